@@ -1,0 +1,37 @@
+# The two everyday commands: `make run` builds and starts the game, `make test` builds and runs
+# every test. Both install the Debian packages they need first.
+
+BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build run test bench test-asan clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+$(BUILD_DIR)/build.ninja: | deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: deps $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR)
+
+run: build
+	cd $(BUILD_DIR)/app && ./quillomar
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300
+
+bench: build
+	$(BUILD_DIR)/bench/quillomar_bench
+
+# The test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOMAR_SANITIZE=ON
+	cmake --build $(ASAN_DIR)
+	cd $(ASAN_DIR) && ctest --output-on-failure --timeout 600
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)

@@ -1,0 +1,34 @@
+-- players.db as delivered: the players, their chosen settings and their progress per task.
+
+CREATE TABLE tPlayers (
+  id           INTEGER PRIMARY KEY,
+  name         TEXT    NOT NULL,
+  soundId      INTEGER,
+  timeId       INTEGER,
+  speedId      INTEGER,
+  levelId      INTEGER,
+  categoryId   INTEGER,
+  taskId       INTEGER,
+  targetTypeId INTEGER,
+  screenId     INTEGER,
+  themId       INTEGER,
+  player2Id    INTEGER,
+  isDeleted    INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE tTaskStates (
+  playerId        INTEGER NOT NULL,
+  taskId          INTEGER NOT NULL,
+  rightItems      TEXT,
+  wrongItems      TEXT,
+  rightItemsCount INTEGER,
+  wrongItemsCount INTEGER,
+  totalItemsCount INTEGER,
+  expositionId    INTEGER,
+  timeToSearchId  INTEGER,
+  questionCountId INTEGER
+);
+-- One progress row per player and task, also when two computers save at once.
+CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);
+
+INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);

@@ -1,0 +1,239 @@
+// own
+#include "taskstate.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+#include "platform/random.h"
+#include "platform/text.h"
+// std
+#include <algorithm>
+
+using platform::Random;
+
+TTaskState::TTaskState()
+{
+    platform::Randomize();
+}
+
+void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
+{
+    FTaskId = ATaskId;
+    FPlayerId = APlayerId;
+    FTaskStateExists = PlayersDataModule->SelectTaskState(FPlayerId, FTaskId);
+    WrongTasks.Clear();
+    RightTasks.Clear();
+    LeftTasks.Clear();
+    LoadAllTasks();
+    if (!FTaskStateExists)
+        return;
+
+    const platform::Dataset &row = PlayersDataModule->qryTaskStates;
+    // Wrong first: a question in both stored lists ends up wrong.
+    for (auto [text, target] : {std::make_pair(row.asString("wrongItems"), &WrongTasks),
+                                std::make_pair(row.asString("rightItems"), &RightTasks)}) {
+        for (const std::string &piece : platform::SplitPieces(text)) {
+            const int32_t index = LeftTasks.IndexOf(piece);
+            if (index >= 0) {
+                target->KeyData(piece, LeftTasks.Data(index));
+                LeftTasks.Delete(index);
+            }
+        }
+    }
+}
+
+void TTaskState::LoadAllTasks()
+{
+    LeftTasks.Clear();
+    platform::Dataset &task = TasksDataModule->qryTask;
+    TTasksDataModule::SelectById(task, task.asInteger("id"));
+    const std::string answers = task.asString("answers");
+    Questions = platform::SplitPieces(task.asString("questions"));
+    Answers = answers.empty() ? Questions : platform::SplitPieces(answers);
+    for (size_t i = 0; i < Questions.size(); ++i) {
+        // A question without an answer piece is answered by itself, as in a task whose
+        // answers text is empty.
+        const std::string &answer = i < Answers.size() ? Answers[i] : Questions[i];
+        LeftTasks.KeyData(Questions[i], answer);
+    }
+}
+
+void TTaskState::ShowLevel()
+{
+    int32_t exposition, timeToSearch, questionCount;
+    if (FTaskStateExists) {
+        const platform::Dataset &row = PlayersDataModule->qryTaskStates;
+        exposition = row.asInteger("expositionId");
+        timeToSearch = row.asInteger("timeToSearchId");
+        questionCount = row.asInteger("questionCountId");
+    } else {
+        platform::Dataset &level = TasksDataModule->qryLevel;
+        TTasksDataModule::SelectById(level, level.asInteger("id"));
+        exposition = level.asInteger("DefExpositionId");
+        timeToSearch = level.asInteger("DefTimeToSearchId");
+        questionCount = level.asInteger("DefQuestionCountId");
+    }
+    TTasksDataModule::SelectById(TasksDataModule->qryExposition, exposition);
+    TTasksDataModule::SelectById(TasksDataModule->qryTimeToSearch, timeToSearch);
+    TTasksDataModule::SelectById(TasksDataModule->qryQuestionCount, questionCount);
+}
+
+void TTaskState::SaveToDatabase()
+{
+    // Player ids are above 0: -1 is the empty second seat, 0 no player at all.
+    if (FPlayerId <= 0)
+        return;
+    platform::Dataset &row = PlayersDataModule->qryTaskStates;
+    if (PlayersDataModule->SelectTaskState(FPlayerId, FTaskId))
+        row.edit();
+    else
+        row.append();
+    row.setField("playerId", FPlayerId);
+    row.setField("taskId", FTaskId);
+    row.setField("expositionId", TasksDataModule->qryExposition.asInteger("id"));
+    row.setField("timeToSearchId", TasksDataModule->qryTimeToSearch.asInteger("id"));
+    row.setField("questionCountId", TasksDataModule->qryQuestionCount.asInteger("id"));
+    const std::vector<std::string> wrong = GetKeysStringArray(WrongTasks);
+    row.setField("wrongItems", platform::JoinPieces(wrong));
+    row.setField("wrongItemsCount", static_cast<int32_t>(wrong.size()));
+    const std::vector<std::string> right = GetKeysStringArray(RightTasks);
+    row.setField("rightItems", platform::JoinPieces(right));
+    row.setField("rightItemsCount", static_cast<int32_t>(right.size()));
+    row.setField("totalItemsCount", GetTotalItems());
+    row.post();
+    PlayersDataModule->SelectTaskState(FPlayerId, FTaskId);
+}
+
+int32_t TTaskState::GetTotalItems() const
+{
+    return WrongTasks.Count() + RightTasks.Count() + LeftTasks.Count();
+}
+
+int32_t TTaskState::GetRightItems() const
+{
+    return RightTasks.Count();
+}
+
+int32_t TTaskState::GetWrongItems() const
+{
+    return WrongTasks.Count();
+}
+
+std::vector<std::string> TTaskState::GetKeysStringArray(const TTaskItemMap &Dict)
+{
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(Dict.Count()));
+    for (int32_t i = 0; i < Dict.Count(); ++i)
+        keys.push_back(Dict.Keys(i));
+    return keys;
+}
+
+void TTaskState::RandomizeArray(TIntegerArray &Arr, int32_t Count)
+{
+    Arr.resize(static_cast<size_t>(std::max(Count, 0)));
+    for (int32_t i = 0; i < Count; ++i)
+        Arr[static_cast<size_t>(i)] = i;
+    // J is drawn from the whole array each time; the boards keep this distribution.
+    for (int32_t i = 0; i < Count; ++i)
+        std::swap(Arr[static_cast<size_t>(i)], Arr[static_cast<size_t>(Random(Count))]);
+}
+
+void TTaskState::AddToDesk(const TTaskItemMap &Source, int32_t Index)
+{
+    DeskTasks.KeyData(Source.Keys(Index), Source.Data(Index));
+}
+
+void TTaskState::GenerateDeskStage()
+{
+    platform::Randomize();
+    DeskTasks.Clear();
+    RandomizeArray(WrongRandom, WrongTasks.Count());
+    RandomizeArray(RightRandom, RightTasks.Count());
+    RandomizeArray(LeftRandom, LeftTasks.Count());
+
+    int32_t count = std::min(WrongCount, WrongTasks.Count());
+    for (int32_t i = 0; i < count; ++i)
+        AddToDesk(WrongTasks, WrongRandom[static_cast<size_t>(i)]);
+
+    count = std::min(QuestionCount - DeskTasks.Count(), LeftTasks.Count());
+    for (int32_t i = 0; i < count; ++i)
+        AddToDesk(LeftTasks, LeftRandom[static_cast<size_t>(i)]);
+
+    count = std::min(QuestionCount - DeskTasks.Count(), WrongTasks.Count() - WrongCount);
+    for (int32_t i = WrongCount; i < WrongCount + count; ++i)
+        AddToDesk(WrongTasks, WrongRandom[static_cast<size_t>(i)]);
+
+    count = std::min(QuestionCount - DeskTasks.Count(), RightTasks.Count());
+    for (int32_t i = 0; i < count; ++i)
+        AddToDesk(RightTasks, RightRandom[static_cast<size_t>(i)]);
+
+    RandomizeArray(DeskRandom, QuestionCount);
+    RandomizeArray(TaskRandom, QuestionCount);
+}
+
+int32_t TTaskState::GetCorrectTaskIndex() const
+{
+    if (DeskRandom.size() != QuestionCount || TaskRandom.size() != QuestionCount)
+        return QuestionCount / 2; // no board yet: the middle target, where the aim starts
+    int32_t position = (LeftTasks.Count() == 0 && WrongTasks.Count() > 0) ? DeskRandom[0] : TaskRandom[2];
+    // With fewer than five items some positions are blank; the target to hit is then the
+    // next position that shows an item, so that there is always an item to test.
+    for (int32_t step = 0; step < QuestionCount && DeskTasks.Count() > 0; ++step) {
+        const int32_t candidate = (position + step) % QuestionCount;
+        if (DeskRandom[static_cast<size_t>(candidate)] < DeskTasks.Count())
+            return candidate;
+    }
+    return position;
+}
+
+std::string TTaskState::GetDeskTaskQuestion(int32_t AIdx)
+{
+    if (AIdx < 0 || static_cast<size_t>(AIdx) >= DeskRandom.size())
+        return {};
+    const int32_t d = DeskRandom[static_cast<size_t>(AIdx)];
+    return d < DeskTasks.Count() ? DeskTasks.Keys(d) : std::string();
+}
+
+std::string TTaskState::GetDeskTaskAnswer(int32_t AIdx)
+{
+    if (AIdx < 0 || static_cast<size_t>(AIdx) >= DeskRandom.size())
+        return {};
+    const int32_t d = DeskRandom[static_cast<size_t>(AIdx)];
+    if (d >= DeskTasks.Count())
+        return {};
+    std::string answer = DeskTasks.Data(d);
+    const bool isTarget = AIdx == GetCorrectTaskIndex();
+    if (isTarget != TasksDataModule->IsCorrectTarget())
+        answer = GenerateRandomAnswer(answer);
+    return answer;
+}
+
+std::string TTaskState::GenerateRandomAnswer(const std::string &ACorrectAnswer)
+{
+    // Draw until another text comes up; when no other text exists the loop could never end,
+    // so the wrong answer is then blank.
+    const bool otherExists = std::any_of(Answers.begin(), Answers.end(), [&](const std::string &answer) {
+        return answer != ACorrectAnswer || answer.empty();
+    });
+    if (!otherExists)
+        return {};
+    std::string result;
+    do {
+        result = Answers[static_cast<size_t>(Random(static_cast<int32_t>(Answers.size())))];
+    } while (result == ACorrectAnswer && !result.empty());
+    return result;
+}
+
+void TTaskState::ApplyCurrentTask(bool IsWin)
+{
+    const int32_t position = GetCorrectTaskIndex();
+    if (position < 0 || static_cast<size_t>(position) >= DeskRandom.size())
+        return;
+    const int32_t d = DeskRandom[static_cast<size_t>(position)];
+    if (d >= DeskTasks.Count())
+        return; // an empty board has no item to test
+    const std::string question = DeskTasks.Keys(d);
+    const std::string answer = DeskTasks.Data(d);
+    WrongTasks.Remove(question);
+    RightTasks.Remove(question);
+    LeftTasks.Remove(question);
+    (IsWin ? RightTasks : WrongTasks).KeyData(question, answer);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// own
+#include "taskitemmap.h"
+// std
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One player's progress on one task: the task's items split into those answered wrong, right
+// and not yet, plus the board of the current turn. Loaded from and saved to players.db.
+class TTaskState
+{
+public:
+    // Target positions on a board, and the most items a board holds.
+    static constexpr int32_t QuestionCount = 5;
+    // Items answered wrong before that a board takes first.
+    static constexpr int32_t WrongCount = QuestionCount / 3;
+
+    TTaskState();
+
+    // Loads the items of the current row of TasksDataModule->qryTask (whose id is ATaskId)
+    // and merges the player's stored progress into them.
+    void LoadFromDatabase(int32_t APlayerId, int32_t ATaskId);
+    // Moves the exposition, search-time and question-count lists to this player's stored
+    // values for the task, or to the defaults of the player's level.
+    void ShowLevel();
+    // Writes the progress row of the player and task and commits.
+    void SaveToDatabase();
+
+    int32_t GetTotalItems() const;
+    int32_t GetRightItems() const;
+    int32_t GetWrongItems() const;
+    static std::vector<std::string> GetKeysStringArray(const TTaskItemMap &Dict);
+
+    // Draws the next board: one item answered wrong, then unanswered, more wrong, then right.
+    void GenerateDeskStage();
+    // The question and the answer shown at a target position (0 to 4); empty when blank.
+    std::string GetDeskTaskQuestion(int32_t AIdx);
+    std::string GetDeskTaskAnswer(int32_t AIdx);
+    // The target position to hit; never a blank position while the board holds an item.
+    int32_t GetCorrectTaskIndex() const;
+    // Moves the tested item to the right items (IsWin) or to the wrong ones.
+    void ApplyCurrentTask(bool IsWin);
+
+    int32_t TaskId() const { return FTaskId; }
+    int32_t PlayerId() const { return FPlayerId; }
+    bool TaskStateExists() const { return FTaskStateExists; }
+
+private:
+    void LoadAllTasks();
+    static void RandomizeArray(TIntegerArray &Arr, int32_t Count);
+    std::string GenerateRandomAnswer(const std::string &ACorrectAnswer);
+    void AddToDesk(const TTaskItemMap &Source, int32_t Index);
+
+    bool FTaskStateExists = false;
+    int32_t FTaskId = -1;
+    int32_t FPlayerId = -1;
+
+public:
+    TTaskItemMap DeskTasks;
+    TTaskItemMap WrongTasks;
+    TTaskItemMap RightTasks;
+    TTaskItemMap LeftTasks;
+    TIntegerArray DeskRandom;
+    TIntegerArray WrongRandom;
+    TIntegerArray RightRandom;
+    TIntegerArray LeftRandom;
+    TIntegerArray TaskRandom;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Answers;
+};

@@ -1,0 +1,59 @@
+// own
+#include "dboptions.h"
+#include "platform/appdir.h"
+
+TdtmOptions *dtmOptions = nullptr;
+
+TdtmOptions::TdtmOptions()
+    : qrySettings(conOptions, "qrySettings")
+{
+    qrySettings.setSql("SELECT *,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM tSettings");
+    qrySettings.setUpdateSql("UPDATE tSettings\n"
+                             "SET intValue=:intValue,\n"
+                             "    stringValue=:stringValue\n"
+                             "WHERE name=:name");
+    qrySettings.setInsertSql("INSERT INTO tSettings (name, intValue, stringValue)\n"
+                             "VALUES (:name, :intValue, :stringValue)");
+}
+
+void TdtmOptions::Connect()
+{
+    conOptions.close();
+    conOptions.setDatabasePath(platform::ExecutableDir() + "options.db");
+    conOptions.open();
+    qrySettings.open();
+}
+
+void TdtmOptions::SelectSettingByName(const std::string &AName)
+{
+    qrySettings.setFilter("shortName", platform::SqlValue(AName));
+}
+
+int32_t TdtmOptions::GetIntSetting(const std::string &AName)
+{
+    SelectSettingByName(AName);
+    return qrySettings.asInteger("intValue");
+}
+
+std::string TdtmOptions::GetStringSetting(const std::string &AName)
+{
+    SelectSettingByName(AName);
+    return qrySettings.asString("stringValue");
+}
+
+void TdtmOptions::SaveIntSetting(const std::string &AName, int32_t AValue)
+{
+    SelectSettingByName(AName);
+    if (qrySettings.isEmpty()) {
+        // The update statement would change no row and the value would be lost.
+        qrySettings.append();
+        qrySettings.setField("name", AName);
+        qrySettings.setField("shortName", AName);
+    } else {
+        qrySettings.edit();
+    }
+    qrySettings.setField("intValue", AValue);
+    qrySettings.post();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// own
+#include "platform/dataset.h"
+#include "platform/sqlconnection.h"
+// std
+#include <cstdint>
+#include <string>
+
+// The program's named options in options.db: small values that belong to no player.
+class TdtmOptions
+{
+public:
+    TdtmOptions();
+
+    platform::SqlConnection conOptions;
+    platform::Dataset qrySettings;
+
+    // Opens options.db beside the executable and reads every option row once.
+    void Connect();
+    // Makes the row of option AName (exact, case-sensitive) the only visible and current row.
+    void SelectSettingByName(const std::string &AName);
+    // The option's intValue; 0 when the row is missing or the value is NULL.
+    int32_t GetIntSetting(const std::string &AName);
+    // Stores AValue as the option's intValue and commits; a missing row is added.
+    void SaveIntSetting(const std::string &AName, int32_t AValue);
+    // The option's stringValue; the empty text when the row is missing or the value is NULL.
+    std::string GetStringSetting(const std::string &AName);
+};
+
+extern TdtmOptions *dtmOptions;

@@ -1,0 +1,239 @@
+// own
+#include "dbplayers.h"
+#include "dboptions.h"
+#include "dbtasks.h"
+#include "platform/appdir.h"
+#include "platform/text.h"
+
+TPlayersDataModule *PlayersDataModule = nullptr;
+
+namespace {
+
+const char *const ScoreSql = "SELECT * FROM\n"
+                             "(\n"
+                             "SELECT -1 as taskId,\n"
+                             "CAST( p.name as VARCHAR) as shortName,\n"
+                             " ((1000 * ts.rightItemsCount / ts.totalItemsCount)) as score,\n"
+                             " p.isDeleted\n"
+                             "FROM tPlayers as p\n"
+                             "INNER JOIN (\n"
+                             "  SELECT playerId,\n"
+                             "    SUM(rightItemsCount) as rightItemsCount,\n"
+                             "\tSUM(totalItemsCount) as totalItemsCount\n"
+                             "  FROM tTaskStates\n"
+                             "  GROUP BY playerId\n"
+                             ")as ts ON p.id=ts.playerId\n"
+                             "UNION\n"
+                             "SELECT ts.taskId,\n"
+                             "CAST( p.name as VARCHAR) as shortName,\n"
+                             " (1000 * ts.rightItemsCount / ts.totalItemsCount) as score,\n"
+                             " p.isDeleted\n"
+                             "FROM tPlayers as p\n"
+                             "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
+                             "WHERE isDeleted = 0\n"
+                             ")\n"
+                             " WHERE taskId=:id\n"
+                             "ORDER BY score DESC;";
+
+} // namespace
+
+const char *const TPlayersDataModule::ScoreCategoriesSql =
+    "SELECT * FROM\n"
+    "(\n"
+    "SELECT -1 as taskId,\n"
+    "CAST( p.name as VARCHAR) as shortName,\n"
+    " ((1000 * ts.rightItemsCount / ts.totalItemsCount) / {tasksCount}) as score,\n"
+    " p.isDeleted\n"
+    "FROM tPlayers as p\n"
+    "INNER JOIN (\n"
+    "  SELECT playerId,\n"
+    "    SUM(rightItemsCount) as rightItemsCount,\n"
+    "\tSUM(totalItemsCount) as totalItemsCount\n"
+    "  FROM tTaskStates\n"
+    "  GROUP BY playerId\n"
+    ")as ts ON p.id=ts.playerId\n"
+    "UNION\n"
+    "SELECT ts.taskId,\n"
+    "CAST( p.name as VARCHAR) as shortName,\n"
+    " (1000 * ts.rightItemsCount / ts.totalItemsCount) as score,\n"
+    " p.isDeleted\n"
+    "FROM tPlayers as p\n"
+    "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
+    "WHERE isDeleted = 0\n"
+    ")\n"
+    " WHERE taskId=:id\n"
+    "ORDER BY score DESC;";
+
+TPlayersDataModule::TPlayersDataModule()
+    : qryPlayers(conPlayers, "qryPlayers")
+    , qryPlayers2(conPlayers, "qryPlayers2")
+    , qryPlayerSearch(conPlayers, "qryPlayerSearch")
+    , qryScoreCategories(conPlayers, "qryScoreCategories")
+    , qryTaskStates(conPlayers, "qryTaskStates")
+    , qryScore(conPlayers, "qryScore")
+{
+    qryPlayers.setSql("SELECT *,\n"
+                      "CAST( name as VARCHAR) as shortName\n"
+                      "FROM tPlayers\n"
+                      "WHERE isDeleted = 0\n"
+                      "order by Id");
+    qryPlayers.setInsertSql("INSERT INTO tPlayers\n"
+                            "( name, soundId, timeId,\n"
+                            "  speedId, levelId, categoryId, taskId\n"
+                            ")\n"
+                            "VALUES (\n"
+                            "  :name,\n"
+                            "  :soundId,\n"
+                            "  :timeId,\n"
+                            "  :speedId,\n"
+                            "  :levelId,\n"
+                            "  :categoryId,\n"
+                            "  :taskId\n"
+                            "  )");
+    qryPlayers.setUpdateSql("UPDATE tPlayers\n"
+                            "SET name=:name,\n"
+                            "    soundId=:soundId,\n"
+                            "    timeId=:timeId,\n"
+                            "    speedId=:speedId,\n"
+                            "    levelId=:levelId,\n"
+                            "    categoryId=:categoryId,\n"
+                            "    taskId=:taskId,\n"
+                            "    isDeleted=:isDeleted,\n"
+                            "    targetTypeId=:targetTypeId,\n"
+                            "    screenId=:screenId,\n"
+                            "    themId=:themId,\n"
+                            "    player2Id=:player2Id\n"
+                            "WHERE id=:id");
+
+    qryPlayers2.setSql("SELECT -1 as Id ,\n"
+                       "-1 as TaskId,\n"
+                       "'Всего один игрок' as shortName\n"
+                       "UNION\n"
+                       "SELECT Id,\n"
+                       "       TaskId,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM tPlayers\n"
+                       "WHERE isDeleted = 0\n"
+                       "order by Id");
+
+    qryPlayerSearch.setSql("SELECT *,\n"
+                           "CAST( name as VARCHAR) as shortName\n"
+                           "FROM tPlayers\n"
+                           "WHERE isDeleted=0");
+
+    qryTaskStates.setSql("SELECT *\n"
+                         "FROM tTaskStates\n"
+                         "WHERE playerId = :playerId AND taskId = :taskId");
+    qryTaskStates.setUpdateSql("UPDATE tTaskStates\n"
+                               "SET\n"
+                               "rightItems = :rightItems,\n"
+                               "wrongItems = :wrongItems,\n"
+                               "rightItemsCount = :rightItemsCount,\n"
+                               "wrongItemsCount = :wrongItemsCount,\n"
+                               "totalItemsCount = :totalItemsCount,\n"
+                               "expositionId = :expositionId,\n"
+                               "timeToSearchId = :timeToSearchId,\n"
+                               "questionCountId = :questionCountId\n"
+                               "\n"
+                               "WHERE playerId = :playerId AND taskId = :taskId");
+    // An upsert: two computers saving the same player's first turn at once keep one row.
+    qryTaskStates.setInsertSql("INSERT INTO tTaskStates\n"
+                               "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
+                               "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
+                               ")\n"
+                               "VALUES (\n"
+                               "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
+                               "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
+                               "  )\n"
+                               "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
+                               "  expositionId = excluded.expositionId,\n"
+                               "  timeToSearchId = excluded.timeToSearchId,\n"
+                               "  questionCountId = excluded.questionCountId,\n"
+                               "  wrongItems = excluded.wrongItems,\n"
+                               "  wrongItemsCount = excluded.wrongItemsCount,\n"
+                               "  rightItems = excluded.rightItems,\n"
+                               "  rightItemsCount = excluded.rightItemsCount,\n"
+                               "  totalItemsCount = excluded.totalItemsCount");
+
+    qryScore.setSql(ScoreSql);
+    qryScoreCategories.setSql(ScoreCategoriesSql);
+}
+
+void TPlayersDataModule::Connect()
+{
+    conPlayers.close();
+    conPlayers.setDatabasePath(platform::ExecutableDir() + "players.db");
+    conPlayers.open();
+    qryPlayers.open();
+    qryTaskStates.open();
+    qryPlayers2.open();
+}
+
+void TPlayersDataModule::SelectCurrentPlayer()
+{
+    TTasksDataModule::SelectById(qryPlayers, dtmOptions->GetIntSetting("CurrentPlayerId"));
+}
+
+void TPlayersDataModule::SaveCurrentPlayer()
+{
+    dtmOptions->SaveIntSetting("CurrentPlayerId", qryPlayers.asInteger("id"));
+}
+
+bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName)
+{
+    const std::string name = platform::UpperCase(AName);
+    qryPlayerSearch.refresh();
+    for (qryPlayerSearch.first(); !qryPlayerSearch.eof(); qryPlayerSearch.next()) {
+        if (platform::UpperCase(qryPlayerSearch.asString("shortName")) == name)
+            return true;
+    }
+    return false;
+}
+
+void TPlayersDataModule::AddNewPlayer(const std::string &AName)
+{
+    qryPlayers.append();
+    qryPlayers.setField("name", AName);
+    qryPlayers.setField("soundId", 0);
+    qryPlayers.setField("isDeleted", 0);
+    qryPlayers.post();
+
+    qryPlayers.refresh();
+    qryPlayers.first();
+    while (!qryPlayers.eof() && qryPlayers.asString("shortName") != AName)
+        qryPlayers.next();
+}
+
+void TPlayersDataModule::RemoveCurrentPlayer()
+{
+    // Committed at once (post commits): a removal must survive the program stopping.
+    qryPlayers.edit();
+    qryPlayers.setField("isDeleted", 1);
+    qryPlayers.post();
+    qryPlayers.refresh();
+}
+
+bool TPlayersDataModule::SelectTaskState(int32_t APlayerId, int32_t ATaskId)
+{
+    qryTaskStates.setParam("playerId", APlayerId);
+    qryTaskStates.setParam("taskId", ATaskId);
+    qryTaskStates.refresh();
+    return !qryTaskStates.isEmpty();
+}
+
+bool TPlayersDataModule::IsOnePlayerOnly()
+{
+    return qryPlayers2.asInteger("Id") == -1;
+}
+
+std::string TPlayersDataModule::GetFirstPlayerName()
+{
+    TTasksDataModule::SelectById(qryPlayers, qryPlayers.asInteger("id"));
+    return qryPlayers.asString("shortName");
+}
+
+std::string TPlayersDataModule::GetSecondPlayerName()
+{
+    TTasksDataModule::SelectById(qryPlayers2, qryPlayers2.asInteger("id"));
+    return qryPlayers2.asString("shortName");
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// own
+#include "platform/dataset.h"
+#include "platform/sqlconnection.h"
+// std
+#include <cstdint>
+#include <string>
+
+// The players in players.db: the two seats' lists, the name check, one progress row and the
+// records lists. The current row of qryPlayers is the current player, the first seat's.
+class TPlayersDataModule
+{
+public:
+    TPlayersDataModule();
+
+    platform::SqlConnection conPlayers;
+    platform::Dataset qryPlayers;
+    platform::Dataset qryPlayers2;
+    platform::Dataset qryPlayerSearch;
+    platform::Dataset qryScoreCategories;
+    platform::Dataset qryTaskStates;
+    platform::Dataset qryScore;
+
+    // Opens players.db beside the executable and the players lists.
+    void Connect();
+    // Makes the player stored as "CurrentPlayerId" current (the last player when absent).
+    void SelectCurrentPlayer();
+    // Stores the current player as "CurrentPlayerId".
+    void SaveCurrentPlayer();
+    // True when a listed player's name equals AName regardless of letter case.
+    bool CheckIfPlayerExists(const std::string &AName);
+    // Adds a player with default settings and makes it the current player.
+    void AddNewPlayer(const std::string &AName);
+    // Marks the current player removed and commits; the first remaining player becomes current.
+    void RemoveCurrentPlayer();
+    // Reads the progress row of a player on a task into qryTaskStates; true when it exists.
+    bool SelectTaskState(int32_t APlayerId, int32_t ATaskId);
+    // True when the second seat is empty.
+    bool IsOnePlayerOnly();
+    std::string GetFirstPlayerName();
+    std::string GetSecondPlayerName();
+
+    // The records-by-subject statement before its "{tasksCount}" is filled in.
+    static const char *const ScoreCategoriesSql;
+};
+
+extern TPlayersDataModule *PlayersDataModule;

@@ -1,0 +1,187 @@
+// own
+#include "dbtasks.h"
+#include "dbplayers.h"
+#include "platform/appdir.h"
+
+TTasksDataModule *TasksDataModule = nullptr;
+
+namespace {
+
+std::string lookupSql(const char *table)
+{
+    return std::string("SELECT *,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM ")
+        + table + "\nORDER BY id";
+}
+
+struct Setting {
+    const char *column;
+    platform::Dataset *list;
+    int32_t defaultId;
+};
+
+// The settings carried between the lists and the player's record, in this order: the subject
+// must come before the task, whose list follows the subject.
+std::vector<Setting> settingsTable(TTasksDataModule &tasks, TPlayersDataModule &players)
+{
+    return {
+        {"player2Id", &players.qryPlayers2, TTasksDataModule::DefPlayer2Id},
+        {"timeId", &tasks.qryTime, TTasksDataModule::DefTimeId},
+        {"soundId", &tasks.qrySound, TTasksDataModule::DefSoundId},
+        {"speedId", &tasks.qrySpeed, TTasksDataModule::DefSpeedId},
+        {"levelId", &tasks.qryLevel, TTasksDataModule::DefLevelId},
+        {"categoryId", &tasks.qryCategory, TTasksDataModule::DefCategoryId},
+        {"taskId", &tasks.qryTask, TTasksDataModule::DefTaskId},
+        {"targetTypeId", &tasks.qryTargeType, TTasksDataModule::DefTargetTypeId},
+        {"screenId", &tasks.qryScreen, TTasksDataModule::DefScreenId},
+        {"themId", &tasks.qryThem, TTasksDataModule::DefThemId},
+    };
+}
+
+} // namespace
+
+TTasksDataModule::TTasksDataModule()
+    : qryScoreCategories(conTasks, "qryScoreCategories")
+    , qryThem(conTasks, "qryThem")
+    , qryScreen(conTasks, "qryScreen")
+    , qryTimeToSearch(conTasks, "qryTimeToSearch")
+    , qryTask(conTasks, "qryTask")
+    , qrySpeed(conTasks, "qrySpeed")
+    , qryLevel(conTasks, "qryLevel")
+    , qryExposition(conTasks, "qryExposition")
+    , qryTime(conTasks, "qryTime")
+    , qrySound(conTasks, "qrySound")
+    , qryCategory(conTasks, "qryCategory")
+    , qryQuestionCount(conTasks, "qryQuestionCount")
+    , qryScoreTasks(conTasks, "qryScoreTasks")
+    , qryTargeType(conTasks, "qryTargeType")
+    , qryVersion(conTasks, "qryVersion")
+{
+    qryTime.setSql(lookupSql("tTimes"));
+    qrySound.setSql(lookupSql("tSounds"));
+    qrySpeed.setSql(lookupSql("tSpeeds"));
+    qryLevel.setSql(lookupSql("tLevels"));
+    qryExposition.setSql(lookupSql("tExpositions"));
+    qryQuestionCount.setSql(lookupSql("tQuestionCounts"));
+    qryTargeType.setSql(lookupSql("tTargetTypes"));
+
+    qryCategory.setSql("SELECT *,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM tCategories\n"
+                       "WHERE isDeleted=0\n"
+                       "ORDER BY orderNumber");
+    qryTask.setSql("SELECT *,\n"
+                   "CAST( name as VARCHAR) as shortName\n"
+                   "FROM tTasks\n"
+                   "WHERE categoryId=:id AND isDeleted=0\n"
+                   "ORDER BY orderNumber");
+    qryTask.setMasterLink(&qryCategory, "id", "id");
+    qryTimeToSearch.setSql("SELECT *,\n"
+                           "CAST( name as VARCHAR) as shortName\n"
+                           "FROM tTimeToSearchs\n"
+                           "WHERE Id>=2 and Id <= 30\n"
+                           "ORDER BY id");
+    qryThem.setSql("SELECT *,\n"
+                   "CAST( name as VARCHAR) as shortName,\n"
+                   "CAST( key as VARCHAR) as shortKey\n"
+                   "FROM tThems\n"
+                   "ORDER BY id");
+    qryScreen.setSql("SELECT *,\n"
+                     "CAST( name as VARCHAR) as shortName,\n"
+                     "CAST( key as VARCHAR) as shortKey\n"
+                     "FROM tScreens\n"
+                     "ORDER BY id");
+    qryScoreTasks.setSql("SELECT -1 AS id, 'Все задания' as shortName, 0 AS isDeleted, 0 AS orderNumber, 0 as categoryId\n"
+                         "UNION\n"
+                         "SELECT id,\n"
+                         "CAST (name as VARCHAR) as shortName,\n"
+                         "isDeleted, orderNumber, categoryId\n"
+                         "FROM tTasks\n"
+                         "WHERE isDeleted=0\n"
+                         "ORDER BY categoryId, orderNumber");
+    qryScoreCategories.setSql("SELECT -1 AS id, 'Все категории' as shortName, 0 AS isDeleted, 0 AS orderNumber\n"
+                              "UNION\n"
+                              "SELECT id,\n"
+                              "CAST (name as VARCHAR) as shortName,\n"
+                              "isDeleted, orderNumber\n"
+                              "FROM tCategories\n"
+                              "WHERE isDeleted=0\n"
+                              "ORDER BY orderNumber");
+    qryVersion.setSql("SELECT\n"
+                      "CAST( id as VARCHAR) as dbVersion\n"
+                      "FROM tVersions\n"
+                      "ORDER BY id");
+}
+
+void TTasksDataModule::Connect()
+{
+    conTasks.close();
+    conTasks.setDatabasePath(platform::ExecutableDir() + "tasks.db");
+    conTasks.open();
+    for (platform::Dataset *list :
+         {&qryTime, &qrySound, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
+          &qryQuestionCount, &qryScoreTasks, &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
+        list->open();
+    qryVersion.last();
+}
+
+void TTasksDataModule::SelectById(platform::Dataset &AQuery, int32_t AId)
+{
+    AQuery.refresh();
+    AQuery.first();
+    while (AQuery.asInteger("id") != AId) {
+        AQuery.next();
+        if (AQuery.eof())
+            break;
+    }
+}
+
+void TTasksDataModule::ShowGameSettings()
+{
+    TPlayersDataModule &players = *PlayersDataModule;
+    SelectById(players.qryPlayers, players.qryPlayers.asInteger("id"));
+    for (const Setting &setting : settingsTable(*this, players)) {
+        const platform::SqlValue stored = players.qryPlayers.field(setting.column);
+        SelectById(*setting.list, stored.isNull() ? setting.defaultId : stored.asInteger());
+    }
+}
+
+void TTasksDataModule::SaveGameSettings()
+{
+    TPlayersDataModule &players = *PlayersDataModule;
+    const int32_t id = players.qryPlayers.asInteger("id");
+    SelectById(players.qryPlayers, id);
+    // With every player removed there is no record to store the choices in.
+    if (players.qryPlayers.isEmpty())
+        return;
+    players.qryPlayers.edit();
+    for (const Setting &setting : settingsTable(*this, players)) {
+        if (setting.list != &players.qryPlayers2)
+            players.qryPlayers.setField(setting.column, setting.list->asInteger("id"));
+    }
+    players.qryPlayers.setField("player2Id", players.qryPlayers2.asInteger("id"));
+    players.qryPlayers.post();
+    SelectById(players.qryPlayers, id);
+}
+
+bool TTasksDataModule::IsCorrectTarget()
+{
+    return qryTargeType.asInteger("id") == 1;
+}
+
+int32_t TTasksDataModule::TimeToSearchInSec()
+{
+    return qryTimeToSearch.asInteger("id");
+}
+
+bool TTasksDataModule::IsSoundOk()
+{
+    return qrySound.asInteger("id") > 0;
+}
+
+std::string TTasksDataModule::GetThem()
+{
+    SelectById(qryThem, qryThem.asInteger("id"));
+    return qryThem.asString("shortKey");
+}

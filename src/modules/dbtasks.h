@@ -1,0 +1,64 @@
+#pragma once
+
+// own
+#include "platform/dataset.h"
+#include "platform/sqlconnection.h"
+// std
+#include <cstdint>
+#include <string>
+
+// The task catalogue in tasks.db and every list a game setting is chosen from. A choice is
+// the current row of its list; the module carries the choices to and from the current
+// player's record in players.db.
+class TTasksDataModule
+{
+public:
+    // Choices used when the player's column is NULL.
+    static constexpr int8_t DefPlayer2Id = -1;
+    static constexpr int8_t DefTimeId = 10;
+    static constexpr int8_t DefSoundId = 1;
+    static constexpr int8_t DefSpeedId = 10;
+    static constexpr int8_t DefLevelId = 1;
+    static constexpr int8_t DefCategoryId = 1;
+    static constexpr int8_t DefTaskId = 1;
+    static constexpr int8_t DefTargetTypeId = 1;
+    static constexpr int8_t DefScreenId = 1;
+    static constexpr int8_t DefThemId = 1;
+
+    TTasksDataModule();
+
+    platform::SqlConnection conTasks;
+    platform::Dataset qryScoreCategories;
+    platform::Dataset qryThem;
+    platform::Dataset qryScreen;
+    platform::Dataset qryTimeToSearch;
+    platform::Dataset qryTask;
+    platform::Dataset qrySpeed;
+    platform::Dataset qryLevel;
+    platform::Dataset qryExposition;
+    platform::Dataset qryTime;
+    platform::Dataset qrySound;
+    platform::Dataset qryCategory;
+    platform::Dataset qryQuestionCount;
+    platform::Dataset qryScoreTasks;
+    platform::Dataset qryTargeType;
+    platform::Dataset qryVersion;
+
+    // Opens tasks.db beside the executable and every list; qryVersion stands on its last row.
+    void Connect();
+    // Re-reads AQuery and makes the row with id AId current; its last row when there is none.
+    static void SelectById(platform::Dataset &AQuery, int32_t AId);
+    // Moves every settings list to the current player's stored choice.
+    void ShowGameSettings();
+    // Stores every settings list's current row with the current player and commits.
+    void SaveGameSettings();
+    // True when the player must hit the target whose pair is right.
+    bool IsCorrectTarget();
+    // Seconds allowed to find the target.
+    int32_t TimeToSearchInSec();
+    bool IsSoundOk();
+    // The key of the chosen colour theme; the board's pictures are named after it.
+    std::string GetThem();
+};
+
+extern TTasksDataModule *TasksDataModule;

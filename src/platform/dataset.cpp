@@ -1,0 +1,446 @@
+// own
+#include "dataset.h"
+#include "dberror.h"
+#include "sqlconnection.h"
+// third-party
+#include <sqlite3.h>
+// std
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool sameName(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+SqlValue columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return SqlValue(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return SqlValue(sqlite3_column_double(stmt, column));
+    case SQLITE_NULL:
+        return SqlValue();
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return SqlValue(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
+    }
+    }
+}
+
+int bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(stmt, index);
+    if (value.isInteger())
+        return sqlite3_bind_int64(stmt, index, value.asInt64());
+    if (value.isReal())
+        return sqlite3_bind_double(stmt, index, value.asDouble());
+    const std::string text = value.asString();
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The parameter's name without its leading ':', '@' or '$'.
+std::string paramName(sqlite3_stmt *stmt, int index)
+{
+    const char *name = sqlite3_bind_parameter_name(stmt, index);
+    if (!name || !*name)
+        return {};
+    return std::string(name + 1);
+}
+
+} // namespace
+
+Dataset::Dataset(SqlConnection &connection, std::string name, QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_name(std::move(name))
+{
+    m_connection.attach(this);
+}
+
+Dataset::~Dataset()
+{
+    finalizeStatements();
+    m_connection.detach(this);
+}
+
+void Dataset::finalizeStatements()
+{
+    for (sqlite3_stmt **stmt : {&m_selectStmt, &m_insertStmt, &m_updateStmt}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+}
+
+void Dataset::releaseConnection()
+{
+    finalizeStatements();
+    close();
+}
+
+void Dataset::setSql(const std::string &sql)
+{
+    close();
+    m_sql = sql;
+    sqlite3_finalize(m_selectStmt);
+    m_selectStmt = nullptr;
+}
+
+void Dataset::setInsertSql(const std::string &sql)
+{
+    m_insertSql = sql;
+    sqlite3_finalize(m_insertStmt);
+    m_insertStmt = nullptr;
+}
+
+void Dataset::setUpdateSql(const std::string &sql)
+{
+    m_updateSql = sql;
+    sqlite3_finalize(m_updateStmt);
+    m_updateStmt = nullptr;
+}
+
+void Dataset::setParam(const std::string &name, const SqlValue &value)
+{
+    for (auto &param : m_params) {
+        if (sameName(param.first, name)) {
+            param.second = value;
+            return;
+        }
+    }
+    m_params.emplace_back(name, value);
+}
+
+SqlValue Dataset::param(const std::string &name) const
+{
+    for (const auto &param : m_params) {
+        if (sameName(param.first, name))
+            return param.second;
+    }
+    return {};
+}
+
+void Dataset::setMasterLink(Dataset *master, const std::string &paramName, const std::string &masterField)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterParam = paramName;
+    m_masterField = masterField;
+    if (m_master) {
+        connect(m_master, &Dataset::currentRowChanged, this, &Dataset::onMasterChanged);
+        connect(m_master, &Dataset::rowsReset, this, &Dataset::onMasterChanged);
+    }
+}
+
+void Dataset::onMasterChanged()
+{
+    if (m_state == State::Browse)
+        refresh();
+}
+
+sqlite3_stmt *Dataset::prepare(sqlite3_stmt *&cache, const std::string &sql)
+{
+    if (!m_connection.isOpen())
+        m_connection.fail("база данных не открыта (список " + m_name + ")");
+    if (!cache) {
+        int rc = sqlite3_prepare_v2(m_connection.handle(), sql.c_str(), static_cast<int>(sql.size()), &cache, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(cache);
+            cache = nullptr;
+            m_connection.fail(rc);
+        }
+    }
+    return cache;
+}
+
+void Dataset::readRows()
+{
+    if (m_master)
+        setParam(m_masterParam, m_master->field(m_masterField));
+    sqlite3_stmt *stmt = prepare(m_selectStmt, m_sql);
+
+    const int paramCount = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= paramCount; ++i)
+        bindValue(stmt, i, param(paramName(stmt, i)));
+
+    std::vector<std::string> columns;
+    const int columnCount = sqlite3_column_count(stmt);
+    for (int c = 0; c < columnCount; ++c)
+        columns.emplace_back(sqlite3_column_name(stmt, c));
+
+    // The busy timeout waits inside sqlite3_step; a read that still meets a writer's lock
+    // starts over a few times before it gives up.
+    std::vector<Row> rows;
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt <= SqlConnection::BusyRetries && rc == SQLITE_BUSY; ++attempt) {
+        rows.clear();
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            Row row;
+            row.reserve(static_cast<size_t>(columnCount));
+            for (int c = 0; c < columnCount; ++c)
+                row.push_back(columnValue(stmt, c));
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_clear_bindings(stmt);
+    if (rc != SQLITE_DONE)
+        m_connection.fail(rc);
+
+    m_columns = std::move(columns);
+    m_rows = std::move(rows);
+}
+
+void Dataset::applyFilter()
+{
+    m_visible.clear();
+    int column = m_filter ? fieldIndex(m_filter->first) : -1;
+    if (m_filter && column < 0)
+        failUnknownField(m_filter->first);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (column < 0 || m_rows[i][static_cast<size_t>(column)] == m_filter->second)
+            m_visible.push_back(static_cast<int>(i));
+    }
+    m_cursor = 0;
+    m_bof = true;
+    m_eof = m_visible.empty();
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    readRows();
+    m_state = State::Browse;
+    applyFilter();
+    Q_EMIT rowsReset();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_visible.clear();
+    m_cursor = 0;
+    m_eof = m_bof = true;
+    m_editRow.clear();
+    Q_EMIT rowsReset();
+}
+
+void Dataset::refresh()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    // Read before dropping the old rows, so that a failed read leaves the list as it was.
+    readRows();
+    m_state = State::Browse;
+    applyFilter();
+    Q_EMIT rowsReset();
+}
+
+void Dataset::setCursor(int cursor)
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (cursor == m_cursor)
+        return;
+    m_cursor = cursor;
+    Q_EMIT currentRowChanged();
+}
+
+void Dataset::first()
+{
+    setCursor(0);
+    m_bof = true;
+    m_eof = m_visible.empty();
+}
+
+void Dataset::next()
+{
+    if (m_cursor + 1 < recordCount()) {
+        setCursor(m_cursor + 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    if (m_cursor > 0) {
+        setCursor(m_cursor - 1);
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::last()
+{
+    setCursor(m_visible.empty() ? 0 : recordCount() - 1);
+    m_eof = true;
+    m_bof = m_visible.empty();
+}
+
+void Dataset::moveTo(int recNo)
+{
+    if (recNo < 0 || recNo >= recordCount())
+        return;
+    setCursor(recNo);
+    m_bof = false;
+    m_eof = false;
+}
+
+int Dataset::fieldIndex(const std::string &name) const
+{
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (sameName(m_columns[i], name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void Dataset::failUnknownField(const std::string &name) const
+{
+    m_connection.fail("в списке " + m_name + " нет поля «" + name + "»");
+}
+
+SqlValue Dataset::field(const std::string &name) const
+{
+    const int column = fieldIndex(name);
+    if (column < 0) {
+        if (!isOpen())
+            return {};
+        failUnknownField(name);
+    }
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_editRow[static_cast<size_t>(column)];
+    const int row = rowIndex();
+    if (row < 0)
+        return {};
+    return m_rows[static_cast<size_t>(row)][static_cast<size_t>(column)];
+}
+
+SqlValue Dataset::value(int recNo, int column) const
+{
+    if (recNo < 0 || recNo >= recordCount() || column < 0 || column >= static_cast<int>(m_columns.size()))
+        return {};
+    return m_rows[static_cast<size_t>(m_visible[static_cast<size_t>(recNo)])][static_cast<size_t>(column)];
+}
+
+void Dataset::setFilter(const std::string &fieldName, const SqlValue &value)
+{
+    m_filter = std::make_pair(fieldName, value);
+    if (isOpen()) {
+        applyFilter();
+        Q_EMIT rowsReset();
+    }
+}
+
+void Dataset::clearFilter()
+{
+    m_filter.reset();
+    if (isOpen()) {
+        applyFilter();
+        Q_EMIT rowsReset();
+    }
+}
+
+void Dataset::edit()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_state != State::Browse || rowIndex() < 0)
+        m_connection.fail("в списке " + m_name + " нет текущей записи для изменения");
+    m_editRow = m_rows[static_cast<size_t>(rowIndex())];
+    m_state = State::Edit;
+}
+
+void Dataset::append()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (m_state != State::Browse)
+        m_connection.fail("список " + m_name + " не открыт");
+    m_editRow.assign(m_columns.size(), SqlValue());
+    m_state = State::Insert;
+}
+
+void Dataset::setField(const std::string &name, const SqlValue &value)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        m_connection.fail("список " + m_name + " не в режиме изменения");
+    const int column = fieldIndex(name);
+    if (column < 0)
+        failUnknownField(name);
+    m_editRow[static_cast<size_t>(column)] = value;
+}
+
+void Dataset::bindRowParams(sqlite3_stmt *stmt, const Row &row)
+{
+    const int paramCount = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= paramCount; ++i) {
+        const int column = fieldIndex(paramName(stmt, i));
+        bindValue(stmt, i, column < 0 ? SqlValue() : row[static_cast<size_t>(column)]);
+    }
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    const bool inserting = m_state == State::Insert;
+    const std::string &sql = inserting ? m_insertSql : m_updateSql;
+    if (sql.empty())
+        m_connection.fail("у списка " + m_name + " нет команды записи");
+    sqlite3_stmt *stmt = prepare(inserting ? m_insertStmt : m_updateStmt, sql);
+
+    m_connection.writeTransaction([&] {
+        bindRowParams(stmt, m_editRow);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc != SQLITE_DONE)
+            m_connection.fail(rc);
+    });
+
+    m_state = State::Browse;
+    if (inserting) {
+        m_rows.push_back(std::move(m_editRow));
+        const SqlValue *filterValue = nullptr;
+        int filterColumn = -1;
+        if (m_filter) {
+            filterColumn = fieldIndex(m_filter->first);
+            filterValue = &m_filter->second;
+        }
+        if (filterColumn < 0 || m_rows.back()[static_cast<size_t>(filterColumn)] == *filterValue) {
+            m_visible.push_back(static_cast<int>(m_rows.size() - 1));
+            m_cursor = recordCount() - 1;
+            m_bof = m_eof = false;
+        }
+    } else {
+        m_rows[static_cast<size_t>(rowIndex())] = std::move(m_editRow);
+    }
+    m_editRow.clear();
+    Q_EMIT currentRowChanged();
+}
+
+void Dataset::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_state = State::Browse;
+    m_editRow.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,180 @@
+// own
+#include "sqlconnection.h"
+#include "dataset.h"
+#include "dberror.h"
+// third-party
+#include <sqlite3.h>
+// std
+#include <algorithm>
+
+namespace platform {
+
+SqlConnection::~SqlConnection()
+{
+    try {
+        close();
+    } catch (...) {
+        // Closing never throws in practice; a destructor must not.
+    }
+}
+
+void SqlConnection::open()
+{
+    close();
+    // Without SQLITE_OPEN_CREATE a missing file is reported instead of being made empty.
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        if (rc == SQLITE_CANTOPEN)
+            message = "файл не найден или недоступен (" + message + ")";
+        throw DbError(m_path, message, rc & 0xff);
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // Reading the schema makes a file that is not a database fail here rather than later.
+    char *error = nullptr;
+    rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(m_path, message, rc);
+    }
+}
+
+void SqlConnection::close()
+{
+    // Copy: closing a list may detach it.
+    const std::vector<Dataset *> datasets = m_datasets;
+    for (Dataset *dataset : datasets)
+        dataset->releaseConnection();
+    if (m_db) {
+        if (m_transactionDepth > 0)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_transactionDepth = 0;
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void SqlConnection::fail(int rc) const
+{
+    fail(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc), rc);
+}
+
+void SqlConnection::fail(const std::string &message, int rc) const
+{
+    throw DbError(m_path, message, rc);
+}
+
+void SqlConnection::execute(const std::string &sql)
+{
+    if (!m_db)
+        fail("база данных не открыта");
+    char *error = nullptr;
+    int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        fail(message, rc);
+    }
+}
+
+void SqlConnection::stepBusyAware(const char *sql)
+{
+    // The busy timeout waits inside each attempt; a few attempts more ride out a peer
+    // that holds the file longer (a slow network share).
+    int rc = SQLITE_BUSY;
+    for (int attempt = 0; attempt <= BusyRetries; ++attempt) {
+        rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_BUSY)
+            break;
+    }
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+void SqlConnection::beginWrite()
+{
+    if (!m_db)
+        fail("база данных не открыта");
+    if (m_transactionDepth++ > 0)
+        return;
+    try {
+        stepBusyAware("BEGIN IMMEDIATE");
+    } catch (...) {
+        m_transactionDepth = 0;
+        throw;
+    }
+}
+
+void SqlConnection::commitWrite()
+{
+    if (m_transactionDepth == 0 || --m_transactionDepth > 0)
+        return;
+    try {
+        stepBusyAware("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqlConnection::rollbackWrite()
+{
+    if (m_transactionDepth == 0)
+        return;
+    // A failure inside a joined transaction spoils the whole of it.
+    m_transactionDepth = 0;
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqlConnection::writeTransaction(const std::function<void()> &write)
+{
+    beginWrite();
+    try {
+        write();
+    } catch (...) {
+        rollbackWrite();
+        throw;
+    }
+    commitWrite();
+}
+
+void SqlConnection::attach(Dataset *dataset)
+{
+    if (std::find(m_datasets.begin(), m_datasets.end(), dataset) == m_datasets.end())
+        m_datasets.push_back(dataset);
+}
+
+void SqlConnection::detach(Dataset *dataset)
+{
+    m_datasets.erase(std::remove(m_datasets.begin(), m_datasets.end(), dataset), m_datasets.end());
+}
+
+SqlTransaction::SqlTransaction(SqlConnection &connection)
+    : m_connection(connection)
+{
+    m_connection.beginWrite();
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    if (m_active)
+        m_connection.rollbackWrite();
+}
+
+void SqlTransaction::commit()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_connection.commitWrite();
+}
+
+} // namespace platform

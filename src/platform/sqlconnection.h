@@ -1,0 +1,87 @@
+#pragma once
+
+// std
+#include <functional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform {
+
+class Dataset;
+
+// A connection to one SQLite file that stays open for the program's run.
+//
+// The file is opened for reading and writing but never created: a missing file is an error.
+// Every write runs in a short transaction begun with BEGIN IMMEDIATE and committed at once,
+// and no read keeps a transaction open, so several computers can share the file through a
+// network folder (rollback journal, busy timeout with retry).
+class SqlConnection
+{
+public:
+    static constexpr int BusyTimeoutMs = 5000;
+    static constexpr int BusyRetries = 3;
+
+    SqlConnection() = default;
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    void setDatabasePath(const std::string &path) { m_path = path; }
+    const std::string &databasePath() const { return m_path; }
+
+    // Opens the file; throws DbError naming it when it is missing or not a database.
+    void open();
+    // Closes every list of this connection, then the file.
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs statements without results (several may be separated by semicolons).
+    void execute(const std::string &sql);
+
+    // Runs writes as one transaction: BEGIN IMMEDIATE, write(), COMMIT; rolled back when
+    // write() throws. Inside another transaction of this connection write() just joins it.
+    void writeTransaction(const std::function<void()> &write);
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Throws DbError with the engine's message for rc on this file.
+    [[noreturn]] void fail(int rc) const;
+    [[noreturn]] void fail(const std::string &message, int rc = 0) const;
+
+    // Lists register themselves so that closing the connection closes them first.
+    void attach(Dataset *dataset);
+    void detach(Dataset *dataset);
+
+    // Internal, for SqlTransaction: begin and end a transaction that writeTransaction joins.
+    void beginWrite();
+    void commitWrite();
+    void rollbackWrite();
+
+private:
+    void stepBusyAware(const char *sql);
+
+    std::string m_path;
+    sqlite3 *m_db = nullptr;
+    std::vector<Dataset *> m_datasets;
+    int m_transactionDepth = 0;
+};
+
+// Groups several writes into one transaction; rolls back if destroyed before commit().
+class SqlTransaction
+{
+public:
+    explicit SqlTransaction(SqlConnection &connection);
+    ~SqlTransaction();
+    SqlTransaction(const SqlTransaction &) = delete;
+    SqlTransaction &operator=(const SqlTransaction &) = delete;
+
+    void commit();
+
+private:
+    SqlConnection &m_connection;
+    bool m_active = true;
+};
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// own
+#include "modules/dboptions.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+// Qt
+#include <QTemporaryDir>
+// std
+#include <string>
+
+namespace testdata {
+
+// A file of the source tree or of the built program folder.
+std::string sourcePath(const std::string &relative);
+std::string appPath(const std::string &relative);
+std::string readFile(const std::string &path);
+
+// Runs sql on the file at path (created when missing); throws std::runtime_error on failure.
+void execSql(const std::string &path, const std::string &sql);
+// One integer the query returns on the file at path.
+long long queryInt(const std::string &path, const std::string &sql);
+std::string queryText(const std::string &path, const std::string &sql);
+
+// SQL text for a task row.
+std::string taskInsert(int id, int categoryId, int orderNumber, const std::string &name,
+                       const std::string &questions, const std::string &answers);
+
+// A temporary program folder with the three databases made from the delivered SQL sources;
+// the task catalogue holds only the lookup rows and the subjects and tasks the test adds.
+class Folder
+{
+public:
+    enum class Catalogue { Empty, Delivered };
+    explicit Folder(Catalogue catalogue = Catalogue::Empty);
+
+    std::string path() const { return m_dir.path().toStdString() + "/"; }
+    std::string tasksDb() const { return path() + "tasks.db"; }
+    std::string playersDb() const { return path() + "players.db"; }
+    std::string optionsDb() const { return path() + "options.db"; }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The three data modules over a folder, installed as the program-wide instances.
+class Modules
+{
+public:
+    explicit Modules(const std::string &folder);
+    ~Modules();
+    Modules(const Modules &) = delete;
+    Modules &operator=(const Modules &) = delete;
+
+    // Connects in start-up order and shows the current player's settings.
+    void connect();
+
+    TdtmOptions options;
+    TPlayersDataModule players;
+    TTasksDataModule tasks;
+};
+
+} // namespace testdata
