@@ -43,13 +43,15 @@ public:
     // Moves the tested item to the right items (IsWin) or to the wrong ones.
     void ApplyCurrentTask(bool IsWin);
 
+    // Fills Arr with 0 to Count - 1 and swaps each element with one drawn from the whole array.
+    static void RandomizeArray(TIntegerArray &Arr, int32_t Count);
+
     int32_t TaskId() const { return FTaskId; }
     int32_t PlayerId() const { return FPlayerId; }
     bool TaskStateExists() const { return FTaskStateExists; }
 
 private:
     void LoadAllTasks();
-    static void RandomizeArray(TIntegerArray &Arr, int32_t Count);
     std::string GenerateRandomAnswer(const std::string &ACorrectAnswer);
     void AddToDesk(const TTaskItemMap &Source, int32_t Index);
 

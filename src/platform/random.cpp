@@ -41,6 +41,11 @@ void RandomGenerator::setSeedSource(std::function<uint32_t()> source)
     m_seedSource = std::move(source);
 }
 
+void RandomGenerator::setDraws(std::vector<int32_t> draws)
+{
+    m_draws.assign(draws.begin(), draws.end());
+}
+
 uint64_t RandomGenerator::nextBits()
 {
     // splitmix64: every seed, small ones included, gives a well-mixed sequence.
@@ -54,6 +59,11 @@ int32_t RandomGenerator::random(int32_t n)
 {
     if (n < 1)
         return 0;
+    if (!m_draws.empty()) {
+        const int32_t draw = m_draws.front();
+        m_draws.pop_front();
+        return ((draw % n) + n) % n;
+    }
     // Rejection keeps every result equally likely.
     const uint64_t range = static_cast<uint64_t>(n);
     const uint64_t limit = UINT64_MAX - UINT64_MAX % range;

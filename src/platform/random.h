@@ -2,7 +2,9 @@
 
 // std
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <vector>
 
 namespace platform {
 
@@ -22,11 +24,16 @@ public:
     // Where randomize() takes its seed; an empty function restores the tick count.
     void setSeedSource(std::function<uint32_t()> source);
 
+    // Makes the next draws return these values (each taken modulo n) before the generator
+    // resumes; lets a test replay an exact sequence of draws.
+    void setDraws(std::vector<int32_t> draws);
+
 private:
     RandomGenerator();
     uint64_t nextBits();
 
     uint64_t m_state = 0;
+    std::deque<int32_t> m_draws;
     std::function<uint32_t()> m_seedSource;
 };
 
