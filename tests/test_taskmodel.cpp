@@ -1,1 +1,544 @@
+// The task model: the item map, loading and saving progress, and the board of a turn.
+
+// own
+#include "gameplay/taskstate.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "testdata.h"
+// third-party
 #include <gtest/gtest.h>
+// std
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+using testdata::execSql;
+using testdata::queryInt;
+using testdata::queryText;
+
+namespace {
+
+// ---- TTaskItemMap ----
+
+TEST(TaskItemMapTest, keepsInsertionOrderAndReplacesValuesInPlace)
+{
+    TTaskItemMap map;
+    map.KeyData("b", "1");
+    map.KeyData("a", "2");
+    map.KeyData("c", "3");
+    map.KeyData("a", "20");
+    ASSERT_EQ(map.Count(), 3);
+    EXPECT_EQ(map.Keys(0), "b");
+    EXPECT_EQ(map.Keys(1), "a");
+    EXPECT_EQ(map.Data(1), "20");
+    map.Remove("b");
+    EXPECT_EQ(map.Keys(0), "a");
+    EXPECT_EQ(map.IndexOf("c"), 1);
+    EXPECT_EQ(map.IndexOf("b"), -1);
+    map.Remove("absent");
+    EXPECT_EQ(map.Count(), 2);
+}
+
+TEST(TaskItemMapTest, keysAreComparedByteForByte)
+{
+    TTaskItemMap map;
+    for (const char *key : {"а", "А", "a", "a ", " a", ""})
+        map.KeyData(key, key);
+    EXPECT_EQ(map.Count(), 6);
+    EXPECT_EQ(map.IndexOf("А"), 1);
+    EXPECT_EQ(map.IndexOf(""), 5);
+}
+
+TEST(TaskItemMapTest, indexesOutsideTheMapThrow)
+{
+    TTaskItemMap map;
+    map.KeyData("a", "1");
+    EXPECT_THROW(map.Keys(1), std::out_of_range);
+    EXPECT_THROW(map.Data(-1), std::out_of_range);
+    EXPECT_THROW(map.Delete(1), std::out_of_range);
+    map.Clear();
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_THROW(map.Keys(0), std::out_of_range);
+}
+
+// Many random operations, checked against a plain vector after each one: the hashing and the
+// index tree must never disagree with the simple model, compactions included.
+TEST(TaskItemMapTest, behavesLikeAPlainOrderedListUnderRandomOperations)
+{
+    std::mt19937 rng(12345);
+    TTaskItemMap map;
+    std::vector<std::pair<std::string, std::string>> model;
+    auto modelIndex = [&](const std::string &key) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].first == key)
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const std::string key = "k" + std::to_string(rng() % 150);
+        const std::string value = std::to_string(step);
+        switch (rng() % 5) {
+        case 0:
+        case 1: {
+            map.KeyData(key, value);
+            const int i = modelIndex(key);
+            if (i >= 0)
+                model[static_cast<size_t>(i)].second = value;
+            else
+                model.emplace_back(key, value);
+            break;
+        }
+        case 2: {
+            map.Remove(key);
+            const int i = modelIndex(key);
+            if (i >= 0)
+                model.erase(model.begin() + i);
+            break;
+        }
+        case 3:
+            if (!model.empty()) {
+                const int i = static_cast<int>(rng() % model.size());
+                map.Delete(i);
+                model.erase(model.begin() + i);
+            }
+            break;
+        default:
+            if (rng() % 50 == 0) {
+                map.Clear();
+                model.clear();
+            }
+        }
+        ASSERT_EQ(map.Count(), static_cast<int>(model.size())) << "step " << step;
+        ASSERT_EQ(map.IndexOf(key), modelIndex(key)) << "step " << step;
+        if (step % 97 == 0) {
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(map.Keys(static_cast<int>(i)), model[i].first);
+                ASSERT_EQ(map.Data(static_cast<int>(i)), model[i].second);
+            }
+        }
+    }
+}
+
+// ---- RandomizeArray ----
+
+TEST(RandomizeArrayTest, swapsEachElementWithOneDrawnFromTheWholeArray)
+{
+    TIntegerArray array;
+    platform::RandomGenerator::instance().setDraws({2, 2, 0});
+    TTaskState::RandomizeArray(array, 3);
+    EXPECT_EQ(array, (TIntegerArray{1, 0, 2}));
+    TTaskState::RandomizeArray(array, 0);
+    EXPECT_TRUE(array.empty());
+}
+
+TEST(RandomizeArrayTest, allDrawSequencesGiveTheKnownUnevenOrders)
+{
+    // Every one of the 27 equally likely draw sequences for three elements: the orders come
+    // out 4, 5, 5, 5, 4 and 4 times, unlike a uniform shuffle.
+    std::map<TIntegerArray, int> counts;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c) {
+                TIntegerArray array;
+                platform::RandomGenerator::instance().setDraws({a, b, c});
+                TTaskState::RandomizeArray(array, 3);
+                ++counts[array];
+            }
+    const std::map<TIntegerArray, int> expected{{{0, 1, 2}, 4}, {{0, 2, 1}, 5}, {{1, 0, 2}, 5},
+                                                {{1, 2, 0}, 5}, {{2, 0, 1}, 4}, {{2, 1, 0}, 4}};
+    EXPECT_EQ(counts, expected);
+}
+
+// ---- loading and saving ----
+
+class TaskStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);");
+        modules = std::make_unique<testdata::Modules>(folder.path());
+        platform::RandomGenerator::instance().setSeedSource([this] { return ++seed; });
+    }
+    void TearDown() override { platform::RandomGenerator::instance().setSeedSource({}); }
+
+    void addTask(int id, const std::string &questions, const std::string &answers)
+    {
+        execSql(folder.tasksDb(), testdata::taskInsert(id, 1, id, "Задание " + std::to_string(id), questions, answers));
+    }
+    void storeProgress(int taskId, const std::string &wrong, const std::string &right, int timeToSearch = 10)
+    {
+        execSql(folder.playersDb(),
+                "INSERT INTO tTaskStates (playerId, taskId, wrongItems, rightItems, expositionId, timeToSearchId, "
+                "questionCountId) VALUES (1, "
+                    + std::to_string(taskId) + ", '" + wrong + "', '" + right + "', 2, " + std::to_string(timeToSearch)
+                    + ", 5)");
+    }
+    // Loads the first seat's player's progress on a task, as the main window does.
+    void load(TTaskState &state, int taskId, int playerId = 1)
+    {
+        if (!connected) {
+            modules->connect();
+            connected = true;
+        }
+        TTasksDataModule::SelectById(modules->tasks.qryTask, taskId);
+        state.LoadFromDatabase(playerId, taskId);
+    }
+    static std::vector<std::string> keys(const TTaskItemMap &map) { return TTaskState::GetKeysStringArray(map); }
+
+    testdata::Folder folder;
+    std::unique_ptr<testdata::Modules> modules;
+    uint32_t seed = 0;
+    bool connected = false;
+};
+
+using Keys = std::vector<std::string>;
+
+TEST_F(TaskStateTest, withoutProgressEveryItemIsUnanswered)
+{
+    addTask(1, "a|b|c", "1|2|3");
+    TTaskState state;
+    load(state, 1);
+    EXPECT_FALSE(state.TaskStateExists());
+    EXPECT_EQ(keys(state.LeftTasks), (Keys{"a", "b", "c"}));
+    EXPECT_EQ(state.LeftTasks.Data(2), "3");
+    EXPECT_EQ(state.GetTotalItems(), 3);
+}
+
+struct LoadCase {
+    const char *title;
+    const char *questions;
+    const char *answers;
+    const char *storedWrong; // nullptr: no progress row
+    const char *storedRight;
+    Keys wrong;
+    Keys right;
+    std::vector<std::pair<std::string, std::string>> left;
+};
+
+class TaskLoadTest : public TaskStateTest, public ::testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(TaskLoadTest, mergesStoredProgressIntoTheCatalogue)
+{
+    const LoadCase &c = GetParam();
+    addTask(1, c.questions, c.answers);
+    if (c.storedWrong)
+        storeProgress(1, c.storedWrong, c.storedRight);
+    TTaskState state;
+    load(state, 1);
+    EXPECT_EQ(keys(state.WrongTasks), c.wrong);
+    EXPECT_EQ(keys(state.RightTasks), c.right);
+    std::vector<std::pair<std::string, std::string>> left;
+    for (int i = 0; i < state.LeftTasks.Count(); ++i)
+        left.emplace_back(state.LeftTasks.Keys(i), state.LeftTasks.Data(i));
+    EXPECT_EQ(left, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskLoadTest,
+    ::testing::Values(
+        LoadCase{"emptyAnswersAnswerEachQuestionByItself", "a|b", "", nullptr, nullptr, {}, {}, {{"a", "a"}, {"b", "b"}}},
+        LoadCase{"storedQuestionsNoLongerInTheTaskAreDropped", "a|b|c", "1|2|3", "x|b", "y|c", {"b"}, {"c"}, {{"a", "1"}}},
+        LoadCase{"aQuestionAddedLaterIsUnanswered", "a|b|new", "1|2|3", "a", "b", {"a"}, {"b"}, {{"new", "3"}}},
+        LoadCase{"aQuestionInBothListsIsWrong", "a|b|c", "1|2|3", "b", "b|c", {"b"}, {"c"}, {{"a", "1"}}},
+        LoadCase{"storedOrderIsKept", "a|b|c|d", "1|2|3|4", "d|a", "c|b", {"d", "a"}, {"c", "b"}, {}},
+        LoadCase{"emptyQuestionsGiveOneEmptyItem", "", "", nullptr, nullptr, {}, {}, {{"", ""}}},
+        LoadCase{"aRepeatedQuestionIsOneItemWithItsLastAnswer", "a|b|a", "1|2|3", nullptr, nullptr, {}, {},
+                 {{"a", "3"}, {"b", "2"}}},
+        LoadCase{"missingAnswerPiecesAnswerByTheQuestion", "a|b|c", "1", nullptr, nullptr, {}, {},
+                 {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
+        LoadCase{"extraAnswerPiecesAreNoItems", "a|b", "1|2|3|4", nullptr, nullptr, {}, {}, {{"a", "1"}, {"b", "2"}}}),
+    [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.title); });
+
+TEST_F(TaskStateTest, extraAnswerPiecesStayInTheAnswerPool)
+{
+    addTask(1, "a|b", "1|2|3|4");
+    TTaskState state;
+    load(state, 1);
+    EXPECT_EQ(state.Answers, (Keys{"1", "2", "3", "4"}));
+}
+
+TEST_F(TaskStateTest, savedProgressIsReloadedInOrderWithFreshAnswers)
+{
+    addTask(1, "a|b|c|d|e|f", "1|2|3|4|5|6");
+    TTaskState state;
+    load(state, 1);
+    state.WrongTasks.KeyData("e", "5");
+    state.WrongTasks.KeyData("b", "2");
+    state.RightTasks.KeyData("f", "6");
+    state.LeftTasks.Remove("e");
+    state.LeftTasks.Remove("b");
+    state.LeftTasks.Remove("f");
+    state.SaveToDatabase();
+    EXPECT_FALSE(state.TaskStateExists()) << "saving does not change what loading found";
+
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT wrongItems || ';' || rightItems FROM tTaskStates"), "e|b;f");
+    EXPECT_EQ(queryInt(folder.playersDb(),
+                       "SELECT wrongItemsCount * 100 + rightItemsCount * 10 + (totalItemsCount = 6) FROM tTaskStates"),
+              211);
+
+    execSql(folder.tasksDb(), "UPDATE tTasks SET answers='1|2|3|4|55|6' WHERE id=1");
+    TTaskState reloaded;
+    load(reloaded, 1);
+    EXPECT_TRUE(reloaded.TaskStateExists());
+    EXPECT_EQ(keys(reloaded.WrongTasks), (Keys{"e", "b"}));
+    EXPECT_EQ(reloaded.WrongTasks.Data(0), "55");
+    EXPECT_EQ(keys(reloaded.RightTasks), (Keys{"f"}));
+}
+
+TEST_F(TaskStateTest, savingAfterTheCatalogueShrankWritesTheSmallerListsAndTotal)
+{
+    addTask(1, "a|b|c", "1|2|3");
+    storeProgress(1, "gone|a", "b|old");
+    TTaskState state;
+    load(state, 1);
+    state.SaveToDatabase();
+    EXPECT_EQ(queryText(folder.playersDb(),
+                        "SELECT wrongItems || ';' || rightItems || ';' || totalItemsCount FROM tTaskStates"),
+              "a;b;3");
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates"), 1) << "the row is updated, not doubled";
+}
+
+TEST_F(TaskStateTest, saveStoresTheChosenSettingsAndLeavesTheRowCurrent)
+{
+    addTask(1, "a|b", "1|2");
+    TTaskState state;
+    load(state, 1);
+    TTasksDataModule::SelectById(modules->tasks.qryTimeToSearch, 25);
+    state.SaveToDatabase();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT timeToSearchId FROM tTaskStates"), 25);
+    EXPECT_EQ(modules->players.qryTaskStates.asInteger("timeToSearchId"), 25);
+    EXPECT_EQ(modules->players.qryTaskStates.asString("wrongItems"), "");
+}
+
+TEST_F(TaskStateTest, theEmptySecondSeatNeverStoresProgress)
+{
+    addTask(1, "a|b", "1|2");
+    TTaskState state;
+    load(state, 1, -1);
+    state.SaveToDatabase();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates"), 0);
+}
+
+TEST_F(TaskStateTest, insertingAnExistingRowUpdatesItInstead)
+{
+    addTask(1, "a|b", "1|2");
+    storeProgress(1, "a", "");
+    modules->connect();
+    connected = true;
+    auto &row = modules->players.qryTaskStates;
+    modules->players.SelectTaskState(1, 1);
+    row.append();
+    row.setField("playerId", 1);
+    row.setField("taskId", 1);
+    row.setField("wrongItems", "b");
+    row.post();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates"), 1);
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT wrongItems FROM tTaskStates"), "b");
+}
+
+TEST_F(TaskStateTest, showLevelTakesTheLevelsDefaultsWithoutProgress)
+{
+    addTask(1, "a|b", "1|2");
+    execSql(folder.playersDb(), "UPDATE tPlayers SET levelId=2 WHERE id=1");
+    TTaskState state;
+    load(state, 1);
+    state.ShowLevel();
+    EXPECT_EQ(modules->tasks.TimeToSearchInSec(), 7);
+    EXPECT_EQ(modules->tasks.qryExposition.asInteger("id"), 1);
+    EXPECT_EQ(modules->tasks.qryQuestionCount.asInteger("id"), 5);
+}
+
+TEST_F(TaskStateTest, showLevelRestoresTheStoredSettings)
+{
+    addTask(1, "a|b", "1|2");
+    storeProgress(1, "", "", 20);
+    TTaskState state;
+    load(state, 1);
+    state.ShowLevel();
+    EXPECT_EQ(modules->tasks.TimeToSearchInSec(), 20);
+    EXPECT_EQ(modules->tasks.qryExposition.asInteger("id"), 2);
+}
+
+// ---- the board ----
+
+std::string itemList(const std::string &prefix, int count)
+{
+    std::vector<std::string> pieces;
+    for (int i = 0; i < count; ++i)
+        pieces.push_back(prefix + std::to_string(i));
+    return platform::JoinPieces(pieces);
+}
+
+struct BoardCase {
+    int wrong;
+    int left;
+    int right;
+    const char *groups; // W, L or R for each board item, in DeskTasks order
+};
+
+class BoardCompositionTest : public TaskStateTest, public ::testing::WithParamInterface<BoardCase>
+{
+};
+
+TEST_P(BoardCompositionTest, boardTakesOneWrongThenUnansweredThenWrongThenRight)
+{
+    const BoardCase &c = GetParam();
+    std::vector<std::string> pieces;
+    for (auto [prefix, count] : {std::pair{"w", c.wrong}, {"l", c.left}, {"r", c.right}})
+        if (count > 0)
+            pieces.push_back(itemList(prefix, count));
+    addTask(1, platform::JoinPieces(pieces), "");
+    storeProgress(1, itemList("w", c.wrong).substr(0, c.wrong ? std::string::npos : 0),
+                  itemList("r", c.right).substr(0, c.right ? std::string::npos : 0));
+    TTaskState state;
+    load(state, 1);
+    for (int round = 0; round < 20; ++round) {
+        state.GenerateDeskStage();
+        std::string groups;
+        for (const std::string &key : keys(state.DeskTasks))
+            groups += static_cast<char>(std::toupper(key[0]));
+        ASSERT_EQ(groups, c.groups) << "round " << round;
+        std::set<int32_t> positions(state.DeskRandom.begin(), state.DeskRandom.end());
+        ASSERT_EQ(positions, (std::set<int32_t>{0, 1, 2, 3, 4}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardCompositionTest,
+                         ::testing::Values(BoardCase{0, 10, 0, "LLLLL"}, BoardCase{1, 4, 0, "WLLLL"},
+                                           BoardCase{1, 9, 3, "WLLLL"}, BoardCase{2, 1, 6, "WLWRR"},
+                                           BoardCase{0, 2, 10, "LLRRR"}, BoardCase{0, 0, 8, "RRRRR"},
+                                           BoardCase{6, 0, 0, "WWWWW"}, BoardCase{3, 0, 0, "WWW"},
+                                           BoardCase{0, 1, 1, "LR"}));
+
+TEST_F(TaskStateTest, withNothingUnansweredTheTargetIsDeskRandomZero)
+{
+    addTask(1, itemList("q", 8), "");
+    storeProgress(1, "q0|q1", "q2|q3|q4|q5|q6|q7");
+    TTaskState state;
+    load(state, 1);
+    for (int round = 0; round < 20; ++round) {
+        state.GenerateDeskStage();
+        EXPECT_EQ(state.GetCorrectTaskIndex(), state.DeskRandom[0]);
+    }
+}
+
+TEST_F(TaskStateTest, withEverythingAnsweredRightTheTargetIsTaskRandomTwo)
+{
+    addTask(1, itemList("q", 6), "");
+    storeProgress(1, "", itemList("q", 6));
+    TTaskState state;
+    load(state, 1);
+    state.GenerateDeskStage();
+    EXPECT_EQ(state.GetCorrectTaskIndex(), state.TaskRandom[2]);
+}
+
+TEST_F(TaskStateTest, withFewerThanFiveItemsTheTargetIsNeverBlank)
+{
+    addTask(1, "a|b|c", "1|2|3");
+    TTaskState state;
+    load(state, 1);
+    int blanks = 0;
+    for (int round = 0; round < 300; ++round) {
+        state.GenerateDeskStage();
+        for (int p = 0; p < TTaskState::QuestionCount; ++p)
+            blanks += state.GetDeskTaskQuestion(p).empty() ? 1 : 0;
+        const int target = state.GetCorrectTaskIndex();
+        ASSERT_FALSE(state.GetDeskTaskQuestion(target).empty()) << "round " << round;
+    }
+    EXPECT_EQ(blanks, 300 * 2);
+}
+
+struct PairCase {
+    int targetType;
+    bool targetShowsTrueAnswer;
+};
+
+class PairKindTest : public TaskStateTest, public ::testing::WithParamInterface<PairCase>
+{
+};
+
+TEST_P(PairKindTest, onlyTheTargetIsTreatedDifferently)
+{
+    addTask(1, itemList("q", 10), itemList("a", 10));
+    execSql(folder.playersDb(), "UPDATE tPlayers SET targetTypeId=" + std::to_string(GetParam().targetType));
+    TTaskState state;
+    load(state, 1);
+    for (int round = 0; round < 50; ++round) {
+        state.GenerateDeskStage();
+        const int target = state.GetCorrectTaskIndex();
+        for (int p = 0; p < TTaskState::QuestionCount; ++p) {
+            const std::string question = state.GetDeskTaskQuestion(p);
+            const std::string trueAnswer = "a" + question.substr(1);
+            const bool showsTrue = state.GetDeskTaskAnswer(p) == trueAnswer;
+            EXPECT_EQ(showsTrue, (p == target) == GetParam().targetShowsTrueAnswer) << "position " << p;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PairKindTest, ::testing::Values(PairCase{1, true}, PairCase{2, false}));
+
+TEST_F(TaskStateTest, aTaskWithoutAnotherAnswerShowsABlankWrongAnswer)
+{
+    addTask(1, itemList("q", 8), "x|x|x|x|x|x|x|x");
+    addTask(2, "alone", "1");
+    for (int task : {1, 2}) {
+        TTaskState state;
+        load(state, task);
+        state.GenerateDeskStage();
+        int blankAnswers = 0;
+        for (int p = 0; p < TTaskState::QuestionCount; ++p) {
+            if (!state.GetDeskTaskQuestion(p).empty() && state.GetDeskTaskAnswer(p).empty())
+                ++blankAnswers;
+        }
+        EXPECT_EQ(blankAnswers, task == 1 ? 4 : 0) << "task " << task;
+    }
+}
+
+TEST_F(TaskStateTest, aHitMovesTheTestedItemToTheEndOfTheRightItems)
+{
+    addTask(1, itemList("q", 7), itemList("a", 7));
+    storeProgress(1, "q0", "q1");
+    for (bool hit : {true, false}) {
+        TTaskState state;
+        load(state, 1);
+        state.GenerateDeskStage();
+        const int target = state.GetCorrectTaskIndex();
+        const std::string tested = state.GetDeskTaskQuestion(target);
+        state.ApplyCurrentTask(hit);
+        const TTaskItemMap &into = hit ? state.RightTasks : state.WrongTasks;
+        EXPECT_EQ(into.Keys(into.Count() - 1), tested);
+        EXPECT_EQ(into.Data(into.Count() - 1), "a" + tested.substr(1));
+        EXPECT_EQ(state.GetTotalItems(), 7);
+        EXPECT_EQ(state.LeftTasks.IndexOf(tested), -1);
+        EXPECT_EQ((hit ? state.WrongTasks : state.RightTasks).IndexOf(tested), -1);
+    }
+}
+
+TEST_F(TaskStateTest, applyingWithoutABoardChangesNothing)
+{
+    TTaskState state;
+    state.ApplyCurrentTask(true);
+    EXPECT_EQ(state.GetTotalItems(), 0);
+    EXPECT_EQ(state.GetDeskTaskQuestion(0), "");
+    EXPECT_EQ(state.GetDeskTaskAnswer(4), "");
+}
+
+TEST_F(TaskStateTest, sameSeedGivesTheSameBoard)
+{
+    addTask(1, itemList("q", 20), itemList("a", 20));
+    TTaskState state;
+    load(state, 1);
+    platform::RandomGenerator::instance().setSeedSource([] { return 77u; });
+    state.GenerateDeskStage();
+    const Keys first = keys(state.DeskTasks);
+    const TIntegerArray firstOrder = state.DeskRandom;
+    state.GenerateDeskStage();
+    EXPECT_EQ(keys(state.DeskTasks), first);
+    EXPECT_EQ(state.DeskRandom, firstOrder);
+}
+
+} // namespace

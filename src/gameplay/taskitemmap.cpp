@@ -97,8 +97,9 @@ void TTaskItemMap::rebuildTree(size_t capacity)
         capacity = 16;
     m_tree.assign(capacity + 1, 0);
     // Linear construction: each node passes its sum on to its parent.
-    for (size_t i = 1; i <= m_slots.size(); ++i) {
-        m_tree[i] += m_slots[i - 1].alive ? 1 : 0;
+    for (size_t i = 1; i <= capacity; ++i) {
+        if (i <= m_slots.size() && m_slots[i - 1].alive)
+            m_tree[i] += 1;
         const size_t parent = i + (i & (~i + 1));
         if (parent <= capacity)
             m_tree[parent] += m_tree[i];
