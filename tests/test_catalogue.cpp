@@ -1,1 +1,334 @@
+// The delivered database files in the program folder, and the tool that builds them.
+
+// own
+#include "platform/text.h"
+#include "testdata.h"
+// Qt
+#include <QProcess>
+#include <QStringList>
+// third-party
 #include <gtest/gtest.h>
+// std
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testdata::queryInt;
+using testdata::queryText;
+
+namespace {
+
+// The program folder's files, copied so that no test changes the built ones.
+class DeliveredFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        for (const char *name : {"tasks.db", "players.db", "options.db"})
+            fs::copy_file(testdata::appPath(name), path() + name);
+        modules = std::make_unique<testdata::Modules>(path());
+        modules->connect();
+    }
+
+    std::string path() const { return dir.path().toStdString() + "/"; }
+    TTasksDataModule &tasks() { return modules->tasks; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<testdata::Modules> modules;
+};
+
+TEST_F(DeliveredFilesTest, everySelectStatementRunsAndGivesItsColumns)
+{
+    // Connecting opened every list of the three modules; the rest are opened here.
+    auto &players = modules->players;
+    players.qryPlayerSearch.open();
+    players.qryScore.setParam("id", -1);
+    players.qryScore.open();
+    std::string sql = TPlayersDataModule::ScoreCategoriesSql;
+    sql.replace(sql.find("{tasksCount}"), 12, std::to_string(tasks().qryScoreTasks.recordCount() - 1));
+    players.qryScoreCategories.setSql(sql);
+    players.qryScoreCategories.open();
+
+    for (platform::Dataset *list :
+         {&tasks().qryTime, &tasks().qrySound, &tasks().qrySpeed, &tasks().qryLevel, &tasks().qryCategory,
+          &tasks().qryTask, &tasks().qryExposition, &tasks().qryTimeToSearch, &tasks().qryQuestionCount,
+          &tasks().qryScoreTasks, &tasks().qryScoreCategories, &tasks().qryTargeType, &tasks().qryScreen,
+          &tasks().qryThem, &players.qryPlayers, &players.qryPlayers2, &players.qryPlayerSearch,
+          &players.qryScore, &players.qryScoreCategories, &modules->options.qrySettings}) {
+        SCOPED_TRACE(list->name());
+        EXPECT_TRUE(list->isOpen());
+        EXPECT_TRUE(list->hasField("shortName"));
+        EXPECT_TRUE(list->hasField("id") || list->name() == "qryScore" || list->name() == "qryScoreCategories"
+                    || list->name() == "qrySettings");
+    }
+    EXPECT_TRUE(tasks().qryThem.hasField("shortKey"));
+    EXPECT_TRUE(tasks().qryScreen.hasField("shortKey"));
+    EXPECT_TRUE(players.qryScore.hasField("score"));
+    EXPECT_TRUE(players.qryTaskStates.hasField("wrongItems"));
+    EXPECT_EQ(tasks().qryVersion.asString("dbVersion"), queryText(path() + "tasks.db", "SELECT max(id) FROM tVersions"));
+    for (const char *column : {"DefExpositionId", "DefTimeToSearchId", "DefQuestionCountId"})
+        EXPECT_TRUE(tasks().qryLevel.hasField(column)) << column;
+}
+
+struct DefaultCase {
+    const char *title;
+    platform::Dataset TTasksDataModule::*list;
+    int id;
+};
+
+class DeliveredDefaultsTest : public DeliveredFilesTest, public ::testing::WithParamInterface<DefaultCase>
+{
+};
+
+TEST_P(DeliveredDefaultsTest, theListHoldsTheRow)
+{
+    platform::Dataset &list = tasks().*GetParam().list;
+    TTasksDataModule::SelectById(list, GetParam().id);
+    EXPECT_EQ(list.asInteger("id"), GetParam().id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, DeliveredDefaultsTest,
+    ::testing::Values(DefaultCase{"duration10", &TTasksDataModule::qryTime, 10},
+                      DefaultCase{"speed10", &TTasksDataModule::qrySpeed, 10},
+                      DefaultCase{"level1", &TTasksDataModule::qryLevel, 1},
+                      DefaultCase{"subject1", &TTasksDataModule::qryCategory, 1},
+                      DefaultCase{"targetKind1", &TTasksDataModule::qryTargeType, 1},
+                      DefaultCase{"screen1", &TTasksDataModule::qryScreen, 1},
+                      DefaultCase{"theme1", &TTasksDataModule::qryThem, 1},
+                      DefaultCase{"soundOff", &TTasksDataModule::qrySound, 0},
+                      DefaultCase{"soundOn", &TTasksDataModule::qrySound, 1},
+                      DefaultCase{"searchTime2", &TTasksDataModule::qryTimeToSearch, 2},
+                      DefaultCase{"searchTime30", &TTasksDataModule::qryTimeToSearch, 30}),
+    [](const ::testing::TestParamInfo<DefaultCase> &info) { return std::string(info.param.title); });
+
+TEST_F(DeliveredFilesTest, theDefaultTaskIsTheFirstOfTheDefaultSubject)
+{
+    EXPECT_EQ(tasks().qryCategory.asInteger("id"), 1);
+    EXPECT_EQ(tasks().qryTask.asInteger("id"), 1);
+}
+
+TEST_F(DeliveredFilesTest, everyLevelStartsWithListedSettings)
+{
+    auto &levels = tasks().qryLevel;
+    ASSERT_FALSE(levels.isEmpty());
+    std::vector<std::array<int, 3>> defaults;
+    for (levels.first(); !levels.eof(); levels.next())
+        defaults.push_back({levels.asInteger("DefExpositionId"), levels.asInteger("DefTimeToSearchId"),
+                            levels.asInteger("DefQuestionCountId")});
+    for (const auto &d : defaults) {
+        TTasksDataModule::SelectById(tasks().qryExposition, d[0]);
+        TTasksDataModule::SelectById(tasks().qryTimeToSearch, d[1]);
+        TTasksDataModule::SelectById(tasks().qryQuestionCount, d[2]);
+        EXPECT_EQ(tasks().qryExposition.asInteger("id"), d[0]);
+        EXPECT_EQ(tasks().qryTimeToSearch.asInteger("id"), d[1]);
+        EXPECT_EQ(tasks().qryQuestionCount.asInteger("id"), d[2]);
+    }
+}
+
+TEST_F(DeliveredFilesTest, searchTimesRunFromTwoToThirtySeconds)
+{
+    auto &list = tasks().qryTimeToSearch;
+    list.first();
+    EXPECT_EQ(list.asInteger("id"), 2);
+    list.last();
+    EXPECT_EQ(list.asInteger("id"), 30);
+}
+
+TEST_F(DeliveredFilesTest, atLeastFourThemesWithDistinctKeysOneOfThemGray)
+{
+    auto &themes = tasks().qryThem;
+    std::set<std::string> keys;
+    for (themes.first(); !themes.eof(); themes.next()) {
+        const std::string key = themes.asString("shortKey");
+        EXPECT_FALSE(key.empty());
+        EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos)
+            << "picture file names are made from the key: " << key;
+        keys.insert(key);
+    }
+    EXPECT_EQ(static_cast<int>(keys.size()), themes.recordCount());
+    EXPECT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys.count("gray"), 1u);
+}
+
+TEST_F(DeliveredFilesTest, playersAndOptionsStartWithOnePlayerWhoIsCurrent)
+{
+    EXPECT_EQ(modules->players.qryPlayers.recordCount(), 1);
+    EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), modules->players.qryPlayers.asInteger("id"));
+    EXPECT_EQ(modules->options.GetIntSetting("NetworkPlayersDb"), 0);
+    EXPECT_EQ(queryInt(path() + "players.db", "SELECT count(*) FROM tTaskStates"), 0);
+    EXPECT_EQ(queryInt(path() + "players.db",
+                       "SELECT \"unique\" FROM pragma_index_list('tTaskStates') WHERE name='uxTaskStatesPlayerTask'"),
+              1);
+}
+
+TEST_F(DeliveredFilesTest, filesUseTheRollbackJournal)
+{
+    for (const char *name : {"tasks.db", "players.db", "options.db"})
+        EXPECT_EQ(queryText(path() + name, "PRAGMA journal_mode"), "delete") << name;
+}
+
+// ---- the teaching content ----
+
+struct Task {
+    int id;
+    int categoryId;
+    std::string name;
+    std::vector<std::string> questions;
+    std::vector<std::string> answers;
+};
+
+class CatalogueContentTest : public DeliveredFilesTest
+{
+protected:
+    std::vector<Task> allTasks()
+    {
+        platform::Dataset list(modules->tasks.conTasks, "all");
+        list.setSql("SELECT id, categoryId, name, questions, answers FROM tTasks WHERE isDeleted=0 ORDER BY id");
+        list.open();
+        std::vector<Task> tasks;
+        for (list.first(); !list.eof(); list.next())
+            tasks.push_back({list.asInteger("id"), list.asInteger("categoryId"), list.asString("name"),
+                             platform::SplitPieces(list.asString("questions")),
+                             platform::SplitPieces(list.asString("answers"))});
+        return tasks;
+    }
+};
+
+TEST_F(CatalogueContentTest, sixSubjectsWithAtLeastFourTasksEach)
+{
+    std::map<int, int> tasksPerSubject;
+    for (const Task &task : allTasks())
+        ++tasksPerSubject[task.categoryId];
+    auto &subjects = tasks().qryCategory;
+    EXPECT_GE(subjects.recordCount(), 6);
+    for (subjects.first(); !subjects.eof(); subjects.next())
+        EXPECT_GE(tasksPerSubject[subjects.asInteger("id")], 4) << subjects.asString("shortName");
+}
+
+TEST_F(CatalogueContentTest, everyTaskIsWellFormed)
+{
+    for (const Task &task : allTasks()) {
+        SCOPED_TRACE(task.name);
+        EXPECT_EQ(task.answers.size(), task.questions.size());
+        const std::set<std::string> questions(task.questions.begin(), task.questions.end());
+        const std::set<std::string> answers(task.answers.begin(), task.answers.end());
+        EXPECT_EQ(questions.size(), task.questions.size()) << "a question repeats";
+        EXPECT_GE(questions.size(), 8u);
+        EXPECT_GE(answers.size(), 2u);
+        for (const auto *pieces : {&task.questions, &task.answers}) {
+            for (const std::string &piece : *pieces) {
+                EXPECT_FALSE(piece.empty());
+                EXPECT_NE(piece.front(), ' ') << piece;
+                EXPECT_NE(piece.back(), ' ') << piece;
+            }
+        }
+    }
+}
+
+long long evaluate(const std::string &question)
+{
+    std::istringstream in(question);
+    long long a = 0, b = 0;
+    std::string op;
+    in >> a >> op >> b;
+    if (!in || !in.eof())
+        throw std::runtime_error("not a sum: " + question);
+    if (op == "+")
+        return a + b;
+    if (op == "-")
+        return a - b;
+    if (op == "×")
+        return a * b;
+    if (op == ":") {
+        if (b == 0 || a % b != 0)
+            throw std::runtime_error("inexact division: " + question);
+        return a / b;
+    }
+    throw std::runtime_error("unknown operation: " + question);
+}
+
+TEST_F(CatalogueContentTest, arithmeticAnswersAreTheComputedResults)
+{
+    int checked = 0;
+    for (const Task &task : allTasks()) {
+        if (task.categoryId != 2)
+            continue;
+        SCOPED_TRACE(task.name);
+        for (size_t i = 0; i < task.questions.size(); ++i) {
+            const long long result = evaluate(task.questions[i]);
+            EXPECT_GE(result, 0) << task.questions[i];
+            EXPECT_EQ(task.answers[i], std::to_string(result)) << task.questions[i];
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+std::string binary(unsigned long long value)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + (value & 1)));
+        value >>= 1;
+    } while (value);
+    return digits;
+}
+
+TEST_F(CatalogueContentTest, hexadecimalAnswersAreTheComputedBinaryForms)
+{
+    int checked = 0;
+    for (const Task &task : allTasks()) {
+        if (task.categoryId != 6)
+            continue;
+        SCOPED_TRACE(task.name);
+        for (size_t i = 0; i < task.questions.size(); ++i) {
+            const std::string &q = task.questions[i];
+            ASSERT_EQ(q.find_first_not_of("0123456789ABCDEF"), std::string::npos) << q;
+            EXPECT_EQ(task.answers[i], binary(std::stoull(q, nullptr, 16))) << q;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// ---- building the files ----
+
+class MakeDbTest : public ::testing::Test
+{
+protected:
+    int makedb(const QStringList &args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(MAKEDB_PATH), args);
+        process.waitForFinished(30000);
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    QString file(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(MakeDbTest, anExistingUsersFileIsNeverOverwritten)
+{
+    testdata::execSql(file("players.db").toStdString(), "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);");
+    ASSERT_EQ(makedb({"--keep-existing", file("players.db"), QString::fromStdString(testdata::sourcePath("data/players.sql"))}), 0);
+    EXPECT_EQ(queryInt(file("players.db").toStdString(), "SELECT count(*) FROM mine"), 1);
+}
+
+TEST_F(MakeDbTest, aFailedBuildLeavesTheOldFileAndNoPartialOne)
+{
+    testdata::execSql(file("tasks.db").toStdString(), "CREATE TABLE old (x);");
+    std::ofstream(file("bad.sql").toStdString()) << "CREATE TABLE t (x); INSERT INTO nowhere VALUES (1);";
+    EXPECT_NE(makedb({file("tasks.db"), file("bad.sql")}), 0);
+    EXPECT_EQ(queryInt(file("tasks.db").toStdString(), "SELECT count(*) FROM sqlite_master WHERE name='old'"), 1);
+    EXPECT_FALSE(fs::exists(file("tasks.db.building").toStdString()));
+}
+
+} // namespace
