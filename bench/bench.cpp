@@ -1,1 +1,145 @@
-int main(){}
+// Speed figures of the program, one line each: BENCH <name> <value> <unit>.
+// It measures and prints; it judges nothing.
+
+// own
+#include "gameplay/taskstate.h"
+#include "platform/text.h"
+#include "testdata.h"
+// std
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsOf(const std::function<void()> &work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double medianOf(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(millisecondsOf(work));
+    return median(times);
+}
+
+void report(const char *name, double value, const char *unit)
+{
+    std::printf("BENCH %s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+// A folder whose task 1 has `items` questions, half of them in the player's stored progress
+// (a quarter wrong, a quarter right, spread through the task).
+struct LargeTask {
+    explicit LargeTask(int items)
+    {
+        std::vector<std::string> questions, answers, wrong, right;
+        for (int i = 0; i < items; ++i) {
+            questions.push_back("вопрос " + std::to_string(i));
+            answers.push_back("ответ " + std::to_string(i % 97));
+            if (i % 4 == 0)
+                wrong.push_back(questions.back());
+            else if (i % 4 == 1)
+                right.push_back(questions.back());
+        }
+        testdata::execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                                                + testdata::taskInsert(1, 1, 1, "Большое", platform::JoinPieces(questions),
+                                                                       platform::JoinPieces(answers)));
+        testdata::execSql(folder.playersDb(), "INSERT INTO tTaskStates (playerId, taskId, wrongItems, rightItems) VALUES "
+                                              "(1, 1, '" + platform::JoinPieces(wrong) + "', '"
+                                                  + platform::JoinPieces(right) + "')");
+        modules = std::make_unique<testdata::Modules>(folder.path());
+        modules->connect();
+    }
+
+    double loadMs()
+    {
+        TTaskState state;
+        return medianOf(5, [&] { state.LoadFromDatabase(1, 1); });
+    }
+
+    testdata::Folder folder;
+    std::unique_ptr<testdata::Modules> modules;
+};
+
+void benchLoading()
+{
+    double small = 0, large = 0;
+    {
+        LargeTask task(10000);
+        small = task.loadMs();
+    }
+    {
+        LargeTask task(100000);
+        large = task.loadMs();
+    }
+    report("task_load_10k_items", small, "ms");
+    report("task_load_100k_items", large, "ms");
+    report("task_load_growth_100k_over_10k", large / small, "x");
+}
+
+void benchSavingATurn()
+{
+    testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    TTaskState state;
+    state.LoadFromDatabase(1, modules.tasks.qryTask.asInteger("id"));
+    std::vector<double> times;
+    for (int turn = 0; turn < 60; ++turn) {
+        state.GenerateDeskStage();
+        state.ApplyCurrentTask(turn % 3 != 0);
+        times.push_back(millisecondsOf([&] { state.SaveToDatabase(); }));
+    }
+    report("turn_save_median", median(times), "ms");
+}
+
+void benchRecords()
+{
+    testdata::Folder folder;
+    std::string sql = "BEGIN;";
+    for (int player = 2; player <= 1001; ++player)
+        sql += "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (" + std::to_string(player) + ", 'Игрок "
+            + std::to_string(player) + "', 0, " + (player % 10 == 0 ? "1" : "0") + ");";
+    for (int player = 2; player <= 1001; ++player)
+        for (int task = 1; task <= 50; ++task)
+            sql += "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
+                   "totalItemsCount) VALUES ("
+                + std::to_string(player) + ", " + std::to_string(task) + ", 'a|b', 'c', "
+                + std::to_string((player * task) % 30) + ", 1, 30);";
+    sql += "COMMIT;";
+    testdata::execSql(folder.playersDb(), sql);
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    auto &score = modules.players.qryScore;
+    score.setParam("id", -1);
+    report("records_all_tasks_1000x50", medianOf(9, [&] { score.refresh(); }), "ms");
+    score.setParam("id", 17);
+    report("records_one_task_1000x50", medianOf(9, [&] { score.refresh(); }), "ms");
+}
+
+} // namespace
+
+int main()
+{
+    benchLoading();
+    benchSavingATurn();
+    benchRecords();
+    return 0;
+}

@@ -3,7 +3,6 @@
 // std
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 // A resizable array of 32-bit signed integers, indexed from 0.
@@ -12,9 +11,10 @@ using TIntegerArray = std::vector<int32_t>;
 // An ordered map from string to string: unique keys compared byte for byte, entries in
 // insertion order, indexes from 0 to Count() - 1.
 //
-// Lookups by key are hashed and index arithmetic runs on a Fenwick tree over the live slots,
-// so that loading a large task and moving many items between maps stays linear-ish rather
-// than quadratic.
+// Entries live in slots in insertion order; deleted slots stay as gaps until they outnumber
+// the entries. Keys are found through an open-addressing hash table of slot numbers, and
+// indexes are counted on a Fenwick tree over the live slots, so that loading a large task
+// and moving many items between maps grows linearly rather than quadratically.
 class TTaskItemMap
 {
 public:
@@ -31,14 +31,23 @@ public:
     // Deletes the entry at an index; throws std::out_of_range.
     void Delete(int32_t index);
     void Clear();
+    // Makes room for count entries in all.
+    void Reserve(int32_t count);
 
 private:
     struct Slot {
         std::string key;
         std::string value;
+        size_t hash = 0;
         bool alive = false;
     };
 
+    static constexpr uint32_t EmptyBucket = 0;
+    static constexpr uint32_t DeletedBucket = UINT32_MAX;
+
+    // The bucket holding key, or -1.
+    int64_t findBucket(const std::string &key, size_t hash) const;
+    void rehash(size_t buckets);
     size_t slotOf(int32_t index) const;
     int32_t indexOfSlot(size_t slot) const;
     void eraseSlot(size_t slot);
@@ -47,7 +56,8 @@ private:
     void compact();
 
     std::vector<Slot> m_slots;
-    std::unordered_map<std::string, size_t> m_slotByKey;
+    std::vector<uint32_t> m_buckets; // slot + 1, or EmptyBucket / DeletedBucket; power-of-two size
+    size_t m_usedBuckets = 0;         // live and deleted
     std::vector<int32_t> m_tree; // Fenwick tree over alive flags, 1-based, size capacity + 1
     int32_t m_count = 0;
 };

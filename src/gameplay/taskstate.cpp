@@ -48,6 +48,7 @@ void TTaskState::LoadAllTasks()
     const std::string answers = task.asString("answers");
     Questions = platform::SplitPieces(task.asString("questions"));
     Answers = answers.empty() ? Questions : platform::SplitPieces(answers);
+    LeftTasks.Reserve(static_cast<int32_t>(Questions.size()));
     for (size_t i = 0; i < Questions.size(); ++i) {
         // A question without an answer piece is answered by itself, as in a task whose
         // answers text is empty.
