@@ -1,7 +1,6 @@
 // own
 #include "random.h"
-// std
-#include <chrono>
+#include "gameclock.h"
 
 namespace platform {
 
@@ -9,8 +8,7 @@ namespace {
 
 uint32_t tickCount()
 {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return GameClock::current().tickCount();
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// The program-wide pseudo-random generator. It is seeded from the millisecond tick count
-// (randomize()); tests replace the seed source or seed it directly to get reproducible draws.
+// The program-wide pseudo-random generator. It is seeded from the game clock's millisecond tick
+// count (randomize()); tests replace the seed source or the clock to get reproducible draws.
 class RandomGenerator
 {
 public:

@@ -1,0 +1,211 @@
+// own
+#include "modernframe.h"
+#include "modules/sounds.h"
+#include "sprites/basesprite.h"
+#include "sprites/boxnamesprite.h"
+#include "sprites/targettext.h"
+
+QColor TModernFrame::GetTargetColor() const
+{
+    return FThem == "gray" ? QColor(85, 85, 85) : QColor(0, 0, 0);
+}
+
+TSpriteImage *TModernFrame::Image(int32_t w, int32_t h, const std::string &file)
+{
+    return Keep(new TSpriteImage(OwnerPanel(), 0, 0, w, h, 1, file));
+}
+
+void TModernFrame::LoadAllImages(const std::string &AThem)
+{
+    FThem = AThem;
+    // A new theme reads its files afresh; within the build each file is decoded once.
+    TSpriteImage::ClearPictureCache();
+    const std::string screen = ScreenName;
+    const std::string target = screen + "-target-" + AThem;
+
+    ImgBackgroundDay = Image(BoardDesignWidth, BoardDesignHeight, screen + "-screen-" + AThem + ".png");
+    for (auto &sprite : ImgTarget_Front_Arr)
+        sprite = Image(TargetWidth, TargetHeight, target + "-front.png");
+    for (auto &sprite : ImgTarget_Fall1_Arr)
+        sprite = Image(TargetWidth, TargetHeight, target + "-fall-1.png");
+    for (auto &sprite : ImgTarget_Fall2_Arr)
+        sprite = Image(TargetWidth, TargetHeight, target + "-fall-2.png");
+    for (auto &sprite : ImgTarget_Turn1_Arr)
+        sprite = Image(TargetWidth, TargetHeight, target + "-turn-1.png");
+    for (auto &sprite : ImgTarget_Turn2_Arr)
+        sprite = Image(TargetWidth, TargetHeight, target + "-turn-2.png");
+    for (auto &sprite : ImgTarget_Cross_Arr)
+        sprite = Image(CrossW, CrossH, screen + "-cross-" + AThem + ".png");
+    for (auto &sprite : ImgTarget_Text_Arr)
+        sprite = Keep(new TTargetTextSprite(OwnerPanel(), 0, 0, TargetWidth, TargetTextHeight, AThem));
+
+    ImgBox_Left = Image(263, 144, "box-" + AThem + "-left.png");
+    ImgBox_Right = Image(263, 144, "box-" + AThem + "-right.png");
+    ImgBox_Center = Image(263, 144, "box-" + AThem + "-center.png");
+    ImgBoxPlayer_Center = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 259, 47));
+    ImgBoxPlayer_Left = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
+    ImgBoxPlayer_Right = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
+    ImgBoxProgress_Left = Image(223, 25, "");
+    ImgBoxProgress_Right = Image(223, 25, "");
+    ImgBoxProgress_Center = Image(223, 25, "");
+    for (int32_t n = 0; n < TargetCount; ++n)
+        ImgGun_Arr[static_cast<size_t>(n)] = Image(263, 64, "gun-" + AThem + "-" + std::to_string(n + 1) + ".png");
+
+    Target1Left = 48;
+    BoxCenterLeft = 509;
+    ImgBackgroundDay->Move(0, 0);
+    for (int32_t i = 0; i < TargetCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        for (TSpriteImage *sprite : {ImgTarget_Front_Arr[k], ImgTarget_Fall1_Arr[k], ImgTarget_Fall2_Arr[k],
+                                     ImgTarget_Turn1_Arr[k], ImgTarget_Turn2_Arr[k]})
+            sprite->Move(TargetLeft(i), TargetY);
+        ImgTarget_Cross_Arr[k]->Move(TargetLeft(i) + CrossX, TargetY + CrossY);
+        ImgTarget_Text_Arr[k]->Move(TargetLeft(i), TargetY + TargetTextY);
+        ImgGun_Arr[k]->Move(BoxCenterLeft, 571);
+    }
+    ImgBox_Left->Move(20, 635);
+    ImgBox_Right->Move(997, 635);
+    ImgBox_Center->Move(BoxCenterLeft, 635);
+    ImgBoxPlayer_Center->Move(BoxCenterLeft + 2, 659);
+    ImgBoxPlayer_Left->Move(22, 659);
+    ImgBoxPlayer_Right->Move(1019, 659);
+    ImgBoxProgress_Center->Move(BoxCenterLeft + 20, 727);
+    ImgBoxProgress_Left->Move(30, 727);
+    ImgBoxProgress_Right->Move(1027, 727);
+}
+
+void TModernFrame::LoadTimesImages(int32_t ACount)
+{
+    if (static_cast<int32_t>(ImgTimeWhite_Arr.size()) != ACount) {
+        // The old lamps are never used again.
+        for (auto *lamps : {&ImgTimeWhite_Arr, &ImgTimeGreen_Arr})
+            for (TSpriteImage *lamp : *lamps)
+                delete lamp;
+        ImgTimeWhite_Arr.clear();
+        ImgTimeGreen_Arr.clear();
+        TimesCount = std::max(ACount, 0);
+        for (int32_t k = 0; k < TimesCount; ++k)
+            ImgTimeWhite_Arr.push_back(Image(34, 34, "time-white.png"));
+        for (int32_t k = 0; k < TimesCount; ++k) {
+            const char *file = k == TimesCount - 1 ? "time-final.png"
+                               : k > TimesCount - 5 ? "time-alert.png"
+                                                    : "time-green.png";
+            ImgTimeGreen_Arr.push_back(Image(34, 34, file));
+        }
+    }
+    TimesLeft = (BoardDesignWidth - TimesCount * 40) / 2 + 3;
+    for (int32_t k = 0; k < TimesCount; ++k) {
+        ImgTimeWhite_Arr[static_cast<size_t>(k)]->Move(TimesLeft + 40 * k, TimesY);
+        ImgTimeGreen_Arr[static_cast<size_t>(k)]->Move(TimesLeft + 40 * k, TimesY);
+    }
+}
+
+void TModernFrame::HideAllCrosses()
+{
+    for (int32_t i = 0; i < TargetCount; ++i) {
+        ImgTarget_Cross_Arr[static_cast<size_t>(i)]->hide();
+        ImgGun_Arr[static_cast<size_t>(i)]->hide();
+    }
+}
+
+void TModernFrame::ShowTurn1ForAllTargets()
+{
+    for (size_t i = 0; i < TargetCount; ++i) {
+        ImgTarget_Front_Arr[i]->hide();
+        ImgTarget_Text_Arr[i]->hide();
+        ImgTarget_Turn1_Arr[i]->show();
+        ImgTarget_Turn2_Arr[i]->hide();
+        ImgTarget_Fall1_Arr[i]->hide();
+        ImgTarget_Fall2_Arr[i]->hide();
+    }
+}
+
+void TModernFrame::ShowTurn2ForAllTargets()
+{
+    for (size_t i = 0; i < TargetCount; ++i) {
+        ImgTarget_Front_Arr[i]->hide();
+        ImgTarget_Text_Arr[i]->hide();
+        ImgTarget_Turn1_Arr[i]->hide();
+        ImgTarget_Turn2_Arr[i]->show();
+        ImgTarget_Fall1_Arr[i]->hide();
+        ImgTarget_Fall2_Arr[i]->hide();
+    }
+}
+
+void TModernFrame::ShowFrontForAllTargets()
+{
+    for (size_t i = 0; i < TargetCount; ++i) {
+        ImgTarget_Front_Arr[i]->show();
+        ImgTarget_Text_Arr[i]->show();
+        ImgTarget_Turn1_Arr[i]->hide();
+        ImgTarget_Turn2_Arr[i]->hide();
+        ImgTarget_Fall1_Arr[i]->hide();
+        ImgTarget_Fall2_Arr[i]->hide();
+    }
+}
+
+void TModernFrame::AllTimesToWhite()
+{
+    for (int32_t k = 0; k < TimesCount; ++k) {
+        ImgTimeWhite_Arr[static_cast<size_t>(k)]->show();
+        ImgTimeGreen_Arr[static_cast<size_t>(k)]->hide();
+    }
+}
+
+void TModernFrame::TimeToGreen(int32_t ANumber)
+{
+    ImgTimeGreen_Arr.at(static_cast<size_t>(ANumber))->show();
+}
+
+void TModernFrame::TargetToFall1(int32_t ANumber)
+{
+    const size_t i = static_cast<size_t>(ANumber);
+    ImgTarget_Front_Arr.at(i)->hide();
+    ImgTarget_Text_Arr[i]->hide();
+    ImgTarget_Fall1_Arr[i]->show();
+    ImgTarget_Fall2_Arr[i]->hide();
+    ImgTarget_Cross_Arr[i]->hide();
+}
+
+void TModernFrame::TargetToFall2(int32_t ANumber)
+{
+    const size_t i = static_cast<size_t>(ANumber);
+    ImgTarget_Front_Arr.at(i)->hide();
+    ImgTarget_Text_Arr[i]->hide();
+    ImgTarget_Fall1_Arr[i]->hide();
+    ImgTarget_Fall2_Arr[i]->show();
+}
+
+void TModernFrame::TargetToSelect(int32_t ANumber, bool AShowCross)
+{
+    for (int32_t i = 0; i < TargetCount; ++i) {
+        ImgTarget_Cross_Arr[static_cast<size_t>(i)]->setVisible(i == ANumber && AShowCross);
+        ImgGun_Arr[static_cast<size_t>(i)]->setVisible(i == ANumber);
+    }
+}
+
+void TModernFrame::ShowOneTarget(int32_t ANumber)
+{
+    const size_t i = static_cast<size_t>(ANumber);
+    ImgTarget_Turn2_Arr.at(i)->hide();
+    ImgTarget_Turn1_Arr[i]->show();
+    Pump();
+    if (!InAction())
+        return;
+    Wait(150);
+    ImgTarget_Turn1_Arr[i]->hide();
+    ImgTarget_Front_Arr[i]->show();
+    ImgTarget_Text_Arr[i]->show();
+    MyDelay(2700);
+    if (!InAction())
+        return;
+    ImgTarget_Front_Arr[i]->hide();
+    ImgTarget_Text_Arr[i]->hide();
+    ImgTarget_Turn1_Arr[i]->show();
+    Pump();
+    Wait(150);
+    if (!InAction())
+        return;
+    ImgTarget_Turn2_Arr[i]->show();
+    ImgTarget_Turn1_Arr[i]->hide();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// std
+#include <cstdint>
+
+// The game's sound effects: short sequences of pure tones. Each asks whether sound is on
+// (TasksDataModule->IsSoundOk()); the four event effects take their time even when silent,
+// so that the board keeps its pace. None of them dispatches events: the window waits.
+
+// Waits MS milliseconds in 10 ms steps, dispatching pending events after each step.
+void MyDelay(uint16_t MS);
+// Tick of search-time second ASec (counted from 0), rising 20 Hz a second from 300 Hz.
+void PlayTimeSound(int32_t ASec);
+// The last second of the search time.
+void PlayTimeLastSound();
+// The shot.
+void PlayVystrel();
+// A target starts to fall.
+void PlayFall1();
+// A target lands.
+void PlayFall2();
+// The gun is cocked before a turn.
+void PlayVzvod();

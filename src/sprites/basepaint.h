@@ -1,0 +1,100 @@
+#pragma once
+
+// own
+#include "basesprite.h"
+// Qt
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+// std
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QPainter;
+
+// The one text style of the board: centred both ways, a single line, clipped to the rectangle.
+constexpr int CenteredTextStyle = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine;
+
+// The smallest font size JustifyText goes down to; a text that does not fit even then is
+// drawn at this size, clipped.
+constexpr int MinFontPointSize = 4;
+
+// How a text is laid out by OutBreakedText: on one line, or broken into two.
+struct TBrokenText {
+    bool Broken = false;
+    std::string Line1;
+    std::string Line2;
+};
+
+// Breaks a text longer than 15 bytes that holds separators (';', else ',', else ' ') at the
+// last separator in its first half (anywhere but the last byte when there is one separator).
+TBrokenText BreakText(const std::string &Answer);
+
+// Text without leading and trailing characters of code 32 or less.
+std::string TrimText(const std::string &text);
+
+// Makes "Courier New CYR" resolve to a monospace face with Cyrillic letters.
+void RegisterFontSubstitutions();
+
+// A painted sprite: a child of the board panel whose subclasses paint text. Its box is kept
+// in design units and mapped onto the panel as for image sprites.
+class TBasePaint : public QWidget
+{
+public:
+    TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH);
+
+    // Maps the design box onto the panel's current size and repaints.
+    virtual void UpdateScale();
+    void Move(int32_t AX, int32_t AY);
+
+    // Shrinks the canvas font a point at a time until AText fits AW x AH pixels on one line;
+    // never enlarges it.
+    void JustifyText(int32_t AW, int32_t AH, const std::string &AText);
+    // Draws Answer with the canvas font and colour: on one line in CellRect, or broken into
+    // two lines drawn in CellRect1 and CellRect2. The cell size sets the fitting boxes: 80 %
+    // of the cell for one line, 80 % of its width and 40 % of its height for each of two.
+    void OutBreakedText(QPainter &painter, const std::string &Answer, int Style, const QRect &CellRect,
+                        const QRect &CellRect1, const QRect &CellRect2, double CellW, double CellH);
+
+    // The canvas font and text colour that the text operations use.
+    QFont CanvasFont;
+    QColor FontColor;
+
+    int32_t X() const { return FX; }
+    int32_t Y() const { return FY; }
+    int32_t W() const { return FW; }
+    int32_t H() const { return FH; }
+    double KX() const { return FKX; }
+    double KY() const { return FKY; }
+
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseMove;
+
+protected:
+    // Subclasses paint the sprite here.
+    virtual void Paint(QPainter &painter) = 0;
+
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+
+private:
+    int32_t FH = 0;
+    double FKX = 1.0;
+    double FKY = 1.0;
+    int32_t FW = 0;
+    int32_t FX = 0;
+    int32_t FY = 0;
+    QWidget *FBoard = nullptr;
+};
+
+// A pixel rectangle given by its left, top, right and bottom, right and bottom not included.
+inline QRect RectLTRB(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Fills the rectangle with brush and outlines it with pen, right and bottom not included.
+void DrawRectangle(QPainter &painter, const QRect &rect, const QColor &brush, const QColor &pen);

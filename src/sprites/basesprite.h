@@ -1,0 +1,88 @@
+#pragma once
+
+// Qt
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+// std
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+// The board's design space: every sprite keeps its box in these units and maps it onto the
+// board panel's pixels with two independent scale factors.
+constexpr int32_t BoardDesignWidth = 1280;
+constexpr int32_t BoardDesignHeight = 794;
+
+// Rounds to the nearest integer, halves to the even one (22.5 gives 22, 23.5 gives 24).
+int32_t RoundHalfEven(double value);
+
+// A picture file that is missing or cannot be decoded; what() names the file.
+class TPictureError : public std::runtime_error
+{
+public:
+    explicit TPictureError(const std::string &fileName);
+};
+
+// An image sprite: a child of the board panel that shows a picture from ./images/,
+// stretched to its box, with the picture's transparency. A mouse press on it is a press on
+// the board (BoardHost->DoNextTask()).
+class TSpriteImage : public QWidget
+{
+public:
+    // The panel owns the sprite. An empty file name leaves the picture empty (drawn surfaces).
+    TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
+                 const std::string &AFileName);
+
+    // Shows "./images/" + AFileName; throws TPictureError when it cannot be read. Files are
+    // decoded once and shared by every sprite that shows them, until ClearPictureCache().
+    void LoadPicture(const std::string &AFileName);
+    // Forgets the decoded pictures, so that the next loads read the files again.
+    static void ClearPictureCache();
+
+    // Maps the design box onto the panel's current size and renders the picture anew.
+    virtual void UpdateScale();
+    void Move(int32_t AX, int32_t AY);
+
+    // The file last loaded ("" for a drawn surface).
+    const std::string &FileName() const { return m_fileName; }
+    // The picture, for sprites that are drawn into; call PictureChanged() after drawing.
+    bool HasPicture() const { return !m_picture.isNull(); }
+    QImage &Picture() { return m_picture; }
+    void PictureChanged();
+
+    int32_t X() const { return FX; }
+    int32_t Y() const { return FY; }
+    int32_t W() const { return FW; }
+    int32_t H() const { return FH; }
+    int32_t SpriteCount() const { return FSpriteCount; }
+    double KX() const { return FKX; }
+    double KY() const { return FKY; }
+    QWidget *Board() const { return FBoard; }
+
+    // Pointer hooks the main window attaches to aim at a target.
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseMove;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int32_t FH = 0;
+    double FKX = 1.0;
+    double FKY = 1.0;
+    int32_t FSpriteCount = 1;
+    int32_t FW = 0;
+    int32_t FX = 0;
+    int32_t FY = 0;
+    QWidget *FBoard = nullptr;
+
+    std::string m_fileName;
+    QImage m_picture;
+    QPixmap m_scaled;
+    bool m_scaledValid = false;
+};

@@ -1,0 +1,4 @@
+// own
+#include "boardhost.h"
+
+TBoardHost *BoardHost = nullptr;

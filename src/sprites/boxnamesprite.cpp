@@ -1,0 +1,32 @@
+// own
+#include "boxnamesprite.h"
+// Qt
+#include <QPainter>
+
+TBoxNameSprite::TBoxNameSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH)
+    : TBasePaint(AOwner, AX, AY, AW, AH)
+{
+}
+
+void TBoxNameSprite::SetPlayerName(const std::string &AValue)
+{
+    if (AValue == FPlayerName)
+        return;
+    FPlayerName = AValue;
+    UpdateScale();
+}
+
+void TBoxNameSprite::Paint(QPainter &painter)
+{
+    const int w = width();
+    const int h = height();
+    const QColor plate(85, 85, 255);
+    DrawRectangle(painter, RectLTRB(0, 0, w, h), plate, plate);
+    CanvasFont = QFont(QStringLiteral("Courier New CYR"));
+    CanvasFont.setPointSize(20);
+    FontColor = QColor(255, 255, 85);
+    JustifyText(RoundHalfEven(w * 0.8), RoundHalfEven(h * 0.8), FPlayerName);
+    painter.setFont(CanvasFont);
+    painter.setPen(FontColor);
+    painter.drawText(RectLTRB(0, 0, w, h), CenteredTextStyle, QString::fromStdString(FPlayerName));
+}
