@@ -2,9 +2,20 @@
 // It measures and prints; it judges nothing.
 
 // own
+#include "frames/modernframe.h"
+#include "gamedoubles.h"
 #include "gameplay/taskstate.h"
+#include "modules/painthelper.h"
 #include "platform/text.h"
+#include "sprites/basepaint.h"
+#include "sprites/boxnamesprite.h"
+#include "sprites/targettext.h"
 #include "testdata.h"
+// Qt
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 // std
 #include <algorithm>
 #include <chrono>
@@ -134,12 +145,102 @@ void benchRecords()
     report("records_one_task_1000x50", medianOf(9, [&] { score.refresh(); }), "ms");
 }
 
+// A board panel with a frame as the game shows it: backs turned, one gun, names, a strip.
+struct Board {
+    Board()
+    {
+        panel.resize(BoardDesignWidth, BoardDesignHeight);
+        host.frame = &frame;
+    }
+    void build()
+    {
+        frame.LoadAllImages("blue");
+        frame.LoadTimesImages(20);
+    }
+    void dress()
+    {
+        frame.ShowFrontForAllTargets();
+        frame.HideAllCrosses();
+        frame.TargetToSelect(2, true);
+        frame.AllTimesToWhite();
+        frame.ImgBoxPlayer_Left->hide();
+        frame.ImgBoxPlayer_Right->hide();
+        frame.ImgBox_Left->hide();
+        frame.ImgBox_Right->hide();
+        frame.ImgBoxProgress_Left->hide();
+        frame.ImgBoxProgress_Right->hide();
+        frame.ImgBoxPlayer_Center->SetPlayerName("Маша");
+        for (size_t i = 0; i < 5; ++i)
+            frame.ImgTarget_Text_Arr[i]->SetQuestionAnswer("7 + 5", "12");
+    }
+
+    QWidget panel;
+    testdata::TestBoardHost host;
+    TModernFrame frame{&panel};
+};
+
+void benchBoard()
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
+    std::vector<double> builds;
+    for (int i = 0; i < 5; ++i) {
+        Board board;
+        builds.push_back(millisecondsOf([&] { board.build(); }));
+    }
+    report("frame_build", median(builds), "ms");
+
+    // The pictures decode on worker threads; this is the time until the board is on screen.
+    std::vector<double> painted;
+    for (int i = 0; i < 5; ++i) {
+        Board board;
+        QImage screen(BoardDesignWidth, BoardDesignHeight, QImage::Format_ARGB32_Premultiplied);
+        painted.push_back(millisecondsOf([&] {
+            board.build();
+            board.dress();
+            QPainter painter(&screen);
+            board.panel.render(&painter);
+        }));
+    }
+    report("frame_build_until_painted", median(painted), "ms");
+
+    Board board;
+    board.build();
+    board.dress();
+    QImage screen(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    auto rescaleAndPaint = [&](int w, int h) {
+        board.panel.resize(w, h);
+        for (QWidget *sprite : board.frame.Sprites()) {
+            if (auto *image = dynamic_cast<TSpriteImage *>(sprite))
+                image->UpdateScale();
+            else if (auto *painted = dynamic_cast<TBasePaint *>(sprite))
+                painted->UpdateScale();
+        }
+        QPainter painter(&screen);
+        board.panel.render(&painter);
+    };
+    rescaleAndPaint(1280, 794);
+    std::vector<double> times;
+    for (int i = 0; i < 9; ++i) {
+        // Alternate sizes so that every run really rescales.
+        const int w = i % 2 ? 1920 : 1900;
+        times.push_back(millisecondsOf([&] { rescaleAndPaint(w, 1080); }));
+    }
+    report("board_rescale_and_repaint_1920x1080", median(times), "ms");
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    RegisterFontSubstitutions();
+    QApplication app(argc, argv);
     benchLoading();
     benchSavingATurn();
     benchRecords();
+    benchBoard();
     return 0;
 }

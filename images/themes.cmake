@@ -12,7 +12,7 @@ set(QUILLOMAR_THEME_COLOURS
     WALL_BOTTOM   # back wall, lower part
     MARQUEE       # the board along the top that carries the time lamps
     AWNING        # coloured stripes of the awning
-    AWNING_LIGHT  # the stripes between them
+    AWNING_LIGHT  # the stripes between them, and the cream centres of badges
     CURTAIN       # side curtains
     CURTAIN_DARK  # folds of the curtains
     PAINT_LIGHT   # targets, gun, player boxes: highlight

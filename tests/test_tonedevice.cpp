@@ -12,8 +12,10 @@
 #include <SDL_audio.h>
 #include <gtest/gtest.h>
 // std
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -49,7 +51,7 @@ struct Step
 // The disk driver keeps time by sleeping one buffer's length after each buffer; on a busy
 // machine it falls behind the real clock and never catches up. So the lengths are checked
 // against the card's own clock: the frames it had taken when each call was made. On an idle
-// machine that clock follows the real one (see the played... properties).
+// machine that clock follows the real one (each tone test records both as properties).
 struct Recording
 {
     std::vector<float> samples;
@@ -105,41 +107,32 @@ std::vector<Span> soundSpans(const Recording &recording)
     return spans;
 }
 
-// The frequency of the fundamental over samples [begin, end): whole periods between the first
-// and the last upward zero crossing, each placed between its two samples by linear
-// interpolation. The band-limited square crosses zero where its fundamental does. 0 when fewer
-// than two crossings.
-double measuredFrequency(const Recording &recording, size_t begin, size_t end)
-{
-    const std::vector<float> &s = recording.samples;
-    double first = -1.0;
-    double last = -1.0;
-    int periods = -1;
-    for (size_t i = std::max<size_t>(begin, 1); i < end && i < s.size(); ++i) {
-        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
-            const double at = static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]);
-            if (first < 0.0)
-                first = at;
-            last = at;
-            ++periods;
-        }
-    }
-    if (periods < 1)
-        return 0.0;
-    return periods * recording.rate / (last - first);
-}
+enum class Crossing { Upward, Either };
 
-// The times, in samples, at which the signal crosses zero in either direction within
-// [begin, end), each placed between its two samples by linear interpolation.
-std::vector<double> zeroCrossings(const Recording &recording, size_t begin, size_t end)
+// The times, in samples, at which the signal crosses zero within [begin, end), each placed
+// between its two samples by linear interpolation.
+std::vector<double> zeroCrossings(const Recording &recording, size_t begin, size_t end, Crossing which)
 {
     const std::vector<float> &s = recording.samples;
     std::vector<double> crossings;
     for (size_t i = std::max<size_t>(begin, 1); i < end && i < s.size(); ++i) {
-        if ((s[i - 1] < 0.0f) != (s[i] < 0.0f))
+        const bool upward = s[i - 1] < 0.0f && s[i] >= 0.0f;
+        const bool downward = s[i - 1] >= 0.0f && s[i] < 0.0f;
+        if (upward || (which == Crossing::Either && downward))
             crossings.push_back(static_cast<double>(i - 1) + s[i - 1] / (s[i - 1] - s[i]));
     }
     return crossings;
+}
+
+// The frequency of the fundamental over samples [begin, end): whole periods between the first
+// and the last upward zero crossing. The band-limited square crosses zero where its fundamental
+// does. 0 when there are fewer than two crossings.
+double measuredFrequency(const Recording &recording, size_t begin, size_t end)
+{
+    const std::vector<double> crossings = zeroCrossings(recording, begin, end, Crossing::Upward);
+    if (crossings.size() < 2)
+        return 0.0;
+    return static_cast<double>(crossings.size() - 1) * recording.rate / (crossings.back() - crossings.front());
 }
 
 // The longest run of samples below level in [begin, end).
@@ -231,25 +224,19 @@ protected:
     std::string path;
 };
 
-struct ToneCase
+void PrintTo(const Step &step, std::ostream *os)
 {
-    uint16_t frequency;
-    int milliseconds;
-};
-
-void PrintTo(const ToneCase &c, std::ostream *os)
-{
-    *os << c.frequency << " Hz for " << c.milliseconds << " ms";
+    *os << step.frequency << " Hz for " << step.milliseconds << " ms";
 }
 
-class SingleToneTest : public DiskToneTest, public ::testing::WithParamInterface<ToneCase>
+class SingleToneTest : public DiskToneTest, public ::testing::WithParamInterface<Step>
 {
 };
 
 TEST_P(SingleToneTest, HasTheAskedPitchLengthAndLevel)
 {
-    const ToneCase tone = GetParam();
-    const Recording recording = record({{tone.frequency, tone.milliseconds}});
+    const Step tone = GetParam();
+    const Recording recording = record({tone});
     ASSERT_EQ(recording.callFrames.size(), 2u);
     const std::vector<Span> spans = soundSpans(recording);
     ASSERT_EQ(spans.size(), 1u);
@@ -281,8 +268,7 @@ TEST_P(SingleToneTest, HasTheAskedPitchLengthAndLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tones, SingleToneTest,
-                         ::testing::Values(ToneCase{30, 200}, ToneCase{100, 150}, ToneCase{440, 150},
-                                           ToneCase{1500, 150}));
+                         ::testing::Values(Step{30, 200}, Step{100, 150}, Step{440, 150}, Step{1500, 150}));
 
 // A new pitch follows the old one without a gap; a stop is a silence and the device plays again
 // after it. 630 Hz fits no whole number of periods into the device's 10 ms buffers, so the pitch
@@ -307,7 +293,7 @@ TEST_F(DiskToneTest, PitchChangesWithoutGapAndStopsInBetween)
 
     // The phase runs on across the change: every half period lies between the two tones' half
     // periods. A restarted wave would cut one short or draw one out.
-    const std::vector<double> crossings = zeroCrossings(recording, joined.begin + fade, joined.end - fade);
+    const std::vector<double> crossings = zeroCrossings(recording, joined.begin + fade, joined.end - fade, Crossing::Either);
     ASSERT_GE(crossings.size(), 2u);
     const double shortest = 0.95 * recording.rate / (2 * 630.0);
     const double longest = 1.05 * recording.rate / (2 * 210.0);

@@ -4,18 +4,31 @@
 // Qt
 #include <QHash>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 // std
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcPictures, "quillomar.pictures")
+
 namespace {
 
-// Decoded picture files by path.
-QHash<QString, QImage> &pictureCache()
+// Picture files by path, decoded or being decoded.
+QHash<QString, QFuture<QImage>> &pictureCache()
 {
-    static QHash<QString, QImage> cache;
+    static QHash<QString, QFuture<QImage>> cache;
     return cache;
+}
+
+QImage decode(const QString &path)
+{
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        qCWarning(lcPictures) << "cannot decode" << path << reader.errorString();
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // The last rendering of each decoded picture: sprites that show one file at one size (the
@@ -65,13 +78,14 @@ void TSpriteImage::LoadPicture(const std::string &AFileName)
     auto &cache = pictureCache();
     auto it = cache.constFind(path);
     if (it == cache.constEnd()) {
-        QImageReader reader(path);
-        QImage image = reader.read();
-        if (image.isNull())
+        // The header is read at once, so that a missing or foreign file fails here; the
+        // pixels are decoded meanwhile on a worker thread (a whole screen takes a while).
+        if (!QImageReader(path).canRead())
             throw TPictureError(path.toStdString());
-        it = cache.insert(path, image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        it = cache.insert(path, QtConcurrent::run(decode, path));
     }
-    m_picture = *it;
+    m_decoding = *it;
+    m_picture = QImage();
     m_fileName = AFileName;
     m_scaledValid = false;
     update();
@@ -101,6 +115,15 @@ void TSpriteImage::Move(int32_t AX, int32_t AY)
     UpdateScale();
 }
 
+QImage &TSpriteImage::Picture()
+{
+    if (m_decoding.isValid()) {
+        m_picture = m_decoding.result();
+        m_decoding = QFuture<QImage>();
+    }
+    return m_picture;
+}
+
 void TSpriteImage::PictureChanged()
 {
     m_scaledValid = false;
@@ -109,7 +132,7 @@ void TSpriteImage::PictureChanged()
 
 void TSpriteImage::paintEvent(QPaintEvent *)
 {
-    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+    if (Picture().isNull() || width() <= 0 || height() <= 0)
         return;
     const qreal ratio = devicePixelRatioF();
     const QSize target(qRound(width() * ratio), qRound(height() * ratio));

@@ -1,6 +1,7 @@
 #pragma once
 
 // Qt
+#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -35,8 +36,10 @@ public:
     TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
                  const std::string &AFileName);
 
-    // Shows "./images/" + AFileName; throws TPictureError when it cannot be read. Files are
-    // decoded once and shared by every sprite that shows them, until ClearPictureCache().
+    // Shows "./images/" + AFileName; throws TPictureError when the file is missing or not a
+    // picture. Files are decoded once, on a worker thread, and shared by every sprite that
+    // shows them, until ClearPictureCache(); the sprite waits for its picture only when it is
+    // first painted or read.
     void LoadPicture(const std::string &AFileName);
     // Forgets the decoded pictures, so that the next loads read the files again.
     static void ClearPictureCache();
@@ -48,8 +51,8 @@ public:
     // The file last loaded ("" for a drawn surface).
     const std::string &FileName() const { return m_fileName; }
     // The picture, for sprites that are drawn into; call PictureChanged() after drawing.
-    bool HasPicture() const { return !m_picture.isNull(); }
-    QImage &Picture() { return m_picture; }
+    bool HasPicture() { return !Picture().isNull(); }
+    QImage &Picture();
     void PictureChanged();
 
     int32_t X() const { return FX; }
@@ -82,6 +85,7 @@ private:
     QWidget *FBoard = nullptr;
 
     std::string m_fileName;
+    QFuture<QImage> m_decoding;
     QImage m_picture;
     QPixmap m_scaled;
     bool m_scaledValid = false;
