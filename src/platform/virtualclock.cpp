@@ -45,8 +45,11 @@ public:
 
     void fire()
     {
-        // Like Qt, a timer does not tick again inside its own handler.
+        // Like Qt's timers (and the system timers they stand for): ticks missed while the
+        // thread was blocked are not made up, and a timer does not tick inside its own handler.
         m_due += static_cast<uint32_t>(std::max(m_interval, 1));
+        if (m_due <= m_clock.m_now)
+            m_due = m_clock.m_now + static_cast<uint32_t>(std::max(m_interval, 1));
         m_firing = true;
         struct Reset {
             bool &flag;
@@ -88,16 +91,17 @@ void VirtualClock::at(uint32_t moment, std::function<void()> input)
     m_inputs.emplace(std::make_pair(moment, m_sequence++), std::move(input));
 }
 
-bool VirtualClock::dispatchDue()
+bool VirtualClock::dispatchDue(uint32_t limit)
 {
     bool fired = false;
     for (;;) {
         // The earliest due event first, inputs before ticks at the same moment.
+        const uint32_t upTo = std::min(m_now, limit);
         auto input = m_inputs.begin();
-        const bool inputDue = input != m_inputs.end() && input->first.first <= m_now;
+        const bool inputDue = input != m_inputs.end() && input->first.first <= upTo;
         Timer *timer = nullptr;
         for (Timer *t : m_timers) {
-            if (t->due(m_now) && (!timer || t->dueMoment() < timer->dueMoment()))
+            if (t->due(upTo) && (!timer || t->dueMoment() < timer->dueMoment()))
                 timer = t;
         }
         if (inputDue && (!timer || input->first.first <= timer->dueMoment())) {
@@ -115,10 +119,15 @@ bool VirtualClock::dispatchDue()
 
 void VirtualClock::processEvents()
 {
+    dispatch(m_now);
+}
+
+void VirtualClock::dispatch(uint32_t limit)
+{
     ++m_dispatches;
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents();
-    dispatchDue();
+    dispatchDue(limit);
 }
 
 bool VirtualClock::nextMoment(uint32_t &moment) const
@@ -143,7 +152,9 @@ bool VirtualClock::runUntil(const std::function<bool()> &done, uint32_t limit)
     if (done && done())
         return true;
     for (;;) {
-        processEvents();
+        // The idle loop serves what is due up to its end; a handler that overran it has
+        // dispatched what fell due meanwhile itself.
+        dispatch(end);
         if (done && done())
             return true;
         uint32_t moment = 0;

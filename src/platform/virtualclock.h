@@ -40,8 +40,10 @@ private:
     class Timer;
     friend class Timer;
 
-    // Fires everything due at the current moment; returns whether anything fired.
-    bool dispatchDue();
+    // Fires everything due at the current moment, but nothing due after limit; returns
+    // whether anything fired.
+    bool dispatchDue(uint32_t limit);
+    void dispatch(uint32_t limit);
     // The moment of the next tick or input, or false when nothing is pending.
     bool nextMoment(uint32_t &moment) const;
 

@@ -1,0 +1,98 @@
+// The virtual clock that tests play the game on: ticks and inputs fire inside dispatches.
+
+// own
+#include "platform/virtualclock.h"
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <vector>
+
+using platform::VirtualClock;
+
+namespace {
+
+TEST(VirtualClockTest, timerTicksOnlyWhenEventsAreDispatched)
+{
+    VirtualClock clock;
+    std::vector<uint32_t> ticks;
+    auto timer = clock.createTimer([&] { ticks.push_back(clock.now()); });
+    timer->setInterval(1000);
+    timer->setEnabled(true);
+    clock.sleep(2500);
+    EXPECT_TRUE(ticks.empty()) << "a blocked thread sees no ticks";
+    clock.processEvents();
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{2500})) << "an overdue tick arrives once, at the next dispatch";
+    clock.runFor(1000);
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{2500, 3500}));
+}
+
+TEST(VirtualClockTest, enablingARunningTimerKeepsItsPeriodButANewIntervalRestartsIt)
+{
+    VirtualClock clock;
+    std::vector<uint32_t> ticks;
+    auto timer = clock.createTimer([&] { ticks.push_back(clock.now()); });
+    timer->setInterval(1000);
+    timer->setEnabled(true);
+    clock.runFor(600);
+    timer->setEnabled(true);
+    clock.runFor(500);
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{1000}));
+    timer->setInterval(1000);
+    clock.runFor(999);
+    EXPECT_EQ(ticks.size(), 1u);
+    clock.runFor(1);
+    EXPECT_EQ(ticks.back(), 2100u);
+    timer->setEnabled(false);
+    clock.runFor(5000);
+    EXPECT_EQ(ticks.size(), 2u);
+}
+
+TEST(VirtualClockTest, aTimerDoesNotTickInsideItsOwnHandler)
+{
+    VirtualClock clock;
+    int depth = 0, deepest = 0, ticks = 0;
+    std::unique_ptr<platform::GameTimer> timer;
+    timer = clock.createTimer([&] {
+        ++ticks;
+        deepest = std::max(deepest, ++depth);
+        for (int i = 0; i < 300; ++i) { // a 3 s wait that dispatches, as the game's waits do
+            clock.sleep(10);
+            clock.processEvents();
+        }
+        --depth;
+    });
+    timer->setInterval(1000);
+    timer->setEnabled(true);
+    clock.runFor(1000);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST(VirtualClockTest, inputsRunInTimeOrderAndInPlacementOrderAtOneMoment)
+{
+    VirtualClock clock;
+    std::vector<int> order;
+    clock.at(50, [&] { order.push_back(2); });
+    clock.at(10, [&] { order.push_back(1); });
+    clock.at(50, [&] { order.push_back(3); });
+    clock.at(90, [&] { order.push_back(4); });
+    EXPECT_TRUE(clock.runUntil([&] { return order.size() == 3; }, 1000));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(clock.now(), 50u);
+    EXPECT_FALSE(clock.runUntil([] { return false; }, 100));
+    EXPECT_EQ(clock.now(), 150u);
+    EXPECT_EQ(order.back(), 4);
+}
+
+TEST(VirtualClockTest, installedClockIsTheGamesClockUntilItGoes)
+{
+    {
+        VirtualClock clock;
+        platform::GameClock::setCurrent(&clock);
+        clock.sleep(1234);
+        EXPECT_EQ(platform::GameClock::current().tickCount(), 1234u);
+    }
+    EXPECT_NE(dynamic_cast<platform::RealClock *>(&platform::GameClock::current()), nullptr);
+}
+
+} // namespace
