@@ -1,13 +1,14 @@
 // The program's entry: creates the program-wide objects in order and runs the event loop.
 
 // own
+#include "forms/main.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "platform/application.h"
 #include "platform/dberror.h"
+#include "sprites/basepaint.h"
 // Qt
-#include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QString>
 // std
@@ -15,8 +16,11 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillomar"));
+    RegisterFontSubstitutions();
 
     auto options = std::make_unique<TdtmOptions>();
     dtmOptions = options.get();
@@ -25,28 +29,22 @@ int main(int argc, char *argv[])
     auto tasks = std::make_unique<TTasksDataModule>();
     TasksDataModule = tasks.get();
 
+    std::unique_ptr<TMainForm> mainForm;
     try {
-        dtmOptions->Connect();
-        PlayersDataModule->Connect();
-        PlayersDataModule->SelectCurrentPlayer();
-        TasksDataModule->Connect();
-        TasksDataModule->ShowGameSettings();
+        mainForm = std::make_unique<TMainForm>();
     } catch (const platform::DbError &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Quillomar"),
-                              QString::fromStdString(error.what())
-                                  + QStringLiteral("\n\nПроверьте, что файл лежит рядом с программой и доступен для "
-                                                   "чтения и записи, и запустите программу снова."));
+                              QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
+                                             "Файл должен лежать в папке программы и быть доступен для чтения и "
+                                             "записи. Верните его на место (например, из новой копии программы) и "
+                                             "запустите игру снова.")
+                                  .arg(QString::fromStdString(error.fileName()),
+                                       QString::fromStdString(error.engineMessage())));
+        return 1;
+    } catch (const std::exception &error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quillomar"), QString::fromUtf8(error.what()));
         return 1;
     }
-
-    // A plain window until the game board lands.
-    QLabel window(QStringLiteral("Quillomar\n\nИгрок: %1\nПредмет: %2\nЗадание: %3")
-                      .arg(QString::fromStdString(PlayersDataModule->GetFirstPlayerName()),
-                           QString::fromStdString(TasksDataModule->qryCategory.asString("shortName")),
-                           QString::fromStdString(TasksDataModule->qryTask.asString("shortName"))));
-    window.setWindowTitle(QStringLiteral("Quillomar"));
-    window.setAlignment(Qt::AlignCenter);
-    window.resize(640, 400);
-    window.show();
+    mainForm->show();
     return app.exec();
 }

@@ -1,0 +1,40 @@
+// own
+#include "lookupcombo.h"
+
+TLookupComboBox::TLookupComboBox(platform::Dataset &dataset, bool sorted, QWidget *parent)
+    : QComboBox(parent)
+    , m_model(dataset, {"shortName"})
+{
+    setEditable(false);
+    m_sorted.setSourceModel(&m_model);
+    m_sorted.setSortLocaleAware(true);
+    m_sorted.setDynamicSortFilter(true);
+    if (sorted)
+        m_sorted.sort(0);
+    setModel(&m_sorted);
+    connect(&dataset, &platform::Dataset::currentRowChanged, this, &TLookupComboBox::showCurrentRow);
+    connect(&dataset, &platform::Dataset::rowsReset, this, &TLookupComboBox::showCurrentRow);
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        const int recNo = m_sorted.index(index, 0).data(platform::DatasetModel::RecNoRole).toInt();
+        ChooseRecNo(recNo);
+    });
+    showCurrentRow();
+}
+
+void TLookupComboBox::ChooseRecNo(int recNo)
+{
+    Dataset().moveTo(recNo);
+    showCurrentRow();
+    Q_EMIT Selected();
+}
+
+void TLookupComboBox::showCurrentRow()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    const int recNo = Dataset().isOpen() ? Dataset().recNo() : -1;
+    const QModelIndex source = recNo >= 0 ? m_model.index(recNo, 0) : QModelIndex();
+    setCurrentIndex(source.isValid() ? m_sorted.mapFromSource(source).row() : -1);
+    m_syncing = false;
+}

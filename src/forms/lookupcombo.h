@@ -1,0 +1,33 @@
+#pragma once
+
+// own
+#include "platform/datasetmodel.h"
+// Qt
+#include <QComboBox>
+#include <QSortFilterProxyModel>
+
+// A drop-down list bound to a list with a current row: it shows the list's "shortName"s,
+// choosing an entry makes that row current, and a move of the current row shows in the box.
+// It keeps no copy of the list. Optionally sorted by the shown text.
+class TLookupComboBox : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    TLookupComboBox(platform::Dataset &dataset, bool sorted, QWidget *parent = nullptr);
+
+    platform::Dataset &Dataset() const { return m_model.dataset(); }
+    // Chooses the entry of the given row of the list, as a user would.
+    void ChooseRecNo(int recNo);
+
+Q_SIGNALS:
+    // The user chose an entry; its row is already current.
+    void Selected();
+
+private:
+    void showCurrentRow();
+
+    platform::DatasetModel m_model;
+    QSortFilterProxyModel m_sorted;
+    bool m_syncing = false;
+};

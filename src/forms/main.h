@@ -1,0 +1,179 @@
+#pragma once
+
+// own
+#include "frames/abstractframe.h"
+#include "gameplay/gamestate.h"
+#include "gameplay/taskstate.h"
+#include "platform/gameclock.h"
+#include "sprites/boardhost.h"
+// Qt
+#include <QColor>
+#include <QPushButton>
+#include <QWidget>
+// std
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class TLookupComboBox;
+
+// The pause button, which also takes the game's keys while it has the focus.
+class TPauseButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+    std::function<void(int key)> OnKeyDown;
+    std::function<void()> OnKeyPress;
+    std::function<void()> OnKeyUp;
+    std::function<void()> OnExit;
+    std::function<void()> OnMouseUp;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// The game's window: the board on the left, the settings on the right, and the game itself.
+class TMainForm : public QWidget, public TBoardHost
+{
+public:
+    // The program's web page, opened from the web-site label and the prompt.
+    static constexpr const char *WebSiteUrl = "https://quillomar.example/quillomar";
+    static constexpr int AutoPauseLimit = 15;
+
+    // Builds the window and runs FormCreate: opens the three databases (throws
+    // platform::DbError naming a file that cannot be opened), loads both seats and the board.
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- the board's host ----
+    void DoNextTask() override;
+    TGameStateEnum CurrentGameState() const override { return FCurrentGameState; }
+    QColor GameFrameTargetColor() const override;
+    TAbstractFrame *GameFrame() const { return FGameFrame.get(); }
+
+    // ---- start-up and settings ----
+    void FormCreate();
+    void UpdateAfterPlayerChanged();
+    void UpdateTasks();
+    void cmbPlayerSelect();
+    void cmbPlayer2Select();
+    void GameSettingsSelect();
+    void GameTaskSelect();
+    void cmbTimeToSearchSelect();
+    void btnManagePlayerClick();
+    void mniDeletePlayerClick();
+    void lblWebSiteClick();
+
+    // ---- the game ----
+    void DoStartTurn();
+    void DoFire();
+    void DoFinishTurn(bool AIsWin);
+    void DoPauseClick();
+    void MoveStateToReadyToStart();
+    void GoToday(bool IsDay);
+    void tmrTimeToSearchTimer();
+    void tmrGameTimeTimer();
+    void pnlGameBoardMouseEnter(QObject *Sender);
+    void pnlGameBoardMouseMove(QObject *Sender);
+    void btnPauseKeyDown(int Key);
+    void btnPauseKeyPress();
+    void btnPauseKeyUp();
+    void btnPauseExit();
+    void btnPauseMouseUp();
+
+    // ---- the board ----
+    void ReinitGameFrame();
+    void UpdateAppearance();
+    void UpdatePlayerBoxes();
+    void ShowTasks();
+    void ShowTimes();
+    void UpdateTime();
+    // The task state of the seat whose turn it is.
+    TTaskState *GetCurrentTaskState();
+    void pnlGameBoardResize();
+
+    // True while the first seat has a player (every player may have been removed).
+    bool HasPlayer() const;
+
+    // ---- controls ----
+    QFrame *pnlGameBoard = nullptr;
+    QWidget *pnlSetupGameBoard = nullptr;
+    TPauseButton *btnPause = nullptr;
+    QLabel *lblWebSite = nullptr;
+    QPushButton *btnTestFrame = nullptr;
+    QLabel *Label10 = nullptr;
+    TLookupComboBox *cmbScreen = nullptr;
+    TLookupComboBox *cmbPlayer = nullptr;
+    QPushButton *btnManagePlayer = nullptr;
+    TLookupComboBox *cmbPlayer2 = nullptr;
+    TLookupComboBox *cmbTime = nullptr;
+    TLookupComboBox *cmbSound = nullptr;
+    QLabel *imgTime = nullptr;
+    TLookupComboBox *cmbCategory = nullptr;
+    TLookupComboBox *cmbTask = nullptr;
+    QLabel *lblGameHelp = nullptr;
+    TLookupComboBox *cmbTimeToSearch = nullptr;
+    TLookupComboBox *cmbTargetTime = nullptr;
+    TLookupComboBox *cmbThem = nullptr;
+    QMenu *mnuPlayer = nullptr;
+    QAction *mniAddPlayer = nullptr;
+    QAction *mniDeletePlayer = nullptr;
+    QAction *mniScoreByTask = nullptr;
+    QAction *mniScoreByCategory = nullptr;
+    QAction *mnuNetwork = nullptr;
+    QAction *mnuUpdate = nullptr;
+    QAction *mniAbout = nullptr;
+    std::unique_ptr<platform::GameTimer> tmrTimeToSearch;
+    std::unique_ptr<platform::GameTimer> tmrGameTime;
+
+    // ---- state ----
+    int32_t FTimerSecCounter = 0;
+    int32_t FCurrentPlayerNumber = 1;
+    int32_t FCurrentTargetNumber = 2;
+    int32_t FTimeToSearchCounter = -1;
+    QColor FGreenColor;
+    std::unique_ptr<TTaskState> FTaskState1;
+    std::unique_ptr<TTaskState> FTaskState2;
+    TGameStateEnum FPrevGameState = gsReadyToStart;
+    TGameStateEnum FCurrentGameState = gsReadyToStart;
+    bool FIsControlKeyPressed = false;
+    int32_t FStillTurnCounter = 0;
+
+    // What the window does outside itself; tests replace these.
+    std::function<void(const QString &url)> OpenUrl;
+    std::function<bool(const QString &question)> AskYesNo;
+    std::function<void(const QString &text)> Inform;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Sequence;
+    friend class Sequence;
+
+    void buildControls();
+    void layoutControls();
+    // The second seat's task state; the first seat's when both seats name one player, so
+    // that one copy of the progress takes every answer.
+    TTaskState *SecondSeatState();
+    TTaskState *SeatState(int32_t seat);
+    void ShowPlayerBox(int side, bool visible);
+    void UpdateGameHelp();
+    void ReleaseRetiredFrames();
+
+    std::unique_ptr<TAbstractFrame> FGameFrame;
+    // Replaced frames, released once no sequence that may still hold them is running.
+    std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
+    int FSequenceDepth = 0;
+};
+
+extern TMainForm *MainForm;

@@ -1,0 +1,38 @@
+// own
+#include "application.h"
+// Qt
+#include <QMessageBox>
+// std
+#include <exception>
+
+namespace platform {
+
+std::function<void(const QString &)> Application::ErrorReporter;
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ReportError(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ReportError(QStringLiteral("Непредвиденная ошибка."));
+    }
+    return false;
+}
+
+void Application::ReportError(const QString &text)
+{
+    if (ErrorReporter) {
+        ErrorReporter(text);
+        return;
+    }
+    QMessageBox::critical(activeWindow(), applicationName(), text);
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+// Qt
+#include <QApplication>
+// std
+#include <functional>
+
+namespace platform {
+
+// The program's application object with its one general error report: an exception that
+// escapes an event handler is shown in a message box with its text, and the program goes on.
+class Application : public QApplication
+{
+public:
+    Application(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Shows an error in a message box (tests replace it to read the report).
+    static void ReportError(const QString &text);
+    static std::function<void(const QString &)> ErrorReporter;
+};
+
+} // namespace platform
