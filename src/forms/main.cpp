@@ -433,6 +433,11 @@ void TMainForm::lblWebSiteClick()
 void TMainForm::DoNextTask()
 {
     Sequence sequence(*this);
+    // A click on a paused board resumes it; a pause the player takes while this click's
+    // own turn start is still running must not be undone when the click is finished.
+    const bool wasPaused = FCurrentGameState == gsGamePaused;
+    // The click shows the player is there: a turn it starts never pauses by itself.
+    FStillTurnCounter = 0;
     if (FCurrentGameState == gsReadyToStart) {
         if (!HasPlayer()) {
             lblGameHelp->setText(NoPlayerText);
@@ -445,7 +450,7 @@ void TMainForm::DoNextTask()
     } else if (FCurrentGameState == gsWaitingAnswer) {
         DoFire();
     }
-    if (FCurrentGameState == gsGamePaused)
+    if (wasPaused && FCurrentGameState == gsGamePaused)
         DoPauseClick();
     FStillTurnCounter = 0;
 }

@@ -1,0 +1,493 @@
+// The whole game in virtual time, played through the window's own handlers and events, as a
+// child would play it: what the window shows and what it stores after every turn.
+
+// own
+#include "forms/lookupcombo.h"
+#include "forms/main.h"
+#include "frames/modernframe.h"
+#include "gamedoubles.h"
+#include "sprites/boxnamesprite.h"
+#include "sprites/targettext.h"
+#include "testdata.h"
+// Qt
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <memory>
+
+using testdata::execSql;
+using testdata::queryInt;
+using testdata::queryText;
+
+namespace {
+
+class GameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previousDir = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+        std::string tasks = "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1), (2, 'Буквы', 0, 2);";
+        tasks += testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6|1 + 7|1 + 8",
+                                      "2|3|4|5|6|7|8|9");
+        tasks += testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6", "8|7|6|5|4|3");
+        tasks += testdata::taskInsert(3, 2, 1, "Буквы", "А|Б|В|Г|Д|Е", "а|б|в|г|д|е");
+        execSql(folder.tasksDb(), tasks);
+        // One-minute games with a three-second search time make the tests short.
+        execSql(folder.playersDb(), "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
+                                    "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
+                                    "questionCountId) VALUES (1, 1, 3, 1, 5);");
+        modules = std::make_unique<testdata::Modules>(folder.path());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(previousDir);
+    }
+
+    void open()
+    {
+        form = std::make_unique<TMainForm>();
+        form->OpenUrl = [this](const QString &url) { openedUrls << url; };
+        form->AskYesNo = [this](const QString &) { return answerYes; };
+        form->Inform = [this](const QString &text) { notices << text; };
+        form->resize(1196, 662);
+        form->show();
+    }
+
+    TModernFrame &frame() const { return *static_cast<TModernFrame *>(form->GameFrame()); }
+    TGameStateEnum state() const { return form->CurrentGameState(); }
+    QString prompt() const { return form->lblGameHelp->text(); }
+    platform::VirtualClock &clock() { return time.clock; }
+
+    // A press on the board as the mouse gives it: on the background picture.
+    void clickBoard() { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }
+    void key(Qt::Key k) { QTest::keyClick(form->btnPause, k); }
+    bool runUntilState(TGameStateEnum wanted, uint32_t limit = 60000)
+    {
+        return clock().runUntil([&] { return state() == wanted; }, limit);
+    }
+    // Aims at the target to hit (or past it) with the arrow keys and shoots with Space.
+    void shoot(bool hit)
+    {
+        const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+        const int target = hit ? correct : (correct + 1) % 5;
+        while (form->FCurrentTargetNumber > target)
+            key(Qt::Key_Left);
+        while (form->FCurrentTargetNumber < target)
+            key(Qt::Key_Right);
+        key(Qt::Key_Space);
+    }
+    std::string stored(const std::string &column, int player = 1, int task = 1)
+    {
+        return queryText(folder.playersDb(), "SELECT " + column + " FROM tTaskStates WHERE playerId="
+                                                 + std::to_string(player) + " AND taskId=" + std::to_string(task));
+    }
+    bool shown(QWidget *sprite) const { return !sprite->isHidden(); }
+
+    QString previousDir;
+    testdata::Folder folder;
+    std::unique_ptr<testdata::Modules> modules;
+    testdata::VirtualTime time;
+    testdata::RecordingToneDevice device;
+    std::unique_ptr<TMainForm> form;
+    QStringList openedUrls, notices;
+    bool answerYes = true;
+};
+
+TEST_F(GameTest, startsAtRestWithTheStoredPlayersSettings)
+{
+    open();
+    EXPECT_EQ(state(), gsReadyToStart);
+    EXPECT_EQ(prompt(), QStringLiteral("Кликните по игровому полю\n\rдля начала игры"));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillomar"));
+    EXPECT_TRUE(form->btnPause->isHidden());
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
+    EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
+    EXPECT_EQ(form->cmbTimeToSearch->currentText(), QStringLiteral("3 секунды")) << "the task's stored search time";
+    EXPECT_EQ(frame().TimesCount, 3);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[static_cast<size_t>(i)]));
+    EXPECT_TRUE(shown(frame().ImgBox_Center));
+    EXPECT_FALSE(shown(frame().ImgBox_Left));
+    EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Игрок");
+}
+
+TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
+{
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
+    EXPECT_FALSE(form->btnPause->isHidden());
+    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+    const std::string question = form->GetCurrentTaskState()->GetDeskTaskQuestion(target);
+    EXPECT_EQ(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)]->Question(), question);
+
+    bool savedBeforeTheFall = false;
+    clock().after(650, [&] { // the shot sounds 750 ms; 200 ms later the target falls
+        savedBeforeTheFall = stored("rightItems") == question && !shown(frame().ImgTarget_Fall1_Arr[target]);
+    });
+    shoot(true);
+    EXPECT_TRUE(savedBeforeTheFall);
+    EXPECT_EQ(stored("rightItems"), question);
+    EXPECT_EQ(stored("rightItemsCount"), "1");
+    ASSERT_EQ(state(), gsWaitingAnswer) << "the next turn started by itself";
+    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+}
+
+TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
+{
+    open();
+    clickBoard();
+    const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+    bool shownFront = false;
+    // After the shot (750 ms), the turn back (150 ms) and the one-second wait, the right
+    // target turns to its front for a while.
+    clock().after(750 + 150 + 1000 + 150 + 1000, [&] {
+        shownFront = shown(frame().ImgTarget_Front_Arr[static_cast<size_t>(correct)]);
+    });
+    shoot(false);
+    EXPECT_TRUE(shownFront);
+    EXPECT_EQ(stored("wrongItemsCount"), "1");
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+TEST_F(GameTest, theLastLampEndsTheTurnAsAMissAfterATickPerSecond)
+{
+    open();
+    clickBoard();
+    const uint32_t start = clock().now();
+    const size_t tonesBefore = device.tones.size();
+    std::string beforeLastTick, afterLastSound;
+    clock().at(start + 2950, [&] { beforeLastTick = stored("wrongItemsCount"); });
+    clock().at(start + 3200, [&] { afterLastSound = stored("wrongItemsCount"); });
+    ASSERT_TRUE(clock().runUntil([&] { return stored("wrongItemsCount") == "1"; }, 10000));
+    EXPECT_EQ(beforeLastTick, "");
+    EXPECT_EQ(afterLastSound, "1") << "the third tick plays the last-second sound and ends the turn";
+    const std::vector<testdata::Tone> ticks(device.tones.begin() + static_cast<long>(tonesBefore),
+                                            device.tones.begin() + static_cast<long>(tonesBefore) + 3);
+    EXPECT_EQ(ticks, (std::vector<testdata::Tone>{{300, 150}, {320, 150}, {1500, 200}}));
+    EXPECT_EQ(form->FStillTurnCounter, 1);
+}
+
+TEST_F(GameTest, aOneMinuteGameEndsAfterSixtyOneSecondsOfSearching)
+{
+    open();
+    clickBoard();
+    int turns = 0;
+    while (state() != gsGameFinished && turns < 200) {
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+        if (state() == gsGameFinished)
+            break;
+        clock().runFor(1500); // look for a second and a half, then shoot
+        if (state() == gsWaitingAnswer) {
+            shoot(turns % 2 == 0);
+            ++turns;
+        }
+    }
+    ASSERT_EQ(state(), gsGameFinished);
+    EXPECT_EQ(form->FTimerSecCounter, 61);
+    EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
+    EXPECT_TRUE(form->btnPause->isHidden());
+    EXPECT_FALSE(form->pnlSetupGameBoard->isEnabled());
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(shown(frame().ImgTarget_Fall2_Arr[i]));
+    const int answered = std::stoi(stored("rightItemsCount")) + std::stoi(stored("wrongItemsCount"));
+    EXPECT_GT(answered, 0);
+    EXPECT_LE(answered, 8);
+
+    clickBoard();
+    key(Qt::Key_Space);
+    clock().runFor(5000);
+    EXPECT_EQ(state(), gsGameFinished) << "nothing leads out of the end of the game";
+}
+
+TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");
+    open();
+    TTasksDataModule::SelectById(modules->players.qryPlayers2, 2);
+    form->cmbPlayer2->ChooseRecNo(modules->players.qryPlayers2.recNo());
+    EXPECT_TRUE(shown(frame().ImgBox_Left));
+    EXPECT_TRUE(shown(frame().ImgBox_Right));
+    EXPECT_FALSE(shown(frame().ImgBox_Center));
+    EXPECT_EQ(frame().ImgBoxPlayer_Right->PlayerName(), "Петя");
+
+    clickBoard();
+    // Seat 1: a hit.
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
+    EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Игрок");
+    EXPECT_FALSE(shown(frame().ImgBox_Left));
+    EXPECT_TRUE(shown(frame().ImgBox_Right));
+    shoot(true);
+    // Seat 2: a miss.
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Петя");
+    EXPECT_TRUE(shown(frame().ImgBox_Left));
+    EXPECT_FALSE(shown(frame().ImgBox_Right));
+    shoot(false);
+    // Seat 1 again: a timeout.
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
+    ASSERT_TRUE(clock().runUntil([&] { return form->FCurrentPlayerNumber == 2; }, 10000));
+
+    EXPECT_EQ(stored("rightItemsCount", 1), "1");
+    EXPECT_EQ(stored("wrongItemsCount", 1), "1");
+    EXPECT_EQ(stored("wrongItemsCount", 2), "1");
+    EXPECT_EQ(stored("rightItemsCount", 2), "0");
+}
+
+TEST_F(GameTest, theSamePlayerInBothSeatsKeepsEveryAnswer)
+{
+    open();
+    TTasksDataModule::SelectById(modules->players.qryPlayers2, 1);
+    form->cmbPlayer2->ChooseRecNo(modules->players.qryPlayers2.recNo());
+    clickBoard();
+    shoot(true);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    shoot(true);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(stored("rightItemsCount"), "2") << "the second seat's save did not overwrite the first seat's answer";
+}
+
+TEST_F(GameTest, keyboardPlayPausesByItselfAfterTheFifteenthTimeout)
+{
+    open();
+    clickBoard();
+    // Shots between the timeouts do not reset the count; only board clicks do.
+    int timeouts = 0, shots = 0;
+    while (state() != gsGamePaused && timeouts + shots < 60) {
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGamePaused; }, 20000));
+        if (state() == gsGamePaused)
+            break;
+        if (timeouts % 5 == 4 && shots < timeouts / 5) {
+            shoot(true);
+            ++shots;
+        } else {
+            const int before = form->FStillTurnCounter;
+            ASSERT_TRUE(clock().runUntil([&] { return form->FStillTurnCounter != before; }, 20000));
+            ++timeouts;
+        }
+    }
+    ASSERT_EQ(state(), gsGamePaused);
+    EXPECT_EQ(timeouts, 15);
+    EXPECT_EQ(form->btnPause->text(), QStringLiteral("Снять с паузы"));
+    for (TSpriteImage *lamp : frame().ImgTimeGreen_Arr)
+        EXPECT_TRUE(lamp->isHidden());
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[i]));
+
+    clickBoard();
+    EXPECT_EQ(state(), gsWaitingAnswer) << "a board click resumes with a new turn";
+    EXPECT_EQ(form->btnPause->text(), QStringLiteral("Поставить на паузу"));
+}
+
+TEST_F(GameTest, pauseDuringTheStartWaitAbandonsItAndResumeStartsANewTurn)
+{
+    open();
+    // The board reacts to the press; the button comes up during the start's wait, and then
+    // the pause button is clicked.
+    clock().after(50, [&] { QTest::mouseRelease(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); });
+    clock().after(150, [&] { QTest::mouseClick(form->btnPause, Qt::LeftButton); });
+    QTest::mousePress(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(state(), gsGamePaused);
+    EXPECT_EQ(form->btnPause->text(), QStringLiteral("Снять с паузы"));
+    EXPECT_FALSE(form->tmrTimeToSearch->enabled());
+    EXPECT_FALSE(form->tmrGameTime->enabled());
+    clock().runFor(10000);
+    EXPECT_EQ(state(), gsGamePaused) << "a paused game stays paused";
+
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    EXPECT_EQ(state(), gsWaitingAnswer);
+    EXPECT_TRUE(form->tmrTimeToSearch->enabled());
+    EXPECT_TRUE(form->tmrGameTime->enabled());
+}
+
+TEST_F(GameTest, pauseDuringTheTurnEndThenResumeDealsANewBoard)
+{
+    open();
+    clickBoard();
+    clock().after(750 + 200 + 500, [&] { QTest::mouseClick(form->btnPause, Qt::LeftButton); });
+    shoot(true);
+    EXPECT_EQ(state(), gsGamePaused);
+    EXPECT_EQ(stored("rightItemsCount"), "1") << "the answer was saved before the pause";
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+TEST_F(GameTest, resumingAWaitingTurnCostsOneLampAndTheLastOneEndsTheTurn)
+{
+    open();
+    clickBoard();
+    clock().runFor(1000); // lamp 0 lit
+    EXPECT_EQ(form->FTimeToSearchCounter, 0);
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    ASSERT_EQ(state(), gsGamePaused);
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    EXPECT_EQ(form->FTimeToSearchCounter, 1);
+    EXPECT_EQ(state(), gsWaitingAnswer);
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    QTest::mouseClick(form->btnPause, Qt::LeftButton); // the third lamp: the turn ends as a miss
+    EXPECT_EQ(stored("wrongItemsCount"), "1");
+    EXPECT_FALSE(frame().ImgTimeGreen_Arr.empty());
+}
+
+TEST_F(GameTest, aSettingsChangeDuringAFallBringsTheBoardToRest)
+{
+    open();
+    clickBoard();
+    clock().after(750 + 200 + 100, [&] {
+        TTasksDataModule::SelectById(modules->tasks.qryTime, 2);
+        form->cmbTime->ChooseRecNo(modules->tasks.qryTime.recNo());
+    });
+    shoot(true);
+    EXPECT_EQ(state(), gsReadyToStart);
+    clock().runFor(10000);
+    EXPECT_EQ(state(), gsReadyToStart) << "the abandoned turn does not come back";
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[i]));
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT timeId FROM tPlayers WHERE id=1"), 2);
+}
+
+TEST_F(GameTest, aThemeChangeDuringAFallReplacesTheBoardAndReleasesTheOldOne)
+{
+    open();
+    clickBoard();
+    TAbstractFrame *oldFrame = form->GameFrame();
+    QPointer<QWidget> oldBackground = frame().ImgBackgroundDay;
+    bool oldHiddenAtOnce = false;
+    clock().after(750 + 200 + 100, [&] {
+        TTasksDataModule::SelectById(modules->tasks.qryThem, 3);
+        form->cmbThem->ChooseRecNo(modules->tasks.qryThem.recNo());
+        oldHiddenAtOnce = oldBackground && oldBackground->isHidden();
+    });
+    shoot(true);
+    EXPECT_TRUE(oldHiddenAtOnce);
+    EXPECT_NE(form->GameFrame(), oldFrame);
+    EXPECT_EQ(form->GameFrame()->GetThem(), "gray");
+    EXPECT_EQ(state(), gsReadyToStart);
+    EXPECT_TRUE(oldBackground.isNull()) << "released once the abandoned turn had returned";
+    EXPECT_EQ(form->pnlGameBoard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(),
+              static_cast<qsizetype>(form->GameFrame()->Sprites().size()));
+
+    // Hovering over the new targets aims at them.
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    form->pnlGameBoardMouseEnter(form->GameFrame()->ImgTarget_Front_Arr[4]);
+    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_TRUE(shown(frame().ImgTarget_Cross_Arr[4]));
+}
+
+TEST_F(GameTest, reChoosingTheLoadedTaskLeavesTheGameRunning)
+{
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    form->cmbTask->ChooseRecNo(modules->tasks.qryTask.recNo());
+    EXPECT_EQ(state(), gsWaitingAnswer);
+    form->cmbTask->ChooseRecNo(1);
+    EXPECT_EQ(state(), gsReadyToStart);
+    EXPECT_EQ(form->FTaskState1->TaskId(), 2);
+}
+
+TEST_F(GameTest, choosingAnotherSubjectAlwaysReloads)
+{
+    open();
+    form->cmbCategory->ChooseRecNo(1);
+    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
+}
+
+TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
+{
+    open();
+    form->pnlGameBoardMouseEnter(frame().ImgTarget_Front_Arr[0]);
+    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    clickBoard();
+    form->pnlGameBoardMouseMove(frame().ImgTarget_Text_Arr[4]);
+    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    form->pnlGameBoardMouseMove(form->pnlGameBoard);
+    EXPECT_EQ(form->FCurrentTargetNumber, 4) << "the aim stays off the targets";
+    key(Qt::Key_Right);
+    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    const bool hit = form->GetCurrentTaskState()->GetCorrectTaskIndex() == 4;
+    QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
+    EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
+}
+
+TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");
+    open();
+    clickBoard();
+    clock().runFor(2000);
+    EXPECT_GT(form->FTimerSecCounter, 0);
+    const QImage barBefore = form->imgTime->pixmap().toImage();
+    EXPECT_EQ(barBefore.pixelColor(2, 5), QColor(6, 176, 37));
+    form->cmbPlayer->ChooseRecNo(1);
+    EXPECT_EQ(form->FTimerSecCounter, 0);
+    EXPECT_NE(form->imgTime->pixmap().toImage().pixelColor(2, 5), QColor(6, 176, 37));
+    EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 2);
+}
+
+TEST_F(GameTest, deletingTheLastPlayerLeadsToAddingOneAndStoresNothing)
+{
+    open();
+    answerYes = false;
+    form->mniDeletePlayerClick();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 0);
+    answerYes = true;
+    form->mniDeletePlayerClick();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("Добавить игрока")));
+
+    // The next setting change raises nothing and stores nothing; the board does not start.
+    EXPECT_NO_THROW(form->cmbTime->ChooseRecNo(0));
+    EXPECT_NO_THROW(form->cmbTimeToSearch->ChooseRecNo(0));
+    clickBoard();
+    EXPECT_EQ(state(), gsReadyToStart);
+    EXPECT_TRUE(prompt().contains(QStringLiteral("Добавьте игрока")));
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates WHERE playerId <= 0"), 0);
+}
+
+TEST_F(GameTest, deletingAPlayerMakesTheFirstRemainingOneCurrent)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0), (3, 'Вова', 0)");
+    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue=3 WHERE name='CurrentPlayerId'");
+    open();
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Вова"));
+    form->mniDeletePlayerClick();
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
+    EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 1);
+    EXPECT_EQ(form->cmbPlayer->itemText(0), QStringLiteral("Аня")) << "the box lists players by name";
+}
+
+TEST_F(GameTest, bothLabelsOpenTheWebPage)
+{
+    open();
+    QTest::mouseClick(form->lblWebSite, Qt::LeftButton);
+    QTest::mouseClick(form->lblGameHelp, Qt::LeftButton);
+    EXPECT_EQ(openedUrls, (QStringList{TMainForm::WebSiteUrl, TMainForm::WebSiteUrl}));
+}
+
+TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
+{
+    open();
+    form->resize(1600, 900);
+    const QSize board = form->pnlGameBoard->size();
+    EXPECT_EQ(frame().ImgBackgroundDay->size(), board);
+    const double kx = board.width() / 1280.0;
+    EXPECT_EQ(frame().ImgTarget_Front_Arr[4]->x(), static_cast<int>(std::nearbyint(1008 * kx)));
+}
+
+} // namespace
