@@ -2,6 +2,7 @@
 #include "basesprite.h"
 #include "boardhost.h"
 // Qt
+#include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -75,14 +76,16 @@ TSpriteImage::TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, 
 void TSpriteImage::LoadPicture(const std::string &AFileName)
 {
     const QString path = QStringLiteral("./images/") + QString::fromStdString(AFileName);
+    // Keyed and read by the full path: the current folder may change meanwhile.
+    const QString file = QFileInfo(path).absoluteFilePath();
     auto &cache = pictureCache();
-    auto it = cache.constFind(path);
+    auto it = cache.constFind(file);
     if (it == cache.constEnd()) {
         // The header is read at once, so that a missing or foreign file fails here; the
         // pixels are decoded meanwhile on a worker thread (a whole screen takes a while).
         if (!QImageReader(path).canRead())
             throw TPictureError(path.toStdString());
-        it = cache.insert(path, QtConcurrent::run(decode, path));
+        it = cache.insert(file, QtConcurrent::run(decode, file));
     }
     m_decoding = *it;
     m_picture = QImage();
