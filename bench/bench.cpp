@@ -2,6 +2,7 @@
 // It measures and prints; it judges nothing.
 
 // own
+#include "forms/main.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
@@ -16,6 +17,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+// std
+#include <fstream>
+#include <sstream>
 // std
 #include <algorithm>
 #include <chrono>
@@ -230,6 +234,47 @@ void benchBoard()
     QDir::setCurrent(previous);
 }
 
+// Resident memory of this process, in MiB.
+double residentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream in(line.substr(6));
+            double kib = 0;
+            in >> kib;
+            return kib / 1024.0;
+        }
+    }
+    return 0;
+}
+
+// Start-up as the program does it: the data modules, the main window with its board, until
+// the window is painted. Runs first, so that the memory figure is the program's own.
+void benchStartUp()
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
+    testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
+    testdata::RecordingToneDevice silent;
+    double startUp = 0;
+    {
+        testdata::Modules modules(folder.path());
+        std::unique_ptr<TMainForm> form;
+        startUp = millisecondsOf([&] {
+            form = std::make_unique<TMainForm>();
+            form->show();
+            QImage screen(form->size(), QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&screen);
+            form->render(&painter);
+        });
+        report("startup_until_main_window_painted", startUp, "ms");
+        report("resident_memory_after_startup", residentMiB(), "MiB");
+    }
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -238,6 +283,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     RegisterFontSubstitutions();
     QApplication app(argc, argv);
+    benchStartUp();
     benchLoading();
     benchSavingATurn();
     benchRecords();

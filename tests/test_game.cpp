@@ -195,7 +195,10 @@ TEST_F(GameTest, aOneMinuteGameEndsAfterSixtyOneSecondsOfSearching)
     EXPECT_EQ(form->FTimerSecCounter, 61);
     EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
     EXPECT_TRUE(form->btnPause->isHidden());
-    EXPECT_FALSE(form->pnlSetupGameBoard->isEnabled());
+    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
+                                                             form->cmbTime, form->cmbTask, form->cmbThem})
+        EXPECT_FALSE(choice->isEnabled());
+    EXPECT_TRUE(form->lblGameHelp->isEnabled()) << "the end of the game is read on the prompt";
     for (size_t i = 0; i < 5; ++i)
         EXPECT_TRUE(shown(frame().ImgTarget_Fall2_Arr[i]));
     const int answered = std::stoi(stored("rightItemsCount")) + std::stoi(stored("wrongItemsCount"));

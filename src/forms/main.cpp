@@ -583,7 +583,12 @@ void TMainForm::tmrGameTimeTimer()
 
 void TMainForm::GoToday(bool IsDay)
 {
-    pnlSetupGameBoard->setEnabled(IsDay);
+    // The choices are locked at the end of the game; the prompt and the game-time bar on the
+    // same panel stay readable.
+    for (QWidget *control : pnlSetupGameBoard->findChildren<QWidget *>()) {
+        if (control != lblGameHelp && control != imgTime && !qobject_cast<QGroupBox *>(control))
+            control->setEnabled(IsDay);
+    }
     if (IsDay) {
         FGameFrame->ShowTurn2ForAllTargets();
         FGameFrame->HideAllCrosses();
