@@ -1,0 +1,53 @@
+// The application's one error report: an exception escaping an event handler is shown and the
+// program goes on.
+
+// own
+#include "platform/application.h"
+// Qt
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <stdexcept>
+
+namespace {
+
+class Throwing : public QWidget
+{
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Ошибка базы данных «players.db»: database is locked");
+        return QWidget::event(event);
+    }
+};
+
+TEST(ApplicationTest, anEscapingExceptionIsReportedAndTheProgramGoesOn)
+{
+    QStringList reports;
+    platform::Application::ErrorReporter = [&](const QString &text) { reports << text; };
+    Throwing widget;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&widget, &event);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("players.db")));
+    // Still alive: the next event is handled normally.
+    QEvent show(QEvent::Show);
+    QCoreApplication::sendEvent(&widget, &show);
+    EXPECT_EQ(reports.size(), 1);
+    platform::Application::ErrorReporter = nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::Application app(argc, argv);
+    return RUN_ALL_TESTS();
+}
