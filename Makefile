@@ -21,8 +21,12 @@ build: deps $(BUILD_DIR)/build.ninja
 run: build
 	cd $(BUILD_DIR)/app && ./quillomar
 
+# Test databases go to memory-backed storage where there is some: the suite saves thousands of
+# turns, and waiting for a busy disk to sync each one would only slow it down.
+TEST_TMPDIR := $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo /tmp)
+
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300
+	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 300
 
 bench: build
 	$(BUILD_DIR)/bench/quillomar_bench
@@ -31,7 +35,7 @@ bench: build
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOMAR_SANITIZE=ON
 	cmake --build $(ASAN_DIR)
-	cd $(ASAN_DIR) && ctest --output-on-failure --timeout 600
+	cd $(ASAN_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 600
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)

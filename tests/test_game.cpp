@@ -176,12 +176,17 @@ TEST_F(GameTest, theLastLampEndsTheTurnAsAMissAfterATickPerSecond)
     EXPECT_EQ(form->FStillTurnCounter, 1);
 }
 
-TEST_F(GameTest, aOneMinuteGameEndsAfterSixtyOneSecondsOfSearching)
+class GameLengthTest : public GameTest, public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
+{
+    execSql(folder.playersDb(), "UPDATE tPlayers SET timeId=" + std::to_string(GetParam()) + " WHERE id=1");
     open();
     clickBoard();
     int turns = 0;
-    while (state() != gsGameFinished && turns < 200) {
+    while (state() != gsGameFinished && turns < 100 * GetParam()) {
         ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
         if (state() == gsGameFinished)
             break;
@@ -192,7 +197,7 @@ TEST_F(GameTest, aOneMinuteGameEndsAfterSixtyOneSecondsOfSearching)
         }
     }
     ASSERT_EQ(state(), gsGameFinished);
-    EXPECT_EQ(form->FTimerSecCounter, 61);
+    EXPECT_EQ(form->FTimerSecCounter, GetParam() * 60 + 1);
     EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
     EXPECT_TRUE(form->btnPause->isHidden());
     for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
@@ -203,13 +208,15 @@ TEST_F(GameTest, aOneMinuteGameEndsAfterSixtyOneSecondsOfSearching)
         EXPECT_TRUE(shown(frame().ImgTarget_Fall2_Arr[i]));
     const int answered = std::stoi(stored("rightItemsCount")) + std::stoi(stored("wrongItemsCount"));
     EXPECT_GT(answered, 0);
-    EXPECT_LE(answered, 8);
+    EXPECT_LE(answered, 8) << "one progress row holds the task's items";
 
     clickBoard();
     key(Qt::Key_Space);
     clock().runFor(5000);
     EXPECT_EQ(state(), gsGameFinished) << "nothing leads out of the end of the game";
 }
+
+INSTANTIATE_TEST_SUITE_P(Minutes, GameLengthTest, ::testing::Values(1, 10));
 
 TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
 {
