@@ -37,32 +37,15 @@ const char *const ScoreSql = "SELECT * FROM\n"
 
 } // namespace
 
-const char *const TPlayersDataModule::ScoreCategoriesSql =
-    "SELECT * FROM\n"
-    "(\n"
-    "SELECT -1 as taskId,\n"
-    "CAST( p.name as VARCHAR) as shortName,\n"
-    " ((1000 * ts.rightItemsCount / ts.totalItemsCount) / {tasksCount}) as score,\n"
-    " p.isDeleted\n"
-    "FROM tPlayers as p\n"
-    "INNER JOIN (\n"
-    "  SELECT playerId,\n"
-    "    SUM(rightItemsCount) as rightItemsCount,\n"
-    "\tSUM(totalItemsCount) as totalItemsCount\n"
-    "  FROM tTaskStates\n"
-    "  GROUP BY playerId\n"
-    ")as ts ON p.id=ts.playerId\n"
-    "UNION\n"
-    "SELECT ts.taskId,\n"
-    "CAST( p.name as VARCHAR) as shortName,\n"
-    " (1000 * ts.rightItemsCount / ts.totalItemsCount) as score,\n"
-    " p.isDeleted\n"
-    "FROM tPlayers as p\n"
-    "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
-    "WHERE isDeleted = 0\n"
-    ")\n"
-    " WHERE taskId=:id\n"
-    "ORDER BY score DESC;";
+// The records by subject: the records by task with the overall score divided by the number of
+// tasks, which the records window fills in before the first run.
+const std::string TPlayersDataModule::ScoreCategoriesSql = [] {
+    std::string sql = ScoreSql;
+    const std::string line = " ((1000 * ts.rightItemsCount / ts.totalItemsCount)) as score,";
+    sql.replace(sql.find(line), line.size(),
+                " ((1000 * ts.rightItemsCount / ts.totalItemsCount) / {tasksCount}) as score,");
+    return sql;
+}();
 
 TPlayersDataModule::TPlayersDataModule()
     : qryPlayers(conPlayers, "qryPlayers")

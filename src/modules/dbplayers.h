@@ -42,7 +42,7 @@ public:
     std::string GetSecondPlayerName();
 
     // The records-by-subject statement before its "{tasksCount}" is filled in.
-    static const char *const ScoreCategoriesSql;
+    static const std::string ScoreCategoriesSql;
 };
 
 extern TPlayersDataModule *PlayersDataModule;
