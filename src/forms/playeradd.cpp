@@ -1,0 +1,104 @@
+// own
+#include "playeradd.h"
+#include "main.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+// Qt
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+// std
+#include <cmath>
+
+TAddPlayerForm *AddPlayerForm = nullptr;
+
+namespace {
+
+// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
+int D(int designPixels)
+{
+    return static_cast<int>(std::lround(designPixels * 0.8));
+}
+
+} // namespace
+
+TAddPlayerForm::TAddPlayerForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Добавление нового игрока"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(D(449), D(211));
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(D(8), D(8), D(432), D(136));
+
+    Label1 = new QLabel(QStringLiteral("Имя нового игрока"), this);
+    Label1->setGeometry(D(32), D(36), D(384), D(24));
+    edtName = new QLineEdit(this);
+    edtName->setGeometry(D(32), D(64), D(384), D(28));
+    Label1->setBuddy(edtName);
+
+    btnAdd = new QPushButton(QStringLiteral("Добавить"), this);
+    btnAdd->setGeometry(D(232), D(160), D(94), D(31));
+    // Enter in the name box presses it.
+    btnAdd->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+    btnCancel->setGeometry(D(346), D(160), D(94), D(31));
+
+    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+}
+
+void TAddPlayerForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A window brought back from the task bar is no new showing.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TAddPlayerForm::FormShow()
+{
+    edtName->clear();
+    edtName->setFocus();
+}
+
+void TAddPlayerForm::btnAddClick()
+{
+    const QString name = edtName->text();
+    if (name.isEmpty()) {
+        Notice(QStringLiteral("Имя игрока не может быть пустым"));
+        return;
+    }
+    if (name.toUcs4().size() > MaxNameLength) {
+        Notice(QStringLiteral("Имя игрока слишком длинное: не больше %1 букв").arg(MaxNameLength));
+        return;
+    }
+    const std::string Name = name.toStdString();
+    if (PlayersDataModule->CheckIfPlayerExists(Name)) {
+        Notice(QStringLiteral("Игрок с таким именем уже существует"));
+        return;
+    }
+    PlayersDataModule->AddNewPlayer(Name);
+    TasksDataModule->ShowGameSettings();
+    if (MainForm)
+        MainForm->cmbPlayerSelect();
+    accept();
+}
+
+void TAddPlayerForm::btnCancelClick()
+{
+    reject();
+}
+
+void TAddPlayerForm::Notice(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillomar"), text, QMessageBox::Ok, this);
+    box.exec();
+    edtName->setFocus();
+}

@@ -1,0 +1,119 @@
+// own
+#include "score.h"
+#include "lookupcombo.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+#include "platform/datasetmodel.h"
+// Qt
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+// std
+#include <cmath>
+
+TScoreForm *ScoreForm = nullptr;
+
+namespace {
+
+// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
+int D(int designPixels)
+{
+    return static_cast<int>(std::lround(designPixels * 0.8));
+}
+
+} // namespace
+
+QIcon ScoreWindowIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 32.0, size / 32.0);
+        const QColor gold(232, 176, 24);
+        const QColor edge(150, 100, 10);
+        painter.setPen(QPen(edge, 1.5));
+        // The handles, then the bowl, the stem and the foot.
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(3, 5, 8, 10));
+        painter.drawEllipse(QRectF(21, 5, 8, 10));
+        painter.setBrush(gold);
+        QPainterPath bowl;
+        bowl.moveTo(7, 3);
+        bowl.lineTo(25, 3);
+        bowl.cubicTo(25, 14, 21, 19, 16, 19);
+        bowl.cubicTo(11, 19, 7, 14, 7, 3);
+        painter.drawPath(bowl);
+        painter.drawRect(QRectF(14, 19, 4, 5));
+        painter.drawRoundedRect(QRectF(9, 24, 14, 5), 1.5, 1.5);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+void SetUpScoreWindow(QDialog &window, QLabel *&heading, TLookupComboBox *lookup, QTableView *&grid,
+                      platform::Dataset &scores, QPushButton *&closeButton)
+{
+    window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window.setFixedSize(D(615), D(620));
+    window.setWindowIcon(ScoreWindowIcon());
+
+    heading = new QLabel(QStringLiteral("Рекорды"), &window);
+    QFont large = heading->font();
+    large.setPixelSize(D(33));
+    heading->setFont(large);
+    heading->move(D(16), D(8));
+    heading->adjustSize();
+
+    lookup->setGeometry(D(220), D(19), D(381), D(28));
+
+    grid = new QTableView(&window);
+    grid->setGeometry(D(16), D(64), D(585), D(472));
+    auto *model = new platform::DatasetModel(scores, {"shortName", "score"},
+                                             {QStringLiteral("Имя"), QStringLiteral("Счет")}, grid);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    grid->verticalHeader()->hide();
+    QHeaderView *columns = grid->horizontalHeader();
+    columns->setSectionsMovable(true);
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    columns->setStretchLastSection(false);
+    grid->setColumnWidth(0, D(440));
+    grid->setColumnWidth(1, D(100));
+
+    closeButton = new QPushButton(QStringLiteral("Закрыть"), &window);
+    closeButton->setGeometry(D(505), D(560), D(94), D(31));
+}
+
+TScoreForm::TScoreForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Рекорды по заданиям"));
+    cmbTask = new TLookupComboBox(TasksDataModule->qryScoreTasks, false, this);
+    // The records follow the chosen task: the list is read again at every move of the box.
+    PlayersDataModule->qryScore.setMasterLink(&TasksDataModule->qryScoreTasks, "id", "id");
+    SetUpScoreWindow(*this, Label1, cmbTask, grdScore, PlayersDataModule->qryScore, btnCancel);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+}
+
+void TScoreForm::Reload()
+{
+    PlayersDataModule->qryScore.close();
+    PlayersDataModule->qryScore.open();
+}
+
+void TScoreForm::btnCancelClick()
+{
+    reject();
+}
