@@ -1,7 +1,13 @@
 // The program's entry: creates the program-wide objects in order and runs the event loop.
 
 // own
+#include "forms/about.h"
+#include "forms/frametest.h"
 #include "forms/main.h"
+#include "forms/network.h"
+#include "forms/playeradd.h"
+#include "forms/score.h"
+#include "forms/scorebycategories.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -45,6 +51,14 @@ int main(int argc, char *argv[])
         QMessageBox::critical(nullptr, QStringLiteral("Quillomar"), QString::fromUtf8(error.what()));
         return 1;
     }
+    // The dialogs, hidden until asked for; the main window owns them.
+    AddPlayerForm = new TAddPlayerForm(mainForm.get());
+    frmScoreByCategories = new TfrmScoreByCategories(mainForm.get());
+    AboutForm = new TAboutForm(mainForm.get());
+    frmNetwork = new TfrmNetwork(mainForm.get());
+    ScoreForm = new TScoreForm(mainForm.get());
+    frmFrameTest = new TfrmFrameTest(mainForm.get());
+
     mainForm->show();
     return app.exec();
 }

@@ -342,6 +342,26 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
 }
 
+TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
+{
+    TAddPlayerForm dialog(form.get());
+    AddPlayerForm = &dialog;
+    // The dialog comes up after the removal; a name is typed into it and added.
+    bool dialogCameUp = false;
+    QTimer::singleShot(0, [&] {
+        dialogCameUp = QApplication::activeModalWidget() == &dialog;
+        typeText(dialog.edtName, QStringLiteral("Оля"));
+        click(dialog.btnAdd);
+    });
+    form->mniDeletePlayerClick();
+    AddPlayerForm = nullptr;
+    EXPECT_TRUE(dialogCameUp);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Оля"));
+    clickBoard();
+    EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer) << "the new player plays at once";
+}
+
 // ---- the records ----
 
 // Three players, one of them removed, with progress on two of the three tasks.

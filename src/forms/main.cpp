@@ -1,7 +1,13 @@
 // own
 #include "main.h"
+#include "about.h"
 #include "frames/modernframe.h"
+#include "frametest.h"
 #include "lookupcombo.h"
+#include "network.h"
+#include "playeradd.h"
+#include "score.h"
+#include "scorebycategories.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -258,10 +264,22 @@ void TMainForm::buildControls()
     mnuUpdate = mnuPlayer->addAction(QStringLiteral("Обновление"));
     mnuPlayer->addSeparator();
     mniAbout = mnuPlayer->addAction(QStringLiteral("О программе"));
-    // The dialogs behind these items are not part of the program yet.
-    for (QAction *action : {mniAddPlayer, mniScoreByTask, mniScoreByCategory, mnuNetwork, mnuUpdate, mniAbout})
-        action->setEnabled(false);
+    // The dialogs are made after the main window; an item works once its dialog exists.
+    connect(mnuPlayer, &QMenu::aboutToShow, this, [this] {
+        mniAddPlayer->setEnabled(AddPlayerForm);
+        mniScoreByTask->setEnabled(ScoreForm);
+        mniScoreByCategory->setEnabled(frmScoreByCategories);
+        mnuNetwork->setEnabled(frmNetwork);
+        mnuUpdate->setEnabled(false);
+        mniAbout->setEnabled(AboutForm);
+    });
+    connect(mniAddPlayer, &QAction::triggered, this, [this] { mniAddPlayerClick(); });
     connect(mniDeletePlayer, &QAction::triggered, this, [this] { mniDeletePlayerClick(); });
+    connect(mniScoreByTask, &QAction::triggered, this, [this] { mniScoreByTaskClick(); });
+    connect(mniScoreByCategory, &QAction::triggered, this, [this] { mniScoreByCategoryClick(); });
+    connect(mnuNetwork, &QAction::triggered, this, [this] { mnuNetworkClick(); });
+    connect(mniAbout, &QAction::triggered, this, [this] { mniAboutClick(); });
+    connect(btnTestFrame, &QPushButton::clicked, this, [this] { btnTestFrameClick(); });
     btnManagePlayer->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(btnManagePlayer, &QPushButton::customContextMenuRequested, this,
             [this](const QPoint &at) { mnuPlayer->popup(btnManagePlayer->mapToGlobal(at)); });
@@ -410,6 +428,12 @@ void TMainForm::btnManagePlayerClick()
     mnuPlayer->popup(QCursor::pos());
 }
 
+void TMainForm::mniAddPlayerClick()
+{
+    if (AddPlayerForm)
+        AddPlayerForm->exec();
+}
+
 void TMainForm::mniDeletePlayerClick()
 {
     if (!HasPlayer())
@@ -418,9 +442,47 @@ void TMainForm::mniDeletePlayerClick()
         return;
     PlayersDataModule->RemoveCurrentPlayer();
     cmbPlayerSelect();
-    if (!HasPlayer())
+    if (!HasPlayer()) {
         Inform(QStringLiteral("Игроков больше нет. Чтобы играть, добавьте игрока: кнопка «...» рядом с именем, "
                               "пункт «Добавить игрока»."));
+        mniAddPlayerClick();
+    }
+}
+
+void TMainForm::mniScoreByTaskClick()
+{
+    if (!ScoreForm)
+        return;
+    ScoreForm->Reload();
+    ScoreForm->exec();
+}
+
+void TMainForm::mniScoreByCategoryClick()
+{
+    if (!frmScoreByCategories)
+        return;
+    frmScoreByCategories->Reload();
+    frmScoreByCategories->exec();
+}
+
+void TMainForm::mnuNetworkClick()
+{
+    if (!frmNetwork)
+        return;
+    frmNetwork->Init();
+    frmNetwork->exec();
+}
+
+void TMainForm::mniAboutClick()
+{
+    if (AboutForm)
+        AboutForm->exec();
+}
+
+void TMainForm::btnTestFrameClick()
+{
+    if (frmFrameTest)
+        frmFrameTest->show();
 }
 
 void TMainForm::lblWebSiteClick()
@@ -440,7 +502,9 @@ void TMainForm::DoNextTask()
     FStillTurnCounter = 0;
     if (FCurrentGameState == gsReadyToStart) {
         if (!HasPlayer()) {
+            // Without a player there is nobody to play: the board asks for one.
             lblGameHelp->setText(NoPlayerText);
+            mniAddPlayerClick();
         } else {
             btnPause->setText(PauseCaption);
             btnPause->show();

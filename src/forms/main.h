@@ -69,8 +69,14 @@ public:
     void GameTaskSelect();
     void cmbTimeToSearchSelect();
     void btnManagePlayerClick();
+    void mniAddPlayerClick();
     void mniDeletePlayerClick();
+    void mniScoreByTaskClick();
+    void mniScoreByCategoryClick();
+    void mnuNetworkClick();
+    void mniAboutClick();
     void lblWebSiteClick();
+    void btnTestFrameClick();
 
     // ---- the game ----
     void DoStartTurn();
