@@ -8,6 +8,8 @@ CREATE TABLE tSettings (
 
 -- CurrentPlayerId: the first seat's player when last chosen.
 -- NetworkPlayersDb: 0 = local players database, 1 = shared one.
+-- UpdateServiceUrl: the update service of the task catalogue (scheme, host, optional port).
 INSERT INTO tSettings (name, intValue, stringValue) VALUES
   ('CurrentPlayerId', 1, NULL),
-  ('NetworkPlayersDb', 0, NULL);
+  ('NetworkPlayersDb', 0, NULL),
+  ('UpdateServiceUrl', 0, 'http://update.quillomar.example');
