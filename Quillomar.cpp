@@ -8,9 +8,11 @@
 #include "forms/playeradd.h"
 #include "forms/score.h"
 #include "forms/scorebycategories.h"
+#include "forms/update.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "modules/setup.h"
 #include "platform/application.h"
 #include "platform/dberror.h"
 #include "sprites/basepaint.h"
@@ -28,6 +30,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Quillomar"));
     RegisterFontSubstitutions();
 
+    auto setup = std::make_unique<TSetupDataModule>();
+    SetupDataModule = setup.get();
     auto options = std::make_unique<TdtmOptions>();
     dtmOptions = options.get();
     auto players = std::make_unique<TPlayersDataModule>();
@@ -55,6 +59,7 @@ int main(int argc, char *argv[])
     AddPlayerForm = new TAddPlayerForm(mainForm.get());
     frmScoreByCategories = new TfrmScoreByCategories(mainForm.get());
     AboutForm = new TAboutForm(mainForm.get());
+    frmUpdate = new TfrmUpdate(mainForm.get());
     frmNetwork = new TfrmNetwork(mainForm.get());
     ScoreForm = new TScoreForm(mainForm.get());
     frmFrameTest = new TfrmFrameTest(mainForm.get());

@@ -8,6 +8,7 @@
 #include "playeradd.h"
 #include "score.h"
 #include "scorebycategories.h"
+#include "update.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -270,7 +271,7 @@ void TMainForm::buildControls()
         mniScoreByTask->setEnabled(ScoreForm);
         mniScoreByCategory->setEnabled(frmScoreByCategories);
         mnuNetwork->setEnabled(frmNetwork);
-        mnuUpdate->setEnabled(false);
+        mnuUpdate->setEnabled(frmUpdate);
         mniAbout->setEnabled(AboutForm);
     });
     connect(mniAddPlayer, &QAction::triggered, this, [this] { mniAddPlayerClick(); });
@@ -278,6 +279,7 @@ void TMainForm::buildControls()
     connect(mniScoreByTask, &QAction::triggered, this, [this] { mniScoreByTaskClick(); });
     connect(mniScoreByCategory, &QAction::triggered, this, [this] { mniScoreByCategoryClick(); });
     connect(mnuNetwork, &QAction::triggered, this, [this] { mnuNetworkClick(); });
+    connect(mnuUpdate, &QAction::triggered, this, [this] { mnuUpdateClick(); });
     connect(mniAbout, &QAction::triggered, this, [this] { mniAboutClick(); });
     connect(btnTestFrame, &QPushButton::clicked, this, [this] { btnTestFrameClick(); });
     btnManagePlayer->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -471,6 +473,17 @@ void TMainForm::mnuNetworkClick()
         return;
     frmNetwork->Init();
     frmNetwork->exec();
+}
+
+void TMainForm::mnuUpdateClick()
+{
+    if (!frmUpdate)
+        return;
+    frmUpdate->Init();
+    // A new catalogue stands on its first rows; the player's choices are put back on it and
+    // both seats reloaded, so that the board never shows tasks of the replaced file.
+    if (frmUpdate->exec() == QDialog::Accepted)
+        UpdateAfterPlayerChanged();
 }
 
 void TMainForm::mniAboutClick()

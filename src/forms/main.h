@@ -74,6 +74,7 @@ public:
     void mniScoreByTaskClick();
     void mniScoreByCategoryClick();
     void mnuNetworkClick();
+    void mnuUpdateClick();
     void mniAboutClick();
     void lblWebSiteClick();
     void btnTestFrameClick();
