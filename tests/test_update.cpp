@@ -4,11 +4,16 @@
 // downloads). Every failure must leave tasks.db and the open lists as they were.
 
 // own
+#include "forms/lookupcombo.h"
+#include "forms/main.h"
 #include "forms/update.h"
+#include "gamedoubles.h"
 #include "modules/setup.h"
+#include "sprites/basesprite.h"
 #include "testdata.h"
 // Qt
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 // third-party
 #include <gtest/gtest.h>
@@ -458,6 +464,45 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
     EXPECT_EQ(form->memInfo->toPlainText(), NewestText);
     EXPECT_TRUE(form->btnUpdate->isHidden());
+}
+
+TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCatalogue)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+    testdata::VirtualTime time;
+    testdata::RecordingToneDevice device;
+    // The player last chose the third task of the second subject.
+    execSql(folder.playersDb(), "UPDATE tPlayers SET categoryId=2, taskId=9 WHERE id=1");
+    modules = std::make_unique<testdata::Modules>(folder.path());
+    {
+        TMainForm window;
+        window.show();
+        frmUpdate = new TfrmUpdate(&window);
+        ASSERT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
+
+        BoxAnswerer answerer;
+        QTimer::singleShot(0, [&] {
+            frmUpdate->btnCheckUpdate->click();
+            frmUpdate->btnUpdate->click();
+        });
+        window.mnuUpdateClick();
+        frmUpdate = nullptr;
+
+        ExpectOneBox(answerer.boxes, SuccessText);
+        EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 2) << "the player's subject again, not the first row";
+        EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
+        EXPECT_EQ(window.FTaskState1->TaskId(), 9);
+        EXPECT_EQ(window.CurrentGameState(), gsReadyToStart);
+        EXPECT_NE(window.cmbCategory->findText(QString::fromStdString(NewSubject)), -1);
+
+        // The board plays on the new catalogue at once.
+        QTest::mouseClick(window.GameFrame()->ImgTarget_Front_Arr[0], Qt::LeftButton);
+        EXPECT_EQ(window.CurrentGameState(), gsWaitingAnswer);
+        time.clock.runFor(3000);
+    }
+    QDir::setCurrent(previousDir);
 }
 
 struct CheckCase {
