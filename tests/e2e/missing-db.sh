@@ -4,28 +4,10 @@
 set -euo pipefail
 
 app_dir=${1:?usage: missing-db.sh APP_DIR}
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$app_dir"/. "$work"/
+source "$(dirname "$0")/session.sh"
+start_session "$app_dir"
 rm -f "$work/players.db"
-
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display <&3 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display"
-
-cd "$work"
-SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=0 ./quillomar >"$work/quillomar.log" 2>&1 &
-app_pid=$!
+start_program
 
 timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' >/dev/null ||
     { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }

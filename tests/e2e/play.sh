@@ -7,32 +7,14 @@ set -euo pipefail
 app_dir=${1:?usage: play.sh APP_DIR MAKEDB SOURCE_DIR}
 makedb=${2:?usage: play.sh APP_DIR MAKEDB SOURCE_DIR}
 source_dir=${3:?usage: play.sh APP_DIR MAKEDB SOURCE_DIR}
-work=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-cp -r "$app_dir"/. "$work"/
+source "$(dirname "$0")/session.sh"
+start_session "$app_dir"
 # The users' files as delivered, whatever was played in the build's own folder.
 rm -f "$work/players.db" "$work/options.db"
 "$makedb" "$work/players.db" "$source_dir/data/players.sql"
 "$makedb" "$work/options.db" "$source_dir/data/options.sql"
 
-# A free display number from the server itself.
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display <&3 || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=":$display"
-
-cd "$work"
-SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb ./quillomar >"$work/quillomar.log" 2>&1 &
-app_pid=$!
+start_program
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
 [ -n "$window" ] || { echo "the window did not appear"; cat "$work/quillomar.log"; exit 1; }
