@@ -81,9 +81,7 @@ TBasePaint::TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int3
 
 void TBasePaint::UpdateScale()
 {
-    FKX = static_cast<double>(FBoard->width()) / BoardDesignWidth;
-    FKY = static_cast<double>(FBoard->height()) / BoardDesignHeight;
-    setGeometry(RoundHalfEven(FX * FKX), RoundHalfEven(FY * FKY), RoundHalfEven(FW * FKX), RoundHalfEven(FH * FKY));
+    setGeometry(MapDesignBox(FBoard, FX, FY, FW, FH, 1, FKX, FKY));
     update();
 }
 

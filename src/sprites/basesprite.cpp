@@ -48,6 +48,14 @@ int32_t RoundHalfEven(double value)
     return static_cast<int32_t>(std::nearbyint(value));
 }
 
+QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_t h, int32_t count, double &kx,
+                   double &ky)
+{
+    kx = static_cast<double>(board->width()) / BoardDesignWidth;
+    ky = static_cast<double>(board->height()) / BoardDesignHeight;
+    return QRect(RoundHalfEven(x * kx), RoundHalfEven(y * ky), RoundHalfEven(w * kx) * count, RoundHalfEven(h * ky));
+}
+
 TPictureError::TPictureError(const std::string &fileName)
     : std::runtime_error("Не удалось загрузить картинку «" + fileName
                          + "». Проверьте, что папка images лежит рядом с программой и в ней есть этот файл.")
@@ -102,10 +110,7 @@ void TSpriteImage::ClearPictureCache()
 
 void TSpriteImage::UpdateScale()
 {
-    FKX = static_cast<double>(FBoard->width()) / BoardDesignWidth;
-    FKY = static_cast<double>(FBoard->height()) / BoardDesignHeight;
-    setGeometry(RoundHalfEven(FX * FKX), RoundHalfEven(FY * FKY), RoundHalfEven(FW * FKX) * FSpriteCount,
-                RoundHalfEven(FH * FKY));
+    setGeometry(MapDesignBox(FBoard, FX, FY, FW, FH, FSpriteCount, FKX, FKY));
     // Rendered again at the next paint: hidden sprites cost nothing until they show.
     m_scaledValid = false;
     update();

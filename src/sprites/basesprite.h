@@ -19,6 +19,11 @@ constexpr int32_t BoardDesignHeight = 794;
 // Rounds to the nearest integer, halves to the even one (22.5 gives 22, 23.5 gives 24).
 int32_t RoundHalfEven(double value);
 
+// Maps a design box onto the board panel's current size: sets the two scale factors and
+// returns the pixel box. The width is one frame's width times count (rounded before).
+QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_t h, int32_t count, double &kx,
+                   double &ky);
+
 // A picture file that is missing or cannot be decoded; what() names the file.
 class TPictureError : public std::runtime_error
 {
