@@ -430,3 +430,87 @@ TEST_F(RecordsTest, bySubjectStatementRunsOnceItsTaskCountIsFilledIn)
 }
 
 } // namespace
+
+// ---- a second seat whose player was removed ----
+
+TEST_F(ModulesTest, aRemovedSecondPlayerLeavesTheSeatEmptyNeverAnotherChild)
+{
+    connect();
+    players().AddNewPlayer("Маша");
+    const int masha = players().qryPlayers.asInteger("id");
+    players().AddNewPlayer("Петя");
+    // Петя plays with Маша in the second seat; Вова, the last of the list, is not in the game.
+    TTasksDataModule::SelectById(players().qryPlayers2, masha);
+    tasks().SaveGameSettings();
+    players().AddNewPlayer("Вова");
+    // Маша is chosen in the first seat and removed.
+    TTasksDataModule::SelectById(players().qryPlayers, masha);
+    players().RemoveCurrentPlayer();
+    TTasksDataModule::SelectById(players().qryPlayers, masha + 1);
+    tasks().ShowGameSettings();
+    EXPECT_EQ(players().GetFirstPlayerName(), "Петя");
+    EXPECT_TRUE(players().IsOnePlayerOnly()) << "seat 2 shows " << players().GetSecondPlayerName();
+    EXPECT_EQ(players().GetSecondPlayerName(), "Всего один игрок");
+}
+
+// ---- the unique key of the progress rows ----
+
+// players.db as some schools have it: the bare tables, no key on (player, task).
+const std::string BareProgressTable = "DROP INDEX uxTaskStatesPlayerTask;";
+
+class TaskStateKeyTest : public ModulesTest
+{
+protected:
+    long long rows(int task) const
+    {
+        return queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates WHERE playerId=1 AND taskId="
+                                                + std::to_string(task));
+    }
+    // One answer of player 1 on task 1, saved as the game saves a turn.
+    void saveOneTurn(bool right)
+    {
+        TTaskState state;
+        state.LoadFromDatabase(1, 1);
+        state.GenerateDeskStage();
+        state.ApplyCurrentTask(right);
+        state.SaveToDatabase();
+    }
+};
+
+TEST_F(TaskStateKeyTest, aFileWithoutTheKeyGetsItAndDuplicatesKeepTheMostAnsweredRow)
+{
+    execSql(folder.playersDb(), BareProgressTable
+                                    + "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount, "
+                                      "wrongItemsCount, totalItemsCount) VALUES"
+                                      " (1, 1, 'a', 1, 0, 3), (1, 1, 'a|b', 2, 1, 3), (1, 1, NULL, NULL, NULL, 3),"
+                                      " (1, 2, 'd', 1, 0, 3);");
+    connect();
+    EXPECT_TRUE(players().HasTaskStateKey());
+    EXPECT_EQ(rows(1), 1);
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT rightItems FROM tTaskStates WHERE taskId=1"), "a|b");
+    EXPECT_EQ(rows(2), 1);
+    saveOneTurn(true);
+    saveOneTurn(false);
+    EXPECT_EQ(rows(1), 1);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                           "tbl_name='tTaskStates'"),
+              1);
+}
+
+TEST_F(TaskStateKeyTest, aFileThatCannotBeChangedIsSavedByUpdateOrInsert)
+{
+    execSql(folder.playersDb(), BareProgressTable);
+    {
+        // Another program holds the write lock while the game opens the file.
+        testdata::ConnectionHolder other(folder.playersDb(), "BEGIN IMMEDIATE");
+        modules->players.conPlayers.setBusyTimeoutMs(0);
+        connect();
+    }
+    EXPECT_FALSE(players().HasTaskStateKey());
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM sqlite_master WHERE type='index'"), 0)
+        << "the file was left as it was";
+    saveOneTurn(true);
+    saveOneTurn(false);
+    EXPECT_EQ(rows(1), 1);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates"), 2);
+}

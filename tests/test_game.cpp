@@ -103,7 +103,7 @@ TEST_F(GameTest, startsAtRestWithTheStoredPlayersSettings)
 {
     open();
     EXPECT_EQ(state(), gsReadyToStart);
-    EXPECT_EQ(prompt(), QStringLiteral("Кликните по игровому полю\n\rдля начала игры"));
+    EXPECT_EQ(prompt(), QStringLiteral("Кликните по игровому полю\nдля начала игры"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillomar"));
     EXPECT_TRUE(form->btnPause->isHidden());
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
@@ -499,5 +499,86 @@ TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
     const double kx = board.width() / 1280.0;
     EXPECT_EQ(frame().ImgTarget_Front_Arr[4]->x(), static_cast<int>(std::nearbyint(1008 * kx)));
 }
+
+} // namespace
+
+namespace {
+
+// An input that lands inside one of the waits of a turn's start or of the pause button's
+// turning of the targets.
+struct InputInTurning {
+    const char *name;
+    enum Phase { TurnStart, Pausing, Resuming } phase;
+    uint32_t delay; // after the click that starts the phase
+    bool settingsChange; // otherwise a click on the pause button
+};
+
+void PrintTo(const InputInTurning &input, std::ostream *os)
+{
+    *os << input.name;
+}
+
+class InputInTurningTest : public GameTest, public ::testing::WithParamInterface<InputInTurning>
+{
+};
+
+TEST_P(InputInTurningTest, aPauseStaysAPauseAndASettingsChangeBringsTheBoardToRest)
+{
+    const InputInTurning input = GetParam();
+    open();
+    const std::string wrongBefore = stored("wrongItemsCount");
+    auto act = [&] {
+        if (input.settingsChange) {
+            TTasksDataModule::SelectById(modules->tasks.qryTime, 2);
+            form->cmbTime->ChooseRecNo(modules->tasks.qryTime.recNo());
+        } else {
+            QTest::mouseClick(form->btnPause, Qt::LeftButton);
+        }
+    };
+    if (input.phase == InputInTurning::TurnStart) {
+        clock().after(input.delay, act);
+        clickBoard();
+    } else {
+        clickBoard();
+        ASSERT_EQ(state(), gsWaitingAnswer);
+        if (input.phase == InputInTurning::Resuming) {
+            QTest::mouseClick(form->btnPause, Qt::LeftButton);
+            ASSERT_EQ(state(), gsGamePaused);
+        }
+        clock().after(input.delay, act);
+        QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    }
+
+    const TGameStateEnum expected = input.settingsChange ? gsReadyToStart : gsGamePaused;
+    EXPECT_EQ(state(), expected);
+    EXPECT_FALSE(form->tmrTimeToSearch->enabled());
+    EXPECT_FALSE(form->tmrGameTime->enabled());
+    if (!input.settingsChange) {
+        EXPECT_EQ(form->btnPause->text(), QStringLiteral("Снять с паузы"));
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[i])) << "target " << i << " shows its back";
+        EXPECT_FALSE(shown(frame().ImgTarget_Front_Arr[i]));
+    }
+    clock().runFor(20000);
+    EXPECT_EQ(state(), expected) << "nothing takes the game on by itself";
+    EXPECT_EQ(stored("wrongItemsCount"), wrongBefore) << "no hidden turn is counted";
+}
+
+// The turn start dispatches at once, in every slice of its 300 ms wait, and while the targets
+// turn to the front after the cocking sound (300 + 525 ms with the sound on). Pausing and
+// resuming dispatch while the targets turn.
+INSTANTIATE_TEST_SUITE_P(
+    Waits, InputInTurningTest,
+    ::testing::Values(InputInTurning{"pauseAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, false},
+                      InputInTurning{"pauseInTheStartsWait", InputInTurning::TurnStart, 150, false},
+                      InputInTurning{"pauseWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, false},
+                      InputInTurning{"settingAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, true},
+                      InputInTurning{"settingWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, true},
+                      InputInTurning{"pauseAgainWhilePausing", InputInTurning::Pausing, 0, false},
+                      InputInTurning{"settingWhilePausing", InputInTurning::Pausing, 0, true},
+                      InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, false},
+                      InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, true}),
+    [](const ::testing::TestParamInfo<InputInTurning> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,11 +1,20 @@
 // own
 #include "lookupcombo.h"
+// Qt
+#include <QAbstractItemView>
+#include <QWheelEvent>
 
 TLookupComboBox::TLookupComboBox(platform::Dataset &dataset, bool sorted, QWidget *parent)
     : QComboBox(parent)
     , m_model(dataset, {"shortName"})
 {
     setEditable(false);
+    // A wheel notch over the box must not give it the focus (and then change the choice).
+    setFocusPolicy(Qt::StrongFocus);
+    // A long name is elided instead of widening the box and its list past the window.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    view()->setTextElideMode(Qt::ElideRight);
     m_sorted.setSourceModel(&m_model);
     m_sorted.setSortLocaleAware(true);
     m_sorted.setDynamicSortFilter(true);
@@ -19,6 +28,16 @@ TLookupComboBox::TLookupComboBox(platform::Dataset &dataset, bool sorted, QWidge
         ChooseRecNo(recNo);
     });
     showCurrentRow();
+}
+
+void TLookupComboBox::wheelEvent(QWheelEvent *event)
+{
+    // Scrolling the settings panel past a box must not change a player or end a game.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void TLookupComboBox::ChooseRecNo(int recNo)

@@ -8,7 +8,8 @@
 
 // A drop-down list bound to a list with a current row: it shows the list's "shortName"s,
 // choosing an entry makes that row current, and a move of the current row shows in the box.
-// It keeps no copy of the list. Optionally sorted by the shown text.
+// It keeps no copy of the list. Optionally sorted by the shown text. The mouse wheel changes
+// the choice only once the user has given the box the focus, and long entries are elided.
 class TLookupComboBox : public QComboBox
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 Q_SIGNALS:
     // The user chose an entry; its row is already current.
     void Selected();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void showCurrentRow();

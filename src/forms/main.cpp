@@ -45,9 +45,14 @@ int D(int designPixels)
     return static_cast<int>(std::lround(designPixels * 0.8));
 }
 
-const QString ReadyToStartText = QStringLiteral("Кликните по игровому полю\n\rдля начала игры");
+const QString ReadyToStartText = QStringLiteral("Кликните по игровому полю\nдля начала игры");
 const QString PauseCaption = QStringLiteral("Поставить на паузу");
 const QString ResumeCaption = QStringLiteral("Снять с паузы");
+const QString PausedText = QStringLiteral("Пауза");
+const QString PausedHelp = QStringLiteral("Пауза: кликните по игровому полю\nили нажмите «Снять с паузы»");
+const QString AutoPausedText = QStringLiteral("Пауза\nПятнадцать ходов подряд прошли без ответа.\n"
+                                              "Чтобы играть дальше, кликните по игровому полю.");
+const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без ответа.\nКликните по игровому полю");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
 enum Side { LeftBox, RightBox, CenterBox };
@@ -141,7 +146,23 @@ void TMainForm::buildControls()
     pnlGameBoard = new QFrame(this);
     pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlGameBoard->setMouseTracking(true);
+    // At rest the board takes the keys: Space or Enter starts the game as a click does.
+    pnlGameBoard->setFocusPolicy(Qt::ClickFocus);
     pnlGameBoard->installEventFilter(this);
+
+    // Over the board, above its sprites; clicks go through to the board.
+    lblPauseNotice = new QLabel(this);
+    lblPauseNotice->setTextFormat(Qt::PlainText);
+    lblPauseNotice->setAlignment(Qt::AlignCenter);
+    lblPauseNotice->setWordWrap(true);
+    lblPauseNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblPauseNotice->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 170); color: white; "
+                                                 "border-radius: 12px; padding: 12px; }"));
+    QFont noticeFont = lblPauseNotice->font();
+    noticeFont.setPointSize(noticeFont.pointSize() + 8);
+    noticeFont.setBold(true);
+    lblPauseNotice->setFont(noticeFont);
+    lblPauseNotice->hide();
 
     pnlSetupGameBoard = new QWidget(this);
     auto *column = new QVBoxLayout(pnlSetupGameBoard);
@@ -208,7 +229,7 @@ void TMainForm::buildControls()
     helpFont.setBold(true);
     lblGameHelp->setFont(helpFont);
     lblGameHelp->setForegroundRole(QPalette::Highlight);
-    lblGameHelp->setText(QStringLiteral("Кликните по игровому полю\nдля начала игры"));
+    lblGameHelp->setText(ReadyToStartText);
     lblGameHelp->installEventFilter(this);
     column->addWidget(lblGameHelp);
     cmbTimeToSearch = new TLookupComboBox(tasks.qryTimeToSearch, false, pnlSetupGameBoard);
@@ -287,13 +308,21 @@ void TMainForm::buildControls()
             [this](const QPoint &at) { mnuPlayer->popup(btnManagePlayer->mapToGlobal(at)); });
     connect(btnManagePlayer, &QPushButton::clicked, this, [this] { btnManagePlayerClick(); });
 
-    connect(cmbPlayer, &TLookupComboBox::Selected, this, [this] { cmbPlayerSelect(); });
-    connect(cmbPlayer2, &TLookupComboBox::Selected, this, [this] { cmbPlayer2Select(); });
+    // After a choice the keyboard goes back to the game, so that Space shoots (or starts)
+    // instead of opening the box again.
+    auto onSelected = [this](TLookupComboBox *box, void (TMainForm::*handler)()) {
+        connect(box, &TLookupComboBox::Selected, this, [this, handler] {
+            (this->*handler)();
+            ReturnKeyboardToGame();
+        });
+    };
+    onSelected(cmbPlayer, &TMainForm::cmbPlayerSelect);
+    onSelected(cmbPlayer2, &TMainForm::cmbPlayer2Select);
     for (TLookupComboBox *box : {cmbTime, cmbSound, cmbTargetTime, cmbThem, cmbScreen})
-        connect(box, &TLookupComboBox::Selected, this, [this] { GameSettingsSelect(); });
+        onSelected(box, &TMainForm::GameSettingsSelect);
     for (TLookupComboBox *box : {cmbCategory, cmbTask})
-        connect(box, &TLookupComboBox::Selected, this, [this] { GameTaskSelect(); });
-    connect(cmbTimeToSearch, &TLookupComboBox::Selected, this, [this] { cmbTimeToSearchSelect(); });
+        onSelected(box, &TMainForm::GameTaskSelect);
+    onSelected(cmbTimeToSearch, &TMainForm::cmbTimeToSearchSelect);
 
     tmrTimeToSearch = platform::GameClock::current().createTimer([this] {
         Sequence sequence(*this);
@@ -319,6 +348,11 @@ void TMainForm::layoutControls()
     pnlSetupGameBoard->setGeometry(w - D(368), D(8), D(360), D(696));
     btnPause->setGeometry(w - D(367), D(625), D(192), D(31));
     lblWebSite->setGeometry(w - D(373), h - D(45), D(364), D(29));
+    const QRect board = pnlGameBoard->geometry();
+    const int noticeW = std::min(board.width() - D(40), D(640));
+    const int noticeH = std::min(board.height() - D(40), D(200));
+    lblPauseNotice->setGeometry(board.center().x() - noticeW / 2, board.center().y() - noticeH / 2, noticeW, noticeH);
+    lblPauseNotice->raise();
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -336,6 +370,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             pnlGameBoardMouseEnter(pnlGameBoard);
         else if (event->type() == QEvent::MouseMove)
             pnlGameBoardMouseMove(pnlGameBoard);
+        else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+                && (FCurrentGameState == gsReadyToStart || FCurrentGameState == gsGamePaused)) {
+                DoNextTask();
+                return true;
+            }
+        }
     } else if ((watched == lblWebSite || watched == lblGameHelp) && event->type() == QEvent::MouseButtonRelease) {
         lblWebSiteClick();
         return true;
@@ -360,6 +402,7 @@ void TMainForm::FormCreate()
 void TMainForm::UpdateAfterPlayerChanged()
 {
     TasksDataModule->ShowGameSettings();
+    ChooseLoadableTheme();
     UpdateAppearance();
     UpdateTasks();
 }
@@ -388,7 +431,14 @@ void TMainForm::cmbPlayerSelect()
     FTimerSecCounter = 0;
     UpdateAfterPlayerChanged();
     cmbPlayer->show();
-    cmbPlayer->setFocus();
+}
+
+void TMainForm::ReturnKeyboardToGame()
+{
+    if (btnPause->isVisible())
+        btnPause->setFocus();
+    else
+        pnlGameBoard->setFocus();
 }
 
 void TMainForm::cmbPlayer2Select()
@@ -404,6 +454,7 @@ void TMainForm::cmbPlayer2Select()
 void TMainForm::GameSettingsSelect()
 {
     Sequence sequence(*this);
+    ChosenThemeLoads();
     TasksDataModule->SaveGameSettings();
     UpdateTime();
     UpdateAppearance();
@@ -537,7 +588,9 @@ void TMainForm::DoStartTurn()
     if (FStillTurnCounter >= AutoPauseLimit) {
         FStillTurnCounter = 0;
         FGameFrame->AllTimesToWhite();
+        FAutoPaused = true;
         DoPauseClick();
+        FAutoPaused = false;
         return;
     }
     FCurrentGameState = gsGameAction;
@@ -553,14 +606,17 @@ void TMainForm::DoStartTurn()
     FCurrentTargetNumber = 2;
     FGameFrame->TargetToSelect(2, false);
     platform::GameClock::current().processEvents();
+    if (FCurrentGameState != gsGameAction)
+        return;
     MyDelay(300);
     if (FCurrentGameState != gsGameAction)
         return;
     PlayVzvod();
     FGameFrame->TurnAllTargetsToFront();
+    if (FCurrentGameState != gsGameAction)
+        return;
     FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
-    lblGameHelp->setText(TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
-                                                            : QStringLiteral("Найдите не верную мишень"));
+    ShowSearchPrompt();
     FTimeToSearchCounter = -1;
     tmrTimeToSearch->setEnabled(true);
     tmrGameTime->setEnabled(true);
@@ -682,12 +738,14 @@ void TMainForm::GoToday(bool IsDay)
     for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i)
         FGameFrame->FallDownTarget(i);
     FCurrentGameState = gsGameFinished;
+    lblPauseNotice->hide();
     lblGameHelp->setText(QStringLiteral("Конец игры. Время закончилось"));
 }
 
 void TMainForm::MoveStateToReadyToStart()
 {
     FCurrentGameState = gsReadyToStart;
+    lblPauseNotice->hide();
     lblGameHelp->setText(HasPlayer() ? ReadyToStartText : NoPlayerText);
     tmrGameTime->setEnabled(false);
     tmrTimeToSearch->setEnabled(false);
@@ -703,9 +761,13 @@ void TMainForm::DoPauseClick()
     Sequence sequence(*this);
     if (FCurrentGameState == gsGamePaused) {
         btnPause->setText(PauseCaption);
+        lblPauseNotice->hide();
+        ShowSearchPrompt();
         if (FPrevGameState == gsWaitingAnswer) {
             FCurrentGameState = gsGameAction;
             FGameFrame->TurnAllTargetsToFront();
+            if (FCurrentGameState != gsGameAction)
+                return;
             FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
             FCurrentGameState = gsWaitingAnswer;
             tmrTimeToSearchTimer();
@@ -730,7 +792,21 @@ void TMainForm::DoPauseClick()
     FPrevGameState = FCurrentGameState;
     FCurrentGameState = gsGameAction;
     FGameFrame->TurnAllTargetsToBack();
+    // A change of settings while the targets turned has brought the board to rest.
+    if (FCurrentGameState != gsGameAction)
+        return;
     FCurrentGameState = gsGamePaused;
+    // The board itself says it is paused, and why when the game paused by itself.
+    lblPauseNotice->setText(FAutoPaused ? AutoPausedText : PausedText);
+    lblPauseNotice->show();
+    lblPauseNotice->raise();
+    lblGameHelp->setText(FAutoPaused ? AutoPausedHelp : PausedHelp);
+}
+
+void TMainForm::ShowSearchPrompt()
+{
+    lblGameHelp->setText(TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
+                                                            : QStringLiteral("Найдите неверную мишень"));
 }
 
 void TMainForm::pnlGameBoardMouseEnter(QObject *Sender)
@@ -806,18 +882,31 @@ QColor TMainForm::GameFrameTargetColor() const
     return FGameFrame ? FGameFrame->GetTargetColor() : QColor(0, 0, 0);
 }
 
+std::unique_ptr<TAbstractFrame> TMainForm::BuildFrame(const std::string &theme)
+{
+    auto frame = std::make_unique<TModernFrame>(pnlGameBoard);
+    try {
+        frame->LoadAllImages(theme);
+    } catch (...) {
+        // The sprites made before the missing picture go with the unfinished frame.
+        frame->ReleaseSprites();
+        throw;
+    }
+    return frame;
+}
+
 void TMainForm::ReinitGameFrame()
 {
     const std::string theme = TasksDataModule->GetThem();
     if (!FGameFrame || FGameFrame->GetThem() != theme) {
-        for (QObject *child : pnlGameBoard->children()) {
-            if (auto *sprite = qobject_cast<QWidget *>(child))
+        // Built before the old frame is retired: a theme whose pictures are missing leaves
+        // the board as it was.
+        std::unique_ptr<TAbstractFrame> frame = BuildFrame(theme);
+        if (FGameFrame) {
+            for (QWidget *sprite : FGameFrame->Sprites())
                 sprite->hide();
-        }
-        if (FGameFrame)
             FRetiredFrames.push_back(std::move(FGameFrame));
-        auto frame = std::make_unique<TModernFrame>(pnlGameBoard);
-        frame->LoadAllImages(theme);
+        }
         FGameFrame = std::move(frame);
         if (FSequenceDepth == 0)
             ReleaseRetiredFrames();
@@ -830,6 +919,54 @@ void TMainForm::ReinitGameFrame()
         text->OnMouseEnter = [this, text] { pnlGameBoardMouseEnter(text); };
         text->OnMouseMove = [this, text] { pnlGameBoardMouseMove(text); };
     }
+}
+
+bool TMainForm::ChosenThemeLoads()
+{
+    const std::string theme = TasksDataModule->GetThem();
+    if (FGameFrame && FGameFrame->GetThem() == theme)
+        return true;
+    const std::string missing = TModernFrame::FirstMissingPicture(theme);
+    if (missing.empty())
+        return true;
+    // The choice goes back to the theme on the board, and so is never stored.
+    if (FGameFrame)
+        SelectThemeByKey(FGameFrame->GetThem());
+    Inform(QStringLiteral("Этот цвет выбрать нельзя: не хватает его картинок.\n")
+           + QString::fromStdString(TPictureError(missing).what()));
+    return false;
+}
+
+void TMainForm::SelectThemeByKey(const std::string &key)
+{
+    platform::Dataset &themes = TasksDataModule->qryThem;
+    for (themes.first(); !themes.eof(); themes.next()) {
+        if (themes.asString("shortKey") == key)
+            return;
+    }
+    themes.first();
+}
+
+void TMainForm::ChooseLoadableTheme()
+{
+    platform::Dataset &themes = TasksDataModule->qryThem;
+    const std::string stored = TasksDataModule->GetThem();
+    const std::string missing = TModernFrame::FirstMissingPicture(stored);
+    if (missing.empty())
+        return;
+    // A catalogue may bring a theme the program folder has no pictures for: the first theme
+    // that has them all takes its place.
+    const std::string storedName = themes.asString("shortName");
+    for (themes.first(); !themes.eof(); themes.next()) {
+        if (!TModernFrame::FirstMissingPicture(themes.asString("shortKey")).empty())
+            continue;
+        TTasksDataModule::SelectById(themes, themes.asInteger("id"));
+        Inform(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».")
+                   .arg(QString::fromStdString(storedName), QString::fromStdString(themes.asString("shortName"))));
+        return;
+    }
+    // No theme can be shown: the board cannot be built at all.
+    throw TPictureError(missing);
 }
 
 void TMainForm::ReleaseRetiredFrames()

@@ -107,6 +107,9 @@ public:
     TTaskState *GetCurrentTaskState();
     void pnlGameBoardResize();
 
+    // Gives the keyboard to the game: the pause button during a game, the board at rest.
+    void ReturnKeyboardToGame();
+
     // True while the first seat has a player (every player may have been removed).
     bool HasPlayer() const;
 
@@ -115,6 +118,8 @@ public:
     QWidget *pnlSetupGameBoard = nullptr;
     TPauseButton *btnPause = nullptr;
     QLabel *lblWebSite = nullptr;
+    // "Пауза" on the board while the game is paused.
+    QLabel *lblPauseNotice = nullptr;
     QPushButton *btnTestFrame = nullptr;
     QLabel *Label10 = nullptr;
     TLookupComboBox *cmbScreen = nullptr;
@@ -153,6 +158,8 @@ public:
     TGameStateEnum FCurrentGameState = gsReadyToStart;
     bool FIsControlKeyPressed = false;
     int32_t FStillTurnCounter = 0;
+    // Set while the game pauses by itself after too many unanswered turns.
+    bool FAutoPaused = false;
 
     // What the window does outside itself; tests replace these.
     std::function<void(const QString &url)> OpenUrl;
@@ -176,6 +183,16 @@ private:
     void ShowPlayerBox(int side, bool visible);
     void UpdateGameHelp();
     void ReleaseRetiredFrames();
+    // A frame of the theme, or TPictureError naming a picture that could not be loaded.
+    std::unique_ptr<TAbstractFrame> BuildFrame(const std::string &theme);
+    // True when the chosen theme has all its pictures; otherwise the choice goes back to the
+    // board's theme and the user is told which picture is missing.
+    bool ChosenThemeLoads();
+    // Makes the first theme with all its pictures current when the chosen one lacks some, with
+    // a notice; TPictureError when no theme has its pictures.
+    void ChooseLoadableTheme();
+    void SelectThemeByKey(const std::string &key);
+    void ShowSearchPrompt();
 
     std::unique_ptr<TAbstractFrame> FGameFrame;
     // Replaced frames, released once no sequence that may still hold them is running.

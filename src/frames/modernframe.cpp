@@ -15,33 +15,78 @@ TSpriteImage *TModernFrame::Image(int32_t w, int32_t h, const std::string &file)
     return Keep(new TSpriteImage(OwnerPanel(), 0, 0, w, h, 1, file));
 }
 
+namespace {
+
+// The names of a theme's picture files.
+struct ThemePictures {
+    explicit ThemePictures(const std::string &them)
+        : screen(std::string(TModernFrame::ScreenName) + "-screen-" + them + ".png")
+        , target(std::string(TModernFrame::ScreenName) + "-target-" + them)
+        , cross(std::string(TModernFrame::ScreenName) + "-cross-" + them + ".png")
+        , box("box-" + them)
+        , gun("gun-" + them + "-")
+    {
+    }
+    std::string targetFile(const char *kind) const { return target + "-" + kind + ".png"; }
+    std::string boxFile(const char *side) const { return box + "-" + side + ".png"; }
+    std::string gunFile(int32_t n) const { return gun + std::to_string(n + 1) + ".png"; }
+
+    std::string screen, target, cross, box, gun;
+};
+
+const char *const TargetKinds[] = {"front", "fall-1", "fall-2", "turn-1", "turn-2"};
+const char *const BoxSides[] = {"left", "right", "center"};
+
+} // namespace
+
+std::vector<std::string> TModernFrame::PictureFiles(const std::string &AThem)
+{
+    const ThemePictures pictures(AThem);
+    std::vector<std::string> files{pictures.screen, pictures.cross};
+    for (const char *kind : TargetKinds)
+        files.push_back(pictures.targetFile(kind));
+    for (const char *side : BoxSides)
+        files.push_back(pictures.boxFile(side));
+    for (int32_t n = 0; n < TargetCount; ++n)
+        files.push_back(pictures.gunFile(n));
+    return files;
+}
+
+std::string TModernFrame::FirstMissingPicture(const std::string &AThem)
+{
+    for (const std::string &file : PictureFiles(AThem)) {
+        if (!TSpriteImage::CanLoadPicture(file))
+            return file;
+    }
+    return {};
+}
+
 void TModernFrame::LoadAllImages(const std::string &AThem)
 {
     FThem = AThem;
     // A new theme reads its files afresh; within the build each file is decoded once.
     TSpriteImage::ClearPictureCache();
-    const std::string screen = ScreenName;
-    const std::string target = screen + "-target-" + AThem;
+    const ThemePictures pictures(AThem);
 
-    ImgBackgroundDay = Image(BoardDesignWidth, BoardDesignHeight, screen + "-screen-" + AThem + ".png");
+    ImgBackgroundDay = Image(BoardDesignWidth, BoardDesignHeight, pictures.screen);
     for (auto &sprite : ImgTarget_Front_Arr)
-        sprite = Image(TargetWidth, TargetHeight, target + "-front.png");
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("front"));
     for (auto &sprite : ImgTarget_Fall1_Arr)
-        sprite = Image(TargetWidth, TargetHeight, target + "-fall-1.png");
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-1"));
     for (auto &sprite : ImgTarget_Fall2_Arr)
-        sprite = Image(TargetWidth, TargetHeight, target + "-fall-2.png");
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-2"));
     for (auto &sprite : ImgTarget_Turn1_Arr)
-        sprite = Image(TargetWidth, TargetHeight, target + "-turn-1.png");
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-1"));
     for (auto &sprite : ImgTarget_Turn2_Arr)
-        sprite = Image(TargetWidth, TargetHeight, target + "-turn-2.png");
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-2"));
     for (auto &sprite : ImgTarget_Cross_Arr)
-        sprite = Image(CrossW, CrossH, screen + "-cross-" + AThem + ".png");
+        sprite = Image(CrossW, CrossH, pictures.cross);
     for (auto &sprite : ImgTarget_Text_Arr)
         sprite = Keep(new TTargetTextSprite(OwnerPanel(), 0, 0, TargetWidth, TargetTextHeight, AThem));
 
-    ImgBox_Left = Image(263, 144, "box-" + AThem + "-left.png");
-    ImgBox_Right = Image(263, 144, "box-" + AThem + "-right.png");
-    ImgBox_Center = Image(263, 144, "box-" + AThem + "-center.png");
+    ImgBox_Left = Image(263, 144, pictures.boxFile("left"));
+    ImgBox_Right = Image(263, 144, pictures.boxFile("right"));
+    ImgBox_Center = Image(263, 144, pictures.boxFile("center"));
     ImgBoxPlayer_Center = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 259, 47));
     ImgBoxPlayer_Left = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
     ImgBoxPlayer_Right = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
@@ -49,7 +94,7 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
     ImgBoxProgress_Right = Image(223, 25, "");
     ImgBoxProgress_Center = Image(223, 25, "");
     for (int32_t n = 0; n < TargetCount; ++n)
-        ImgGun_Arr[static_cast<size_t>(n)] = Image(263, 64, "gun-" + AThem + "-" + std::to_string(n + 1) + ".png");
+        ImgGun_Arr[static_cast<size_t>(n)] = Image(263, 64, pictures.gunFile(n));
 
     Target1Left = 48;
     BoxCenterLeft = 509;

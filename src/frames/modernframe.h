@@ -33,6 +33,10 @@ public:
     // Builds every sprite of the board from the theme's pictures; every sprite starts visible.
     // A missing picture stops the build with TPictureError naming the file.
     void LoadAllImages(const std::string &AThem) override;
+    // Every picture file a theme's board shows.
+    static std::vector<std::string> PictureFiles(const std::string &AThem);
+    // The first of the theme's pictures that cannot be loaded; empty when all of them can.
+    static std::string FirstMissingPicture(const std::string &AThem);
     // Builds the lamp strip anew when the count changes, and centres it on the board.
     void LoadTimesImages(int32_t ACount) override;
     void HideAllCrosses() override;

@@ -3,6 +3,7 @@
 #include "dboptions.h"
 #include "dbtasks.h"
 #include "platform/appdir.h"
+#include "platform/dberror.h"
 #include "platform/text.h"
 
 TPlayersDataModule *PlayersDataModule = nullptr;
@@ -34,6 +35,45 @@ const char *const ScoreSql = "SELECT * FROM\n"
                              ")\n"
                              " WHERE taskId=:id\n"
                              "ORDER BY score DESC;";
+
+
+const char *const TaskStateInsertSql = "INSERT INTO tTaskStates\n"
+                                       "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
+                                       "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
+                                       ")\n"
+                                       "VALUES (\n"
+                                       "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
+                                       "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
+                                       "  )";
+const std::string TaskStateUpsertSql = std::string(TaskStateInsertSql)
+    + "\n"
+      "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
+      "  expositionId = excluded.expositionId,\n"
+      "  timeToSearchId = excluded.timeToSearchId,\n"
+      "  questionCountId = excluded.questionCountId,\n"
+      "  wrongItems = excluded.wrongItems,\n"
+      "  wrongItemsCount = excluded.wrongItemsCount,\n"
+      "  rightItems = excluded.rightItems,\n"
+      "  rightItemsCount = excluded.rightItemsCount,\n"
+      "  totalItemsCount = excluded.totalItemsCount";
+
+// True when a unique index on exactly (playerId, taskId) exists: the upsert needs it.
+const char *const TaskStateKeySql
+    = "SELECT count(*) AS n FROM pragma_index_list('tTaskStates') AS il\n"
+      "WHERE il.\"unique\" = 1 AND il.partial = 0\n"
+      "  AND (SELECT group_concat(c, ',') FROM\n"
+      "       (SELECT lower(ii.name) AS c FROM pragma_index_info(il.name) AS ii ORDER BY c)) = 'playerid,taskid'";
+
+// Files made before the key existed may hold several rows of one player and task: the row
+// with the most answered items stays.
+const char *const AddTaskStateKeySql
+    = "DELETE FROM tTaskStates WHERE rowid NOT IN (\n"
+      "  SELECT (SELECT t2.rowid FROM tTaskStates AS t2\n"
+      "          WHERE t2.playerId IS t1.playerId AND t2.taskId IS t1.taskId\n"
+      "          ORDER BY coalesce(t2.rightItemsCount, 0) + coalesce(t2.wrongItemsCount, 0) DESC, t2.rowid DESC\n"
+      "          LIMIT 1)\n"
+      "  FROM tTaskStates AS t1 GROUP BY t1.playerId, t1.taskId);\n"
+      "CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);";
 
 } // namespace
 
@@ -120,23 +160,7 @@ TPlayersDataModule::TPlayersDataModule()
                                "\n"
                                "WHERE playerId = :playerId AND taskId = :taskId");
     // An upsert: two computers saving the same player's first turn at once keep one row.
-    qryTaskStates.setInsertSql("INSERT INTO tTaskStates\n"
-                               "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
-                               "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
-                               ")\n"
-                               "VALUES (\n"
-                               "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
-                               "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
-                               "  )\n"
-                               "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
-                               "  expositionId = excluded.expositionId,\n"
-                               "  timeToSearchId = excluded.timeToSearchId,\n"
-                               "  questionCountId = excluded.questionCountId,\n"
-                               "  wrongItems = excluded.wrongItems,\n"
-                               "  wrongItemsCount = excluded.wrongItemsCount,\n"
-                               "  rightItems = excluded.rightItems,\n"
-                               "  rightItemsCount = excluded.rightItemsCount,\n"
-                               "  totalItemsCount = excluded.totalItemsCount");
+    qryTaskStates.setInsertSql(TaskStateUpsertSql);
 
     qryScore.setSql(ScoreSql);
     qryScoreCategories.setSql(ScoreCategoriesSql);
@@ -147,6 +171,9 @@ void TPlayersDataModule::Connect()
     conPlayers.close();
     conPlayers.setDatabasePath(platform::ExecutableDir() + "players.db");
     conPlayers.open();
+    FHasTaskStateKey = EnsureTaskStateKey();
+    // Without the key the row is found first and updated or inserted, one seat at a time.
+    qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql : std::string(TaskStateInsertSql));
     qryPlayers.open();
     qryTaskStates.open();
     qryPlayers2.open();
@@ -219,4 +246,21 @@ std::string TPlayersDataModule::GetSecondPlayerName()
 {
     TTasksDataModule::SelectById(qryPlayers2, qryPlayers2.asInteger("id"));
     return qryPlayers2.asString("shortName");
+}
+
+bool TPlayersDataModule::EnsureTaskStateKey()
+{
+    platform::Dataset check(conPlayers, "qryTaskStateKey");
+    check.setSql(TaskStateKeySql);
+    check.open();
+    if (check.asInteger("n") > 0)
+        return true;
+    check.close();
+    try {
+        conPlayers.writeTransaction([&] { conPlayers.execute(AddTaskStateKeySql); });
+        return true;
+    } catch (const platform::DbError &) {
+        // A read-only share or a file locked by another program: the file stays as it is.
+        return false;
+    }
 }

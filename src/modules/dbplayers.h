@@ -41,8 +41,19 @@ public:
     std::string GetFirstPlayerName();
     std::string GetSecondPlayerName();
 
+    // True when the progress rows have their unique key on (player, task), so that a save
+    // is one upsert; false when the file could not be given one (read-only, locked).
+    bool HasTaskStateKey() const { return FHasTaskStateKey; }
+
     // The records-by-subject statement before its "{tasksCount}" is filled in.
     static const std::string ScoreCategoriesSql;
+
+private:
+    // Adds the unique key of the progress rows where a file lacks it, merging duplicate rows
+    // first, in one transaction; false when the file cannot be changed.
+    bool EnsureTaskStateKey();
+
+    bool FHasTaskStateKey = true;
 };
 
 extern TPlayersDataModule *PlayersDataModule;

@@ -143,7 +143,12 @@ void TTasksDataModule::ShowGameSettings()
     SelectById(players.qryPlayers, players.qryPlayers.asInteger("id"));
     for (const Setting &setting : settingsTable(*this, players)) {
         const platform::SqlValue stored = players.qryPlayers.field(setting.column);
-        SelectById(*setting.list, stored.isNull() ? setting.defaultId : stored.asInteger());
+        const int32_t id = stored.isNull() ? setting.defaultId : stored.asInteger();
+        SelectById(*setting.list, id);
+        // A second player who is no longer listed (removed) leaves the seat empty; the
+        // last row would put another child there and store that child's answers.
+        if (setting.list == &players.qryPlayers2 && players.qryPlayers2.asInteger("id") != id)
+            SelectById(players.qryPlayers2, DefPlayer2Id);
     }
 }
 

@@ -33,7 +33,7 @@ void SqlConnection::open()
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 0);
-    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     // Reading the schema makes a file that is not a database fail here rather than later.
     char *error = nullptr;
     rc = sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &error);

@@ -29,6 +29,8 @@ public:
     SqlConnection &operator=(const SqlConnection &) = delete;
 
     void setDatabasePath(const std::string &path) { m_path = path; }
+    // How long a statement waits for another program's lock, from the next open() on.
+    void setBusyTimeoutMs(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     const std::string &databasePath() const { return m_path; }
 
     // Opens the file; throws DbError naming it when it is missing or not a database.
@@ -66,6 +68,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::vector<Dataset *> m_datasets;
     int m_transactionDepth = 0;
+    int m_busyTimeoutMs = BusyTimeoutMs;
 };
 
 // Groups several writes into one transaction; rolls back if destroyed before commit().

@@ -81,9 +81,23 @@ TSpriteImage::TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, 
     show();
 }
 
+namespace {
+
+QString picturePath(const std::string &fileName)
+{
+    return QStringLiteral("./images/") + QString::fromStdString(fileName);
+}
+
+} // namespace
+
+bool TSpriteImage::CanLoadPicture(const std::string &AFileName)
+{
+    return QImageReader(picturePath(AFileName)).canRead();
+}
+
 void TSpriteImage::LoadPicture(const std::string &AFileName)
 {
-    const QString path = QStringLiteral("./images/") + QString::fromStdString(AFileName);
+    const QString path = picturePath(AFileName);
     // Keyed and read by the full path: the current folder may change meanwhile.
     const QString file = QFileInfo(path).absoluteFilePath();
     auto &cache = pictureCache();
@@ -106,6 +120,11 @@ void TSpriteImage::ClearPictureCache()
 {
     pictureCache().clear();
     scaledCache().clear();
+}
+
+int TSpriteImage::SharedRenderingCount()
+{
+    return static_cast<int>(scaledCache().size());
 }
 
 void TSpriteImage::UpdateScale()
@@ -134,6 +153,9 @@ QImage &TSpriteImage::Picture()
 
 void TSpriteImage::PictureChanged()
 {
+    // A surface drawn into is this sprite's own: its renderings are not shared, and each
+    // drawing replaces the last one instead of adding to the shared cache.
+    m_drawnInto = true;
     m_scaledValid = false;
     update();
 }
@@ -145,11 +167,15 @@ void TSpriteImage::paintEvent(QPaintEvent *)
     const qreal ratio = devicePixelRatioF();
     const QSize target(qRound(width() * ratio), qRound(height() * ratio));
     if (!m_scaledValid || m_scaled.size() != target) {
-        QPixmap &shared = scaledCache()[m_picture.cacheKey()];
-        if (shared.size() != target)
-            shared = QPixmap::fromImage(
-                m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        m_scaled = shared;
+        if (m_drawnInto) {
+            m_scaled = QPixmap::fromImage(m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        } else {
+            QPixmap &shared = scaledCache()[m_picture.cacheKey()];
+            if (shared.size() != target)
+                shared = QPixmap::fromImage(
+                    m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            m_scaled = shared;
+        }
         m_scaled.setDevicePixelRatio(ratio);
         m_scaledValid = true;
     }

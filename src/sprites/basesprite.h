@@ -46,6 +46,10 @@ public:
     // shows them, until ClearPictureCache(); the sprite waits for its picture only when it is
     // first painted or read.
     void LoadPicture(const std::string &AFileName);
+    // True when the picture file exists and its header reads as a picture.
+    static bool CanLoadPicture(const std::string &AFileName);
+    // Renderings of picture files kept for sprites that show the same file at the same size.
+    static int SharedRenderingCount();
     // Forgets the decoded pictures, so that the next loads read the files again.
     static void ClearPictureCache();
 
@@ -94,4 +98,5 @@ private:
     QImage m_picture;
     QPixmap m_scaled;
     bool m_scaledValid = false;
+    bool m_drawnInto = false;
 };

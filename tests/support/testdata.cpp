@@ -57,6 +57,18 @@ sqlite3_stmt *prepareOne(Db &db, const std::string &sql)
 
 } // namespace
 
+ConnectionHolder::ConnectionHolder(const std::string &path, const std::string &sql)
+{
+    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK
+        || sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot run " + sql + " on " + path);
+}
+
+ConnectionHolder::~ConnectionHolder()
+{
+    sqlite3_close(m_db); // an open transaction is rolled back
+}
+
 void execSql(const std::string &path, const std::string &sql)
 {
     Db db(path);

@@ -9,6 +9,8 @@
 // std
 #include <string>
 
+struct sqlite3;
+
 namespace testdata {
 
 // A file of the source tree or of the built program folder.
@@ -21,6 +23,20 @@ void execSql(const std::string &path, const std::string &sql);
 // One integer the query returns on the file at path.
 long long queryInt(const std::string &path, const std::string &sql);
 std::string queryText(const std::string &path, const std::string &sql);
+
+// A second program's connection to the file at path that has run sql (say "BEGIN IMMEDIATE"
+// to hold the write lock) and keeps it until destroyed.
+class ConnectionHolder
+{
+public:
+    ConnectionHolder(const std::string &path, const std::string &sql);
+    ~ConnectionHolder();
+    ConnectionHolder(const ConnectionHolder &) = delete;
+    ConnectionHolder &operator=(const ConnectionHolder &) = delete;
+
+private:
+    ::sqlite3 *m_db = nullptr;
+};
 
 // SQL text for a task row.
 std::string taskInsert(int id, int categoryId, int orderNumber, const std::string &name,
