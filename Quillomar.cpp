@@ -27,7 +27,6 @@ int main(int argc, char *argv[])
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillomar"));
     RegisterFontSubstitutions();
 
     auto setup = std::make_unique<TSetupDataModule>();

@@ -275,6 +275,55 @@ void benchStartUp()
     QDir::setCurrent(previous);
 }
 
+// An hour of play in virtual time, every turn answered and the window painted after each:
+// the resident memory must come back to what start-up left, whatever the number of redraws.
+void benchAnHourOfPlay()
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
+    testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
+    testdata::RecordingToneDevice silent;
+    testdata::VirtualTime time;
+    testdata::Modules modules(folder.path());
+    auto form = std::make_unique<TMainForm>();
+    form->Inform = [](const QString &) {};
+    form->show();
+    QImage screen(form->size(), QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        QPainter painter(&screen);
+        form->render(&painter);
+    };
+    // A first game warms every cache up.
+    auto play = [&](uint32_t duration) {
+        const uint32_t end = time.clock.now() + duration;
+        int turn = 0;
+        while (time.clock.now() < end) {
+            switch (form->CurrentGameState()) {
+            case gsWaitingAnswer:
+                if (++turn % 3 == 0)
+                    form->DoFire();
+                break;
+            case gsGameFinished:
+                form->cmbPlayerSelect(); // a new game
+                break;
+            case gsGameAction:
+                break;
+            default:
+                form->DoNextTask();
+                break;
+            }
+            time.clock.runFor(1500);
+            paint();
+        }
+    };
+    play(10 * 60 * 1000);
+    const double before = residentMiB();
+    play(60 * 60 * 1000);
+    report("resident_memory_growth_after_an_hour_of_play", residentMiB() - before, "MiB");
+    form.reset();
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -284,6 +333,7 @@ int main(int argc, char **argv)
     RegisterFontSubstitutions();
     QApplication app(argc, argv);
     benchStartUp();
+    benchAnHourOfPlay();
     benchLoading();
     benchSavingATurn();
     benchRecords();

@@ -5,7 +5,9 @@
 #include "platform/application.h"
 // Qt
 #include <QCoreApplication>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QMessageBox>
 #include <QWidget>
 // third-party
 #include <gtest/gtest.h>
@@ -39,6 +41,14 @@ TEST(ApplicationTest, anEscapingExceptionIsReportedAndTheProgramGoesOn)
     QCoreApplication::sendEvent(&widget, &show);
     EXPECT_EQ(reports.size(), 1);
     platform::Application::ErrorReporter = nullptr;
+}
+
+TEST(ApplicationTest, qtsOwnButtonsSpeakRussian)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Quillomar"), QStringLiteral("Удалить?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Да"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Нет"));
 }
 
 } // namespace

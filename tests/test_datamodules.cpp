@@ -96,7 +96,7 @@ class PlayerNameTest : public ModulesTest, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P(PlayerNameTest, nameCheckIgnoresLetterCaseOnly)
+TEST_P(PlayerNameTest, nameCheckIgnoresLetterCaseSurroundingBlanksAndYo)
 {
     connect();
     players().AddNewPlayer(GetParam().present);
@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Names, PlayerNameTest,
                          ::testing::Values(NameCase{"Маша", "Маша", true}, NameCase{"Маша", "МАША", true},
                                            NameCase{"Маша", "маша", true}, NameCase{"Ёжик", "ёЖИК", true},
                                            NameCase{"Pete", "PETE", true}, NameCase{"Straße", "STRASSE", true},
-                                           NameCase{"Маша", "Маша ", false}, NameCase{"Маша", "Миша", false},
+                                           NameCase{"Маша", "Маша ", true}, NameCase{"Маша", "  маша\t", true},
+                                           NameCase{"Алёна", "АЛЕНА", true}, NameCase{"Семен", "Семён", true},
+                                           NameCase{"Маша", "Ма ша", false}, NameCase{"Маша", "Миша", false},
                                            NameCase{"Маша", "Е", false}));
 
 TEST_F(ModulesTest, newPlayerIsCurrentWithDefaultColumns)
@@ -512,5 +514,5 @@ TEST_F(TaskStateKeyTest, aFileThatCannotBeChangedIsSavedByUpdateOrInsert)
     saveOneTurn(true);
     saveOneTurn(false);
     EXPECT_EQ(rows(1), 1);
-    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates"), 2);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT wrongItemsCount FROM tTaskStates"), 1) << "the second save updated";
 }

@@ -248,8 +248,8 @@ TEST_P(AddPlayerNameTest, aNameIsAddedAsTypedOrRefusedWithANotice)
         EXPECT_FALSE(notice.shown) << notice.text.toStdString();
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(playerRows(), before + 1);
-        EXPECT_EQ(listedPlayersNamed(c.typed), 1) << "stored exactly as typed";
-        EXPECT_EQ(QString::fromStdString(modules->players.qryPlayers.asString("name")), c.typed)
+        EXPECT_EQ(listedPlayersNamed(c.typed.trimmed()), 1) << "stored as typed, without blanks around it";
+        EXPECT_EQ(QString::fromStdString(modules->players.qryPlayers.asString("name")), c.typed.trimmed())
             << "the new player is the current one";
     } else {
         ASSERT_TRUE(notice.shown);
@@ -275,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TheDeliveredPlayer", QStringLiteral("игрок"), Exists},
                       NameCase{"Empty", QString(), Empty},
                       NameCase{"ARemovedPlayersName", QStringLiteral("Петя"), QString()},
-                      NameCase{"ATrailingBlankMakesAnotherName", QStringLiteral("Маша "), QString()},
+                      NameCase{"ATrailingBlankMakesNoOtherName", QStringLiteral("Маша "), Exists},
+                      NameCase{"YoReadsAsYe", QStringLiteral("Елка"), Exists},
+                      NameCase{"OnlyBlanks", QStringLiteral("   "), Empty},
+                      NameCase{"BlanksAroundANewName", QStringLiteral("  Оля "), QString()},
                       NameCase{"ALongerName", QStringLiteral("Машенька"), QString()},
                       NameCase{"TheLongestNameInCyrillic", QString(255, QChar(0x044F)), QString()},
                       NameCase{"OneLetterTooLong", QString(256, QChar(0x044F)), TooLong}),

@@ -144,10 +144,10 @@ TEST_F(FrameTest, spritesStandInTheirPlacesInStackingOrder)
     EXPECT_EQ(frame->ImgBox_Center->geometry(), QRect(509, 635, 263, 144));
     EXPECT_EQ(frame->ImgBoxPlayer_Center->geometry(), QRect(511, 659, 259, 47));
     EXPECT_EQ(frame->ImgBoxPlayer_Left->geometry(), QRect(22, 659, 239, 47));
-    EXPECT_EQ(frame->ImgBoxPlayer_Right->geometry(), QRect(1019, 659, 239, 47));
+    EXPECT_EQ(frame->ImgBoxPlayer_Right->geometry(), QRect(999, 659, 239, 47));
     EXPECT_EQ(frame->ImgBoxProgress_Center->geometry(), QRect(529, 727, 223, 25));
-    EXPECT_EQ(frame->ImgBoxProgress_Left->geometry(), QRect(30, 727, 223, 25));
-    EXPECT_EQ(frame->ImgBoxProgress_Right->geometry(), QRect(1027, 727, 223, 25));
+    EXPECT_EQ(frame->ImgBoxProgress_Left->geometry(), QRect(40, 727, 223, 25));
+    EXPECT_EQ(frame->ImgBoxProgress_Right->geometry(), QRect(1017, 727, 223, 25));
 
     // Creation order is the stacking order: the panel's children come in that order.
     const auto sprites = frame->Sprites();

@@ -4,15 +4,21 @@
 // own
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
+#include "forms/update.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "platform/browser.h"
+#include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 // third-party
 #include <gtest/gtest.h>
 // std
@@ -580,5 +586,332 @@ INSTANTIATE_TEST_SUITE_P(
                       InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, false},
                       InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, true}),
     [](const ::testing::TestParamInfo<InputInTurning> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// ---- colour themes whose pictures are missing ----
+
+// A theme the catalogue lists but the program folder has no pictures for.
+const char *const ThemeWithoutPictures = "INSERT INTO tThems (id, name, key) VALUES (9, 'Фиолетовый', 'purple');";
+
+TEST_F(GameTest, aThemeWithoutPicturesIsRefusedAndTheGameGoesOn)
+{
+    execSql(folder.tasksDb(), ThemeWithoutPictures);
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    TAbstractFrame *before = form->GameFrame();
+    TTasksDataModule::SelectById(modules->tasks.qryThem, 9);
+    form->cmbThem->ChooseRecNo(modules->tasks.qryThem.recNo());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("modern-screen-purple.png"))) << notices.front().toStdString();
+    EXPECT_EQ(form->GameFrame(), before) << "the board keeps its frame";
+    EXPECT_EQ(form->cmbThem->currentText(), QStringLiteral("Синяя"));
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT coalesce(themId, 1) FROM tPlayers WHERE id=1"), 1)
+        << "the refused choice is not stored";
+    clickBoard();
+    clock().runFor(10000); // search ticks on the frame kept
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+TEST_F(GameTest, aStoredThemeWithoutPicturesFallsBackToTheFirstThemeWithANotice)
+{
+    execSql(folder.tasksDb(), ThemeWithoutPictures);
+    execSql(folder.playersDb(), "UPDATE tPlayers SET themId=9 WHERE id=1");
+    open();
+    QCoreApplication::processEvents(); // the notice comes once the window is shown
+    EXPECT_EQ(form->GameFrame()->GetThem(), "blue");
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("Фиолетовый")));
+    clickBoard();
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+TEST_F(GameTest, withoutAnyThemeThatHasItsPicturesTheProgramStopsWithTheMessage)
+{
+    execSql(folder.tasksDb(), std::string("DELETE FROM tThems;") + ThemeWithoutPictures);
+    try {
+        open();
+        FAIL() << "the window was built";
+    } catch (const TPictureError &error) {
+        EXPECT_NE(std::string(error.what()).find("purple"), std::string::npos);
+    }
+}
+
+// ---- a removed player never takes the second seat ----
+
+TEST_F(GameTest, removingTheSecondSeatsPlayerFromTheFirstSeatLeavesOnePlayer)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId, player2Id) VALUES"
+                                " (2, 'Маша', 0, 1, NULL), (3, 'Вова', 0, 1, NULL);"
+                                "UPDATE tPlayers SET player2Id=2 WHERE id=1;");
+    open();
+    EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Маша"));
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    form->mniDeletePlayerClick();
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
+    EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
+    EXPECT_TRUE(modules->players.IsOnePlayerOnly());
+    clickBoard();
+    shoot(false);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates WHERE playerId=3"), 0);
+}
+
+TEST_F(GameTest, theDeleteConfirmationNamesThePlayer)
+{
+    QString asked;
+    open();
+    form->AskYesNo = [&](const QString &question) {
+        asked = question;
+        return false;
+    };
+    form->mniDeletePlayerClick();
+    EXPECT_TRUE(asked.contains(QStringLiteral("«Игрок»"))) << asked.toStdString();
+}
+
+// ---- the wheel and the keyboard ----
+
+void wheel(QWidget *widget, int notches)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+TEST_F(GameTest, aWheelNotchOverABoxChangesNothingUnlessTheBoxHasTheFocus)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    for (TLookupComboBox *box : {form->cmbPlayer, form->cmbThem, form->cmbTime}) {
+        const QString before = box->currentText();
+        wheel(box, 1);
+        EXPECT_EQ(box->currentText(), before);
+    }
+    EXPECT_EQ(state(), gsWaitingAnswer) << "the running game goes on";
+    EXPECT_EQ(form->cmbTime->focusPolicy(), Qt::StrongFocus) << "the wheel does not give the focus";
+}
+
+TEST_F(GameTest, afterAChoiceTheKeyboardStartsTheGameAndShoots)
+{
+    open();
+    form->cmbTime->ChooseRecNo(1);
+    ASSERT_EQ(state(), gsReadyToStart);
+    QWidget *keys = form->focusWidget();
+    ASSERT_EQ(keys, form->pnlGameBoard);
+    QTest::keyClick(keys, Qt::Key_Space);
+    ASSERT_EQ(state(), gsWaitingAnswer) << "Space on the board at rest starts the game";
+    EXPECT_EQ(form->focusWidget(), form->btnPause);
+    EXPECT_FALSE(form->btnPause->isHidden());
+
+    form->cmbSound->ChooseRecNo(0); // back to rest, the keys stay with the game
+    QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    QTest::keyClick(form->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates WHERE "
+                                           "playerId=1 AND taskId=1"),
+              1);
+}
+
+// ---- a paused board says so ----
+
+TEST_F(GameTest, aPausedBoardSaysSoAndThePromptAgrees)
+{
+    open();
+    clickBoard();
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    ASSERT_EQ(state(), gsGamePaused);
+    EXPECT_TRUE(form->lblPauseNotice->isVisible());
+    EXPECT_EQ(form->lblPauseNotice->text(), QStringLiteral("Пауза"));
+    EXPECT_TRUE(form->pnlGameBoard->geometry().contains(form->lblPauseNotice->geometry()));
+    EXPECT_TRUE(prompt().startsWith(QStringLiteral("Пауза"))) << prompt().toStdString();
+    QTest::mouseClick(form->btnPause, Qt::LeftButton);
+    EXPECT_FALSE(form->lblPauseNotice->isVisible());
+    EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
+}
+
+TEST_F(GameTest, theAutomaticPauseSaysWhyAndHowToGoOn)
+{
+    open();
+    clickBoard();
+    ASSERT_TRUE(runUntilState(gsGamePaused, 15 * 20000));
+    EXPECT_TRUE(form->lblPauseNotice->isVisible());
+    EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("без ответа")));
+    EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("кликните по игровому полю")));
+    EXPECT_TRUE(prompt().contains(QStringLiteral("15 ходов без ответа")));
+    EXPECT_FALSE(prompt().contains(QStringLiteral("Найдите")));
+    clickBoard();
+    EXPECT_FALSE(form->lblPauseNotice->isVisible());
+}
+
+// ---- memory ----
+
+TEST_F(GameTest, progressRedrawsKeepNoRenderingOfEarlierDrawings)
+{
+    open();
+    form->grab();
+    const int before = TSpriteImage::SharedRenderingCount();
+    for (int i = 0; i < 20; ++i) {
+        form->cmbSound->ChooseRecNo(i % 2);
+        form->grab();
+    }
+    EXPECT_EQ(TSpriteImage::SharedRenderingCount(), before);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the catalogue reopened by the update dialog ----
+
+TEST_F(GameTest, afterARefusedReplacementThePlayersChoicesArePutBack)
+{
+    execSql(folder.playersDb(), "UPDATE tPlayers SET categoryId=2, taskId=3, themId=3 WHERE id=1");
+    open();
+    ASSERT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
+    TfrmUpdate dialog(form.get());
+    frmUpdate = &dialog;
+    // What a refused replacement does: the catalogue is opened again (on its first rows) and
+    // the dialog is closed without success.
+    QTimer::singleShot(0, &dialog, [&] {
+        modules->tasks.Connect();
+        dialog.reject();
+    });
+    form->mnuUpdateClick();
+    frmUpdate = nullptr;
+    EXPECT_EQ(form->cmbCategory->currentText(), QStringLiteral("Буквы"));
+    EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
+    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    // The next setting change stores the player's choices, not the first rows.
+    form->cmbSound->ChooseRecNo(0);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT taskId FROM tPlayers WHERE id=1"), 3);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT themId FROM tPlayers WHERE id=1"), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, aLongNameIsElidedAtAReadableSizeOnThePlateAndInTheBoxes)
+{
+    const std::string longName = "Александра-Анастасия Константиновна Преображенская-Многоименная Третья";
+    execSql(folder.playersDb(), "UPDATE tPlayers SET name='" + longName + "' WHERE id=1");
+    open();
+    TBoxNameSprite *plate = frame().ImgBoxPlayer_Center;
+    plate->grab();
+    EXPECT_TRUE(plate->ShownName().endsWith(QChar(0x2026))) << plate->ShownName().toStdString();
+    EXPECT_GE(plate->CanvasFont.pointSize(), TBoxNameSprite::MinNamePointSize);
+    EXPECT_LE(form->pnlSetupGameBoard->geometry().right(), form->width());
+    EXPECT_LE(form->cmbPlayer->geometry().right(), form->pnlSetupGameBoard->width()) << "the box does not grow";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, atTheMinimumSizeNothingOverlapsAndTheTargetsStayReadable)
+{
+    open();
+    form->resize(form->minimumSize());
+    const QRect board = form->pnlGameBoard->geometry();
+    const QRect settings = form->pnlSetupGameBoard->geometry();
+    const QRect pause = form->btnPause->geometry();
+    const QRect link = form->lblWebSite->geometry();
+    EXPECT_FALSE(board.intersects(settings));
+    EXPECT_FALSE(board.intersects(pause));
+    EXPECT_FALSE(pause.intersects(link)) << "the pause button overlaps the web address";
+    EXPECT_TRUE(form->rect().contains(link));
+    EXPECT_GE(board.width(), 500);
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    TTargetTextSprite *text = frame().ImgTarget_Text_Arr[2];
+    text->grab();
+    EXPECT_GE(QFontInfo(text->CanvasFont).pixelSize(), 10) << "a short pair is drawn at a readable size";
+}
+
+} // namespace
+
+namespace {
+
+// ---- the player boxes lie on their pictures ----
+
+class BoxPictureTest : public GameTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // The colour of the board at a point of a box given in the box picture's own units.
+    QColor at(const QImage &board, QWidget *box, double x, double y) const
+    {
+        const QRect r = box->geometry();
+        return board.pixelColor(r.x() + static_cast<int>(x * r.width() / 263.0),
+                                r.y() + static_cast<int>(y * r.height() / 144.0));
+    }
+};
+
+TEST_P(BoxPictureTest, eachNamePlateAndProgressBarCoversItsPlaceInTheBoxPicture)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1);"
+                                "UPDATE tPlayers SET themId="
+                                    + std::to_string(GetParam()) + " WHERE id=1");
+    open();
+    const QColor plate(85, 85, 255);
+    const QColor bar{QRgb(0xE3E3E3)};
+    for (const QSize size : {QSize(1196, 662), QSize(1600, 900)}) {
+        form->resize(size);
+        for (bool twoPlayers : {false, true}) {
+            TTasksDataModule::SelectById(modules->players.qryPlayers2, twoPlayers ? 2 : -1);
+            form->cmbPlayer2->ChooseRecNo(modules->players.qryPlayers2.recNo());
+            const QImage board = form->pnlGameBoard->grab().toImage();
+            std::vector<std::pair<QWidget *, int>> boxes; // the box and its name plate's width
+            if (twoPlayers)
+                boxes = {{frame().ImgBox_Left, 239}, {frame().ImgBox_Right, 239}};
+            else
+                boxes = {{frame().ImgBox_Center, 259}};
+            for (const auto &[box, plateWidth] : boxes) {
+                SCOPED_TRACE(::testing::Message() << "box at " << box->x() << ", window " << size.width());
+                // Both ends of the picture's name plate are covered by the painted plate, and
+                // the plate ends where the picture's plate does.
+                EXPECT_EQ(at(board, box, 4, 47), plate);
+                EXPECT_EQ(at(board, box, plateWidth - 1, 47), plate);
+                EXPECT_NE(at(board, box, plateWidth + 6, 47), plate);
+                // The progress bar fills its groove from end to end.
+                EXPECT_EQ(at(board, box, 24, 104), bar);
+                EXPECT_EQ(at(board, box, 238, 104), bar);
+                EXPECT_NE(at(board, box, 20 + 223 + 3, 104), bar);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, BoxPictureTest, ::testing::Values(1, 2, 3, 4));
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, theWebAddressIsAnOptionAndAMissingBrowserIsReported)
+{
+    execSql(folder.optionsDb(), "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                                "('WebSiteUrl', 0, 'https://school.example/drill')");
+    form = std::make_unique<TMainForm>(); // with its own way of opening addresses
+    form->Inform = [this](const QString &text) { notices << text; };
+    form->show();
+    QStringList launched;
+    auto launcher = std::exchange(platform::BrowserLauncher, [&](const QString &url) {
+        launched << url;
+        return false;
+    });
+    QTest::mouseClick(form->lblWebSite, Qt::LeftButton);
+    platform::BrowserLauncher = launcher;
+    EXPECT_EQ(form->lblWebSite->text(), QStringLiteral("https://school.example/drill"));
+    EXPECT_EQ(launched, QStringList{QStringLiteral("https://school.example/drill")});
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("Не удалось открыть браузер")));
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("https://school.example/drill")));
+}
 
 } // namespace

@@ -1,7 +1,9 @@
 // own
 #include "about.h"
 #include "main.h"
+#include "platform/browser.h"
 // Qt
+#include <QMessageBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -125,7 +127,10 @@ TAboutForm::TAboutForm(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(D(573), D(343));
-    OpenUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    OpenUrl = [this](const QString &url) {
+        if (!platform::OpenInBrowser(url))
+            QMessageBox::information(this, QStringLiteral("Quillomar"), platform::NoBrowserMessage(url));
+    };
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setDocumentMode(true);
@@ -142,7 +147,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     Label1 = Heading(QStringLiteral("Авторы:"), Bevel1);
     Label2 = Line(QStringLiteral("Команда Quillomar"), Bevel1);
     Label5 = Heading(QStringLiteral("Сайт программы:"), Bevel1);
-    lblWebSite = Line(QString::fromLatin1(TMainForm::WebSiteUrl), Bevel1);
+    lblWebSite = Line(TMainForm::WebSiteAddress(), Bevel1);
     lblWebSite->setCursor(Qt::PointingHandCursor);
     QFont linkFont = lblWebSite->font();
     linkFont.setUnderline(true);
@@ -182,7 +187,7 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
 
 void TAboutForm::lblWebSiteClick()
 {
-    OpenUrl(QString::fromLatin1(TMainForm::WebSiteUrl));
+    OpenUrl(TMainForm::WebSiteAddress());
 }
 
 void TAboutForm::btnCancelClick()

@@ -14,6 +14,7 @@
 #include "modules/dbtasks.h"
 #include "modules/painthelper.h"
 #include "modules/sounds.h"
+#include "platform/browser.h"
 #include "sprites/basepaint.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -30,10 +31,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 // std
 #include <cmath>
+#include <utility>
 
 TMainForm *MainForm = nullptr;
 
@@ -119,7 +122,10 @@ TMainForm::TMainForm(QWidget *parent)
 {
     MainForm = this;
     BoardHost = this;
-    OpenUrl = [](const QString &url) { QDesktopServices::openUrl(QUrl(url)); };
+    OpenUrl = [this](const QString &url) {
+        if (!platform::OpenInBrowser(url))
+            Inform(platform::NoBrowserMessage(url));
+    };
     AskYesNo = [this](const QString &question) {
         return QMessageBox::question(this, QStringLiteral("Quillomar"), question, QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
@@ -141,7 +147,9 @@ void TMainForm::buildControls()
 {
     setWindowTitle(QStringLiteral("Quillomar"));
     resize(D(1495), D(828));
-    setMinimumSize(D(500), D(650));
+    // The smallest window in which the board stays wide enough to read the targets and the
+    // pause button keeps clear of the web address.
+    setMinimumSize(D(1090), D(720));
 
     pnlGameBoard = new QFrame(this);
     pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -270,7 +278,7 @@ void TMainForm::buildControls()
     linkFont.setUnderline(true);
     lblWebSite->setFont(linkFont);
     lblWebSite->setForegroundRole(QPalette::Highlight);
-    lblWebSite->setText(QString::fromLatin1(WebSiteUrl));
+    lblWebSite->setTextFormat(Qt::PlainText);
     lblWebSite->installEventFilter(this);
 
     mnuPlayer = new QMenu(this);
@@ -355,6 +363,27 @@ void TMainForm::layoutControls()
     lblPauseNotice->raise();
 }
 
+void TMainForm::Notify(const QString &text)
+{
+    // Before the window is shown (at start-up) a notice waits for it.
+    if (isVisible())
+        Inform(text);
+    else
+        FPendingNotices << text;
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FPendingNotices.isEmpty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        const QStringList notices = std::exchange(FPendingNotices, {});
+        for (const QString &text : notices)
+            Inform(text);
+    });
+}
+
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -391,6 +420,7 @@ void TMainForm::FormCreate()
 {
     FGreenColor = QColor(6, 176, 37);
     dtmOptions->Connect();
+    lblWebSite->setText(WebSiteAddress());
     PlayersDataModule->Connect();
     PlayersDataModule->SelectCurrentPlayer();
     TasksDataModule->Connect();
@@ -491,7 +521,8 @@ void TMainForm::mniDeletePlayerClick()
 {
     if (!HasPlayer())
         return;
-    if (!AskYesNo(QStringLiteral("Вы действительно хотите удалить текущего игрока?")))
+    const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
+    if (!AskYesNo(QStringLiteral("Удалить игрока «%1»? Его результаты останутся в рекордах.").arg(name)))
         return;
     PlayersDataModule->RemoveCurrentPlayer();
     cmbPlayerSelect();
@@ -530,10 +561,13 @@ void TMainForm::mnuUpdateClick()
 {
     if (!frmUpdate)
         return;
+    const int connects = TasksDataModule->ConnectCount();
     frmUpdate->Init();
-    // A new catalogue stands on its first rows; the player's choices are put back on it and
-    // both seats reloaded, so that the board never shows tasks of the replaced file.
-    if (frmUpdate->exec() == QDialog::Accepted)
+    frmUpdate->exec();
+    // A reopened catalogue, new or (after a refused replacement) the old one, stands on its
+    // first rows; the player's choices are put back on it and both seats reloaded, so that
+    // the board never shows tasks of the replaced file and no first row is stored as a choice.
+    if (TasksDataModule->ConnectCount() != connects)
         UpdateAfterPlayerChanged();
 }
 
@@ -549,9 +583,15 @@ void TMainForm::btnTestFrameClick()
         frmFrameTest->show();
 }
 
+QString TMainForm::WebSiteAddress()
+{
+    const std::string stored = dtmOptions ? dtmOptions->GetStringSetting(WebSiteSetting) : std::string();
+    return QString::fromStdString(stored.empty() ? std::string(WebSiteUrl) : stored);
+}
+
 void TMainForm::lblWebSiteClick()
 {
-    OpenUrl(QString::fromLatin1(WebSiteUrl));
+    OpenUrl(WebSiteAddress());
 }
 
 // ---- the game ----
@@ -961,7 +1001,7 @@ void TMainForm::ChooseLoadableTheme()
         if (!TModernFrame::FirstMissingPicture(themes.asString("shortKey")).empty())
             continue;
         TTasksDataModule::SelectById(themes, themes.asInteger("id"));
-        Inform(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».")
+        Notify(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».")
                    .arg(QString::fromStdString(storedName), QString::fromStdString(themes.asString("shortName"))));
         return;
     }

@@ -8,6 +8,7 @@
 #include "sprites/boardhost.h"
 // Qt
 #include <QColor>
+#include <QStringList>
 #include <QPushButton>
 #include <QWidget>
 // std
@@ -46,6 +47,10 @@ class TMainForm : public QWidget, public TBoardHost
 public:
     // The program's web page, opened from the web-site label and the prompt.
     static constexpr const char *WebSiteUrl = "https://quillomar.example/quillomar";
+    // The option of options.db (its stringValue) that names another web page.
+    static constexpr const char *WebSiteSetting = "WebSiteUrl";
+    // The WebSiteUrl option, or the built-in address when it is missing or empty.
+    static QString WebSiteAddress();
     static constexpr int AutoPauseLimit = 15;
 
     // Builds the window and runs FormCreate: opens the three databases (throws
@@ -166,8 +171,12 @@ public:
     std::function<bool(const QString &question)> AskYesNo;
     std::function<void(const QString &text)> Inform;
 
+    // Tells the user something through Inform, once the window is shown.
+    void Notify(const QString &text);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -198,6 +207,7 @@ private:
     // Replaced frames, released once no sequence that may still hold them is running.
     std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
     int FSequenceDepth = 0;
+    QStringList FPendingNotices;
 };
 
 extern TMainForm *MainForm;

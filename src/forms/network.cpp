@@ -67,7 +67,7 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
     auto *columns = new QGridLayout(rgpPlayers);
     FPlayersGroup = new QButtonGroup(this);
     const QString items[] = {QStringLiteral("Локальная база данных игроков"),
-                             QStringLiteral("Сетевая(общая) база данных игроков")};
+                             QStringLiteral("Сетевая (общая) база данных игроков")};
     for (int i = 0; i < 2; ++i) {
         rgpPlayersItems[static_cast<size_t>(i)] = new QRadioButton(items[i], rgpPlayers);
         FPlayersGroup->addButton(rgpPlayersItems[static_cast<size_t>(i)], i);
@@ -75,7 +75,7 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
     }
     rgpPlayersItems[0]->setChecked(true);
 
-    lblNetwork = TextLabel(QStringLiteral("Внимание! открывая общий доступ к папке, вы должны быть уверены в "
+    lblNetwork = TextLabel(QStringLiteral("Внимание! Открывая общий доступ к папке, вы должны быть уверены в "
                                           "безопасности ваших устройств в сети"),
                            this, QRect(16, 168, 832, 44), true);
 

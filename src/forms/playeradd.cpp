@@ -70,7 +70,8 @@ void TAddPlayerForm::FormShow()
 
 void TAddPlayerForm::btnAddClick()
 {
-    const QString name = edtName->text();
+    // Blanks around a name are never part of it: "Маша " would look like "Маша" in the list.
+    const QString name = edtName->text().trimmed();
     if (name.isEmpty()) {
         Notice(QStringLiteral("Имя игрока не может быть пустым"));
         return;

@@ -111,12 +111,14 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
     ImgBox_Left->Move(20, 635);
     ImgBox_Right->Move(997, 635);
     ImgBox_Center->Move(BoxCenterLeft, 635);
+    // Each box's picture has its name plate at (2, 24) and the groove of its progress bar at
+    // (20, 92); the painted plate and bar lie exactly there.
     ImgBoxPlayer_Center->Move(BoxCenterLeft + 2, 659);
-    ImgBoxPlayer_Left->Move(22, 659);
-    ImgBoxPlayer_Right->Move(1019, 659);
+    ImgBoxPlayer_Left->Move(20 + 2, 659);
+    ImgBoxPlayer_Right->Move(997 + 2, 659);
     ImgBoxProgress_Center->Move(BoxCenterLeft + 20, 727);
-    ImgBoxProgress_Left->Move(30, 727);
-    ImgBoxProgress_Right->Move(1027, 727);
+    ImgBoxProgress_Left->Move(20 + 20, 727);
+    ImgBoxProgress_Right->Move(997 + 20, 727);
 }
 
 void TModernFrame::LoadTimesImages(int32_t ACount)

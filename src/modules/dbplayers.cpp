@@ -191,10 +191,10 @@ void TPlayersDataModule::SaveCurrentPlayer()
 
 bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName)
 {
-    const std::string name = platform::UpperCase(AName);
+    const std::string name = platform::NameKey(AName);
     qryPlayerSearch.refresh();
     for (qryPlayerSearch.first(); !qryPlayerSearch.eof(); qryPlayerSearch.next()) {
-        if (platform::UpperCase(qryPlayerSearch.asString("shortName")) == name)
+        if (platform::NameKey(qryPlayerSearch.asString("shortName")) == name)
             return true;
     }
     return false;

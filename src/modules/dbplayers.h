@@ -28,7 +28,8 @@ public:
     void SelectCurrentPlayer();
     // Stores the current player as "CurrentPlayerId".
     void SaveCurrentPlayer();
-    // True when a listed player's name equals AName regardless of letter case.
+    // True when a listed player's name equals AName as people read names: without leading and
+    // trailing blanks, regardless of letter case, ё as е.
     bool CheckIfPlayerExists(const std::string &AName);
     // Adds a player with default settings and makes it the current player.
     void AddNewPlayer(const std::string &AName);

@@ -116,6 +116,7 @@ TTasksDataModule::TTasksDataModule()
 
 void TTasksDataModule::Connect()
 {
+    ++FConnectCount;
     conTasks.close();
     conTasks.setDatabasePath(platform::ExecutableDir() + "tasks.db");
     conTasks.open();

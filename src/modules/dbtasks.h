@@ -46,6 +46,8 @@ public:
 
     // Opens tasks.db beside the executable and every list; qryVersion stands on its last row.
     void Connect();
+    // How many times the catalogue has been opened: reopened lists stand on their first rows.
+    int ConnectCount() const { return FConnectCount; }
     // Re-reads AQuery and makes the row with id AId current; its last row when there is none.
     static void SelectById(platform::Dataset &AQuery, int32_t AId);
     // Moves every settings list to the current player's stored choice.
@@ -59,6 +61,9 @@ public:
     bool IsSoundOk();
     // The key of the chosen colour theme; the board's pictures are named after it.
     std::string GetThem();
+
+private:
+    int FConnectCount = 0;
 };
 
 extern TTasksDataModule *TasksDataModule;

@@ -1,7 +1,10 @@
 // own
 #include "application.h"
 // Qt
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 // std
 #include <exception>
 
@@ -12,6 +15,12 @@ std::function<void(const QString &)> Application::ErrorReporter;
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // Qt's own texts (the buttons of message boxes, the context menus of text boxes) in the
+    // program's language, from the distribution's Qt translations.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -10,6 +10,13 @@ std::string UpperCase(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
 }
 
+std::string NameKey(const std::string &name)
+{
+    QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed().toUpper();
+    key.replace(QChar(0x0401), QChar(0x0415)); // Ё as Е
+    return key.toStdString();
+}
+
 std::vector<std::string> SplitPieces(const std::string &text, char separator)
 {
     std::vector<std::string> pieces;

@@ -1,6 +1,7 @@
 // own
 #include "boxnamesprite.h"
 // Qt
+#include <QFontMetrics>
 #include <QPainter>
 
 TBoxNameSprite::TBoxNameSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH)
@@ -25,8 +26,16 @@ void TBoxNameSprite::Paint(QPainter &painter)
     CanvasFont = QFont(QStringLiteral("Courier New CYR"));
     CanvasFont.setPointSize(20);
     FontColor = QColor(255, 255, 85);
-    JustifyText(RoundHalfEven(w * 0.8), RoundHalfEven(h * 0.8), FPlayerName);
+    const int boxW = RoundHalfEven(w * 0.8);
+    JustifyText(boxW, RoundHalfEven(h * 0.8), FPlayerName);
+    QString name = QString::fromStdString(FPlayerName);
+    // A long name is not shrunk past reading: from the readable size on, its end is elided.
+    if (CanvasFont.pointSize() < MinNamePointSize) {
+        CanvasFont.setPointSize(MinNamePointSize);
+        name = QFontMetrics(CanvasFont).elidedText(name, Qt::ElideRight, boxW);
+    }
+    FShownName = name;
     painter.setFont(CanvasFont);
     painter.setPen(FontColor);
-    painter.drawText(RectLTRB(0, 0, w, h), CenteredTextStyle, QString::fromStdString(FPlayerName));
+    painter.drawText(RectLTRB(0, 0, w, h), CenteredTextStyle, name);
 }

@@ -11,7 +11,12 @@ class TBoxNameSprite : public TBasePaint
 public:
     TBoxNameSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH);
 
+    // The smallest size a name is drawn at; a longer name is elided at it.
+    static constexpr int MinNamePointSize = 11;
+
     const std::string &PlayerName() const { return FPlayerName; }
+    // The name as last drawn, elided when it is too long for the plate.
+    const QString &ShownName() const { return FShownName; }
     // Repaints only when the name changes.
     void SetPlayerName(const std::string &AValue);
 
@@ -20,4 +25,5 @@ protected:
 
 private:
     std::string FPlayerName;
+    QString FShownName;
 };
