@@ -69,17 +69,14 @@ const std::string NewerCatalogueSql =
                            "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
     + "INSERT INTO tVersions (id) VALUES (99);";
 
-std::string DeliveredSql()
-{
-    return readFile(testdata::sourcePath("data/tasks-schema.sql")) + readFile(testdata::sourcePath("data/tasks-lookups.sql"))
-        + readFile(testdata::sourcePath("data/tasks-catalogue.sql"));
-}
-
-// Makes the file at path from the delivered SQL and extraSql; returns its bytes.
+// Makes the file at path from the delivered catalogue (the one the build made) and extraSql;
+// returns its bytes.
 std::string MakeCatalogue(const std::string &path, const std::string &extraSql)
 {
     fs::remove(path);
-    execSql(path, DeliveredSql() + extraSql);
+    fs::copy_file(testdata::appPath("tasks.db"), path);
+    if (!extraSql.empty())
+        execSql(path, extraSql);
     return readFile(path);
 }
 
@@ -505,9 +502,12 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
     QDir::setCurrent(previousDir);
 }
 
+// The version of the delivered catalogue (the highest id in tVersions of data/tasks-lookups.sql).
+constexpr int DeliveredVersion = 2;
+
 struct CheckCase {
     const char *name;
-    int installedVersion; // raised above the delivered 1 by a row in the program's tasks.db
+    int installedVersion; // raised above the delivered one by a row in the program's tasks.db
     int servedVersion;
     bool offered;
 };
@@ -524,10 +524,11 @@ class ServiceCheckTest : public ServiceDialogTest, public ::testing::WithParamIn
 TEST_P(ServiceCheckTest, theCheckShowsTheServicesWord)
 {
     const CheckCase &c = GetParam();
-    if (c.installedVersion != 1)
+    if (c.installedVersion != DeliveredVersion)
         execSql(folder.tasksDb(), "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.installedVersion) + ")");
-    ASSERT_NO_FATAL_FAILURE(
-        serve(c.servedVersion != 1 ? "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.servedVersion) + ");" : ""));
+    ASSERT_NO_FATAL_FAILURE(serve(c.servedVersion != DeliveredVersion
+                                      ? "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.servedVersion) + ");"
+                                      : ""));
     open();
     EXPECT_EQ(form->dbtVersion->text(), QString::number(c.installedVersion));
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
@@ -542,7 +543,8 @@ TEST_P(ServiceCheckTest, theCheckShowsTheServicesWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ServiceCheckTest,
-                         ::testing::Values(CheckCase{"newer", 1, 99, true}, CheckCase{"same", 1, 1, false},
+                         ::testing::Values(CheckCase{"newer", DeliveredVersion, 99, true},
+                                           CheckCase{"same", DeliveredVersion, DeliveredVersion, false},
                                            CheckCase{"older", 5, 3, false}, CheckCase{"tenIsAboveNine", 9, 10, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
