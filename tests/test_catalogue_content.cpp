@@ -252,6 +252,14 @@ bool ArithmeticTruth(const std::string &q, const std::string &a)
     return *number == value;
 }
 
+bool ParityTruth(const std::string &q, const std::string &a)
+{
+    const auto number = PlainNumber(q);
+    if (!number)
+        throw std::runtime_error("not a number: " + q);
+    return a == (*number % 2 == 0 ? "чётное" : "нечётное");
+}
+
 // Amounts: "3 м 5 см", "250 г", "2 сут. 4 ч", in the smallest unit of their kind.
 struct Amount {
     std::string kind;
@@ -798,7 +806,8 @@ const std::map<int, Check> &Checks()
         fact({78}, Synonyms());
         fact({79}, ByTable(facts::Antonyms));
         // arithmetic, measures, number systems
-        computed({7, 8, 9, 10, 11, 12, 13, 14, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50}, ArithmeticTruth);
+        computed({7, 8, 9, 10, 11, 12, 13, 14, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 120}, ArithmeticTruth);
+        computed({121}, ParityTruth);
         computed({51, 52, 53, 54, 55, 56, 57, 58}, AmountTruth);
         computed({59}, ClockTruth);
         computed({33, 34, 35, 36, 37, 60, 61, 62, 63, 64}, NumberSystemTruth);
