@@ -210,4 +210,77 @@ TEST_F(MakeDbTest, aFailedBuildLeavesTheOldFileAndNoPartialOne)
     EXPECT_FALSE(fs::exists(file("tasks.db.building").toStdString()));
 }
 
+// A subject file of the catalogue's text form, on top of the real schema.
+class CatalogueTextTest : public MakeDbTest
+{
+protected:
+    int build(const std::string &subjectText)
+    {
+        std::ofstream(file("subject.txt").toStdString(), std::ios::binary) << subjectText;
+        return makedb({file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")),
+                       file("subject.txt")});
+    }
+    std::string db() const { return file("tasks.db").toStdString(); }
+};
+
+TEST_F(CatalogueTextTest, aSubjectFileBecomesRowsWithGradesInTheNamesAndTasksOrderedByGrade)
+{
+    ASSERT_EQ(build("# a comment\n"
+                    "Предмет 7, место 3: Счёт\n"
+                    "\n"
+                    "Задание 20, 3 класс: Умножение\n"
+                    "2 · 3 → 6\n"
+                    "Неверные: 5 | 7\n"
+                    "Задание 21, 1 класс: Сложение\n"
+                    "  1 + 1 → 2  \n"
+                    "2 + 2 → 4\n"
+                    "Задание 22, 1 класс: Вычитание\n"
+                    "3 − 1 → 2\n"),
+              0);
+    EXPECT_EQ(queryText(db(), "SELECT name || ':' || orderNumber FROM tCategories WHERE id=7"), "Счёт:3");
+    EXPECT_EQ(queryText(db(), "SELECT group_concat(id || ' ' || name || ' ' || orderNumber || ' ' || grade, ';') FROM "
+                              "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY orderNumber)"),
+              "21 Сложение (1 кл.) 1 1;22 Вычитание (1 кл.) 2 1;20 Умножение (3 кл.) 3 3");
+    EXPECT_EQ(queryText(db(), "SELECT questions || '/' || answers FROM tTasks WHERE id=21"), "1 + 1|2 + 2/2|4");
+    EXPECT_EQ(queryText(db(), "SELECT answers FROM tTasks WHERE id=20"), "6|5|7");
+}
+
+struct BadText {
+    const char *title;
+    const char *text;
+    const char *message; // what makedb says, with the line
+};
+
+class BadCatalogueTextTest : public CatalogueTextTest, public ::testing::WithParamInterface<BadText>
+{
+};
+
+TEST_P(BadCatalogueTextTest, isRefusedWithItsLineAndLeavesNoFile)
+{
+    QProcess process;
+    std::ofstream(file("subject.txt").toStdString(), std::ios::binary) << GetParam().text;
+    process.start(QStringLiteral(MAKEDB_PATH),
+                  {file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")),
+                   file("subject.txt")});
+    process.waitForFinished(30000);
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_NE(process.readAllStandardError().toStdString().find(GetParam().message), std::string::npos);
+    EXPECT_FALSE(fs::exists(db()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, BadCatalogueTextTest,
+    ::testing::Values(
+        BadText{"noSubject", "Задание 1, 1 класс: А\nа → б\n", "subject.txt:1: a task before the subject line"},
+        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n", "subject.txt:3: expected"},
+        BadText{"repeatedQuestion", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nа → в\n",
+                "subject.txt:4: the question \"а\" repeats"},
+        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n", "subject.txt:3:"},
+        BadText{"gradeOutOfRange", "Предмет 1, место 1: А\nЗадание 1, 12 класс: Б\nа → б\n",
+                "subject.txt:2: a school grade is 1 to 11"},
+        BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: the task has no items"},
+        BadText{"sameTaskIdTwice", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n",
+                "UNIQUE"}),
+    [](const ::testing::TestParamInfo<BadText> &info) { return std::string(info.param.title); });
+
 } // namespace
