@@ -271,14 +271,14 @@ TEST_P(BadCatalogueTextTest, isRefusedWithItsLineAndLeavesNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, BadCatalogueTextTest,
     ::testing::Values(
-        BadText{"noSubject", "Задание 1, 1 класс: А\nа → б\n", "subject.txt:1: a task before the subject line"},
-        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n", "subject.txt:3: expected"},
+        BadText{"noSubject", "Задание 1, 1 класс: А\nа → б\n", "subject.txt:1: задание до строки «Предмет»"},
+        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n", "subject.txt:3: ожидалось «вопрос → ответ»"},
         BadText{"repeatedQuestion", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nа → в\n",
-                "subject.txt:4: the question \"а\" repeats"},
-        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n", "subject.txt:3:"},
+                "subject.txt:4: вопрос «а» повторяется"},
+        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n", "subject.txt:3: вопрос и ответ не пусты"},
         BadText{"gradeOutOfRange", "Предмет 1, место 1: А\nЗадание 1, 12 класс: Б\nа → б\n",
-                "subject.txt:2: a school grade is 1 to 11"},
-        BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: the task has no items"},
+                "subject.txt:2: класс — число от 1 до 11"},
+        BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: в задании нет вопросов"},
         BadText{"sameTaskIdTwice", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n",
                 "UNIQUE"}),
     [](const ::testing::TestParamInfo<BadText> &info) { return std::string(info.param.title); });

@@ -94,7 +94,8 @@ bool expect(const std::string &text, size_t &pos, const std::string &word)
 
 const std::string Arrow = "\xE2\x86\x92"; // →
 
-// Parses one subject file; on a mistake prints it with the line number and returns false.
+// Parses one subject file; on a mistake prints it, in Russian for the teacher who edits the
+// file, with the line number, and returns false.
 bool parseSubject(const std::string &fileName, const std::string &text, CatalogueSubject &subject)
 {
     std::istringstream in(text);
@@ -117,66 +118,66 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
             // Предмет <id>, место <n>: <name>
             pos = std::string("Предмет ").size();
             if (subject.id != 0)
-                return fail("a second subject in one file");
+                return fail("второй предмет в одном файле");
             if (!readNumber(line, pos, subject.id) || !expect(line, pos, ", место ")
                 || !readNumber(line, pos, subject.place) || !expect(line, pos, ": "))
-                return fail("expected \"Предмет <id>, место <n>: <name>\"");
+                return fail("ожидалось «Предмет <номер>, место <n>: <название>»");
             subject.name = trim(line.substr(pos));
             if (subject.name.empty())
-                return fail("the subject has no name");
+                return fail("у предмета нет названия");
         } else if (startsWith(line, "Задание ")) {
             // Задание <id>, <grade> класс: <name>
             if (subject.id == 0)
-                return fail("a task before the subject line");
+                return fail("задание до строки «Предмет»");
             CatalogueTask task;
             task.line = lineNumber;
             pos = std::string("Задание ").size();
             if (!readNumber(line, pos, task.id) || !expect(line, pos, ", ") || !readNumber(line, pos, task.grade)
                 || !expect(line, pos, " класс: "))
-                return fail("expected \"Задание <id>, <grade> класс: <name>\"");
+                return fail("ожидалось «Задание <номер>, <класс> класс: <название>»");
             if (task.grade < 1 || task.grade > 11)
-                return fail("a school grade is 1 to 11");
+                return fail("класс — число от 1 до 11");
             task.name = trim(line.substr(pos));
             if (task.name.empty())
-                return fail("the task has no name");
+                return fail("у задания нет названия");
             subject.tasks.push_back(task);
         } else if (startsWith(line, "Неверные:")) {
             // Неверные: a | b | c   (answers shown only as wrong ones)
             if (subject.tasks.empty())
-                return fail("wrong answers before any task");
+                return fail("«Неверные:» до первого задания");
             std::istringstream pieces(line.substr(std::string("Неверные:").size()));
             std::string piece;
             while (std::getline(pieces, piece, '|')) {
                 piece = trim(piece);
                 if (!checkPiece(piece))
-                    return fail("an empty wrong answer");
+                    return fail("пустой неверный ответ");
                 subject.tasks.back().wrongOnly.push_back(piece);
             }
         } else {
             // <question> → <answer>
             if (subject.tasks.empty())
-                return fail("an item before any task");
+                return fail("вопрос до первого задания");
             const auto arrow = line.find(Arrow);
             if (arrow == std::string::npos)
-                return fail("expected \"<question> " + Arrow + " <answer>\"");
+                return fail("ожидалось «вопрос " + Arrow + " ответ»");
             const std::string question = trim(line.substr(0, arrow));
             const std::string answer = trim(line.substr(arrow + Arrow.size()));
             if (!checkPiece(question) || !checkPiece(answer) || answer.find(Arrow) != std::string::npos)
-                return fail("a question and an answer are not empty and hold no '|'");
+                return fail("вопрос и ответ не пусты и не содержат «|»");
             CatalogueTask &task = subject.tasks.back();
             for (const std::string &known : task.questions)
                 if (known == question)
-                    return fail("the question \"" + question + "\" repeats");
+                    return fail("вопрос «" + question + "» повторяется");
             task.questions.push_back(question);
             task.answers.push_back(answer);
         }
     }
     if (subject.id == 0)
-        return fail("no \"Предмет\" line");
+        return fail("нет строки «Предмет»");
     for (const CatalogueTask &task : subject.tasks)
         if (task.questions.empty()) {
             lineNumber = task.line;
-            return fail("the task has no items");
+            return fail("в задании нет вопросов");
         }
     return true;
 }
