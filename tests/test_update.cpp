@@ -61,10 +61,13 @@ const QString ReplaceFailedText =
                    "Если это серверный экземпляр программы, то закройте все клиентские приложения");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
 
+// The version of the delivered catalogue (the highest id in tVersions of data/tasks-lookups.sql).
+constexpr int DeliveredVersion = 2;
+
 const std::string NewSubject = "Астрономия";
 // The delivered catalogue plus one subject with one task, as version 99.
 const std::string NewerCatalogueSql =
-    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 7);"
+    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 100);"
     + testdata::taskInsert(1000, 7, 1, "Планеты по порядку", "1|2|3|4|5|6|7|8",
                            "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
     + "INSERT INTO tVersions (id) VALUES (99);";
@@ -375,7 +378,7 @@ protected:
         if (!reopened) {
             EXPECT_EQ(subjectListResets, 0) << "the lists were closed or read again";
         }
-        EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("1"));
+        EXPECT_EQ(form->dbtVersion->text(), QString::number(DeliveredVersion));
         EXPECT_FALSE(newFileLeft());
         EXPECT_TRUE(form->isVisible()) << "the dialog stays open after a failure";
     }
@@ -417,7 +420,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
     ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
     open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Обновление"));
-    EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->dbtVersion->text(), QString::number(DeliveredVersion));
     EXPECT_TRUE(form->memInfo->isHidden());
     EXPECT_TRUE(form->btnUpdate->isHidden());
 
@@ -501,9 +504,6 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
     }
     QDir::setCurrent(previousDir);
 }
-
-// The version of the delivered catalogue (the highest id in tVersions of data/tasks-lookups.sql).
-constexpr int DeliveredVersion = 2;
 
 struct CheckCase {
     const char *name;
