@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 // std
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -1109,6 +1109,62 @@ TEST(CatalogueContent, everyEnglishWordIsBritishEnglish)
     for (const auto &[text, task] : found)
         EXPECT_TRUE(british.known(text)) << text << " in " << task;
     EXPECT_GT(found.size(), 150u);
+}
+
+// The Russian names of the countries of the world as the iso-codes package translates them
+// (ISO 3166-1), read from its message catalogue.
+std::set<std::string> IsoCountryNamesInRussian()
+{
+    const std::string data = testdata::readFile("/usr/share/locale/ru/LC_MESSAGES/iso_3166-1.mo");
+    auto word = [&](size_t offset) -> uint32_t {
+        if (offset + 4 > data.size())
+            throw std::runtime_error("iso_3166-1.mo is cut short");
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(data[offset + static_cast<size_t>(i)]);
+        return value;
+    };
+    if (word(0) != 0x950412deu)
+        throw std::runtime_error("iso_3166-1.mo is not a little-endian message catalogue");
+    const uint32_t count = word(8);
+    const uint32_t translations = word(16);
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t length = word(translations + 8 * i);
+        const uint32_t offset = word(translations + 8 * i + 4);
+        const std::string name = data.substr(offset, length);
+        if (name.empty() || name.find("Project-Id-Version") != std::string::npos)
+            continue;
+        names.insert(name);
+        const std::string republic = "Республика ";
+        if (name.rfind(republic, 0) == 0)
+            names.insert(name.substr(republic.size())); // "Республика Молдова": Молдова
+    }
+    return names;
+}
+
+// Short names that the iso-codes translation gives in a longer form, each checked by hand.
+const char *const ShortCountryNames =
+    "Россия;США;Великобритания;Доминиканская Республика;Лаос;Сирия;Турция";
+
+TEST(CatalogueContent, everyCountryIsNamedAsInTheIsoCountryTable)
+{
+    const std::set<std::string> iso = IsoCountryNamesInRussian();
+    ASSERT_GT(iso.size(), 200u);
+    const std::vector<std::string> shortNames = Split(ShortCountryNames, ';');
+    std::set<std::string> countries;
+    for (const Task &task : Tasks()) {
+        if (task.id == 31)
+            countries.insert(task.answers.begin(), task.answers.end());
+        else if (task.id == 28 || task.id == 29 || task.id == 30 || task.id == 32 || task.id == 108 || task.id == 109)
+            countries.insert(task.questions.begin(), task.questions.end());
+    }
+    EXPECT_GT(countries.size(), 100u);
+    for (const std::string &country : countries)
+        EXPECT_TRUE(iso.count(country) || IndexOf(shortNames, country) >= 0) << country;
+    // One name for one country: the table knows Молдова, and the catalogue never says Молдавия.
+    EXPECT_TRUE(countries.count("Молдова"));
+    EXPECT_FALSE(countries.count("Молдавия"));
 }
 
 } // namespace
