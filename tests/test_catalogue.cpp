@@ -225,8 +225,8 @@ protected:
 
 TEST_F(CatalogueTextTest, aSubjectFileBecomesRowsWithGradesInTheNamesAndTasksOrderedByGrade)
 {
-    ASSERT_EQ(build("# a comment\n"
-                    "Предмет 7, место 3: Счёт\n"
+    ASSERT_EQ(build("\xEF\xBB\xBF# a comment, after the byte order mark an editor may write\r\n"
+                    "Предмет 7, место 3: Счёт\r\n"
                     "\n"
                     "Задание 20, 3 класс: Умножение\n"
                     "2 · 3 → 6\n"

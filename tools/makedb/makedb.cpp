@@ -98,7 +98,9 @@ const std::string Arrow = "\xE2\x86\x92"; // →
 // file, with the line number, and returns false.
 bool parseSubject(const std::string &fileName, const std::string &text, CatalogueSubject &subject)
 {
-    std::istringstream in(text);
+    // An editor may start the file with a byte order mark; it is no part of the text.
+    const std::string bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.compare(0, bom.size(), bom) == 0 ? text.substr(bom.size()) : text);
     std::string raw;
     int lineNumber = 0;
     auto fail = [&](const std::string &why) {
