@@ -41,4 +41,5 @@ INSERT INTO tThems (id, name, key) VALUES
 
 INSERT INTO tScreens (id, name, key) VALUES (1, 'Современный', 'modern');
 
-INSERT INTO tVersions (id) VALUES (1);
+-- Version 2: the catalogue for the whole school year (data/catalogue/).
+INSERT INTO tVersions (id) VALUES (1), (2);

@@ -8,8 +8,10 @@ CREATE TABLE tCategories (
   orderNumber INTEGER NOT NULL DEFAULT 0
 );
 
--- questions and answers are '|'-separated lists; answers[i] answers questions[i].
--- An empty answers text means every answer equals its question.
+-- questions and answers are '|'-separated lists; answers[i] answers questions[i], and answers
+-- beyond the last question only serve as wrong answers. An empty answers text means every
+-- answer equals its question. grade is the school grade the task suits (1 to 11); the name
+-- ends with it, "(2 кл.)", and the tasks of a subject are numbered by it.
 CREATE TABLE tTasks (
   id          INTEGER PRIMARY KEY,
   name        TEXT    NOT NULL,
@@ -17,7 +19,8 @@ CREATE TABLE tTasks (
   isDeleted   INTEGER NOT NULL DEFAULT 0,
   orderNumber INTEGER NOT NULL DEFAULT 0,
   questions   TEXT    NOT NULL DEFAULT '',
-  answers     TEXT    NOT NULL DEFAULT ''
+  answers     TEXT    NOT NULL DEFAULT '',
+  grade       INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX ixTasksCategory ON tTasks (categoryId, orderNumber);
 

@@ -174,129 +174,8 @@ TEST_F(DeliveredFilesTest, filesUseTheRollbackJournal)
         EXPECT_EQ(queryText(path() + name, "PRAGMA journal_mode"), "delete") << name;
 }
 
-// ---- the teaching content ----
-
-struct Task {
-    int id;
-    int categoryId;
-    std::string name;
-    std::vector<std::string> questions;
-    std::vector<std::string> answers;
-};
-
-class CatalogueContentTest : public DeliveredFilesTest
-{
-protected:
-    std::vector<Task> allTasks()
-    {
-        platform::Dataset list(modules->tasks.conTasks, "all");
-        list.setSql("SELECT id, categoryId, name, questions, answers FROM tTasks WHERE isDeleted=0 ORDER BY id");
-        list.open();
-        std::vector<Task> tasks;
-        for (list.first(); !list.eof(); list.next())
-            tasks.push_back({list.asInteger("id"), list.asInteger("categoryId"), list.asString("name"),
-                             platform::SplitPieces(list.asString("questions")),
-                             platform::SplitPieces(list.asString("answers"))});
-        return tasks;
-    }
-};
-
-TEST_F(CatalogueContentTest, sixSubjectsWithAtLeastFourTasksEach)
-{
-    std::map<int, int> tasksPerSubject;
-    for (const Task &task : allTasks())
-        ++tasksPerSubject[task.categoryId];
-    auto &subjects = tasks().qryCategory;
-    EXPECT_GE(subjects.recordCount(), 6);
-    for (subjects.first(); !subjects.eof(); subjects.next())
-        EXPECT_GE(tasksPerSubject[subjects.asInteger("id")], 4) << subjects.asString("shortName");
-}
-
-TEST_F(CatalogueContentTest, everyTaskIsWellFormed)
-{
-    for (const Task &task : allTasks()) {
-        SCOPED_TRACE(task.name);
-        EXPECT_EQ(task.answers.size(), task.questions.size());
-        const std::set<std::string> questions(task.questions.begin(), task.questions.end());
-        const std::set<std::string> answers(task.answers.begin(), task.answers.end());
-        EXPECT_EQ(questions.size(), task.questions.size()) << "a question repeats";
-        EXPECT_GE(questions.size(), 8u);
-        EXPECT_GE(answers.size(), 2u);
-        for (const auto *pieces : {&task.questions, &task.answers}) {
-            for (const std::string &piece : *pieces) {
-                EXPECT_FALSE(piece.empty());
-                EXPECT_NE(piece.front(), ' ') << piece;
-                EXPECT_NE(piece.back(), ' ') << piece;
-            }
-        }
-    }
-}
-
-long long evaluate(const std::string &question)
-{
-    std::istringstream in(question);
-    long long a = 0, b = 0;
-    std::string op;
-    in >> a >> op >> b;
-    if (!in || !in.eof())
-        throw std::runtime_error("not a sum: " + question);
-    if (op == "+")
-        return a + b;
-    if (op == "-")
-        return a - b;
-    if (op == "×")
-        return a * b;
-    if (op == ":") {
-        if (b == 0 || a % b != 0)
-            throw std::runtime_error("inexact division: " + question);
-        return a / b;
-    }
-    throw std::runtime_error("unknown operation: " + question);
-}
-
-TEST_F(CatalogueContentTest, arithmeticAnswersAreTheComputedResults)
-{
-    int checked = 0;
-    for (const Task &task : allTasks()) {
-        if (task.categoryId != 2)
-            continue;
-        SCOPED_TRACE(task.name);
-        for (size_t i = 0; i < task.questions.size(); ++i) {
-            const long long result = evaluate(task.questions[i]);
-            EXPECT_GE(result, 0) << task.questions[i];
-            EXPECT_EQ(task.answers[i], std::to_string(result)) << task.questions[i];
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 0);
-}
-
-std::string binary(unsigned long long value)
-{
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + (value & 1)));
-        value >>= 1;
-    } while (value);
-    return digits;
-}
-
-TEST_F(CatalogueContentTest, hexadecimalAnswersAreTheComputedBinaryForms)
-{
-    int checked = 0;
-    for (const Task &task : allTasks()) {
-        if (task.categoryId != 6)
-            continue;
-        SCOPED_TRACE(task.name);
-        for (size_t i = 0; i < task.questions.size(); ++i) {
-            const std::string &q = task.questions[i];
-            ASSERT_EQ(q.find_first_not_of("0123456789ABCDEF"), std::string::npos) << q;
-            EXPECT_EQ(task.answers[i], binary(std::stoull(q, nullptr, 16))) << q;
-            ++checked;
-        }
-    }
-    EXPECT_GT(checked, 0);
-}
+// The teaching content is checked in test_catalogue_content.cpp and
+// test_catalogue_fit.cpp.
 
 // ---- building the files ----
 
@@ -330,5 +209,78 @@ TEST_F(MakeDbTest, aFailedBuildLeavesTheOldFileAndNoPartialOne)
     EXPECT_EQ(queryInt(file("tasks.db").toStdString(), "SELECT count(*) FROM sqlite_master WHERE name='old'"), 1);
     EXPECT_FALSE(fs::exists(file("tasks.db.building").toStdString()));
 }
+
+// A subject file of the catalogue's text form, on top of the real schema.
+class CatalogueTextTest : public MakeDbTest
+{
+protected:
+    int build(const std::string &subjectText)
+    {
+        std::ofstream(file("subject.txt").toStdString(), std::ios::binary) << subjectText;
+        return makedb({file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")),
+                       file("subject.txt")});
+    }
+    std::string db() const { return file("tasks.db").toStdString(); }
+};
+
+TEST_F(CatalogueTextTest, aSubjectFileBecomesRowsWithGradesInTheNamesAndTasksOrderedByGrade)
+{
+    ASSERT_EQ(build("\xEF\xBB\xBF# a comment, after the byte order mark an editor may write\r\n"
+                    "Предмет 7, место 3: Счёт\r\n"
+                    "\n"
+                    "Задание 20, 3 класс: Умножение\n"
+                    "2 · 3 → 6\n"
+                    "Неверные: 5 | 7\n"
+                    "Задание 21, 1 класс: Сложение\n"
+                    "  1 + 1 → 2  \n"
+                    "2 + 2 → 4\n"
+                    "Задание 22, 1 класс: Вычитание\n"
+                    "3 − 1 → 2\n"),
+              0);
+    EXPECT_EQ(queryText(db(), "SELECT name || ':' || orderNumber FROM tCategories WHERE id=7"), "Счёт:3");
+    EXPECT_EQ(queryText(db(), "SELECT group_concat(id || ' ' || name || ' ' || orderNumber || ' ' || grade, ';') FROM "
+                              "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY orderNumber)"),
+              "21 Сложение (1 кл.) 1 1;22 Вычитание (1 кл.) 2 1;20 Умножение (3 кл.) 3 3");
+    EXPECT_EQ(queryText(db(), "SELECT questions || '/' || answers FROM tTasks WHERE id=21"), "1 + 1|2 + 2/2|4");
+    EXPECT_EQ(queryText(db(), "SELECT answers FROM tTasks WHERE id=20"), "6|5|7");
+}
+
+struct BadText {
+    const char *title;
+    const char *text;
+    const char *message; // what makedb says, with the line
+};
+
+class BadCatalogueTextTest : public CatalogueTextTest, public ::testing::WithParamInterface<BadText>
+{
+};
+
+TEST_P(BadCatalogueTextTest, isRefusedWithItsLineAndLeavesNoFile)
+{
+    QProcess process;
+    std::ofstream(file("subject.txt").toStdString(), std::ios::binary) << GetParam().text;
+    process.start(QStringLiteral(MAKEDB_PATH),
+                  {file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")),
+                   file("subject.txt")});
+    process.waitForFinished(30000);
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_NE(process.readAllStandardError().toStdString().find(GetParam().message), std::string::npos);
+    EXPECT_FALSE(fs::exists(db()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, BadCatalogueTextTest,
+    ::testing::Values(
+        BadText{"noSubject", "Задание 1, 1 класс: А\nа → б\n", "subject.txt:1: задание до строки «Предмет»"},
+        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n", "subject.txt:3: ожидалось «вопрос → ответ»"},
+        BadText{"repeatedQuestion", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nа → в\n",
+                "subject.txt:4: вопрос «а» повторяется"},
+        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n", "subject.txt:3: вопрос и ответ не пусты"},
+        BadText{"gradeOutOfRange", "Предмет 1, место 1: А\nЗадание 1, 12 класс: Б\nа → б\n",
+                "subject.txt:2: класс — число от 1 до 11"},
+        BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: в задании нет вопросов"},
+        BadText{"sameTaskIdTwice", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n",
+                "UNIQUE"}),
+    [](const ::testing::TestParamInfo<BadText> &info) { return std::string(info.param.title); });
 
 } // namespace

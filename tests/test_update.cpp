@@ -61,25 +61,25 @@ const QString ReplaceFailedText =
                    "Если это серверный экземпляр программы, то закройте все клиентские приложения");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
 
+// The version of the delivered catalogue (the highest id in tVersions of data/tasks-lookups.sql).
+constexpr int DeliveredVersion = 2;
+
 const std::string NewSubject = "Астрономия";
 // The delivered catalogue plus one subject with one task, as version 99.
 const std::string NewerCatalogueSql =
-    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 7);"
+    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 100);"
     + testdata::taskInsert(1000, 7, 1, "Планеты по порядку", "1|2|3|4|5|6|7|8",
                            "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
     + "INSERT INTO tVersions (id) VALUES (99);";
 
-std::string DeliveredSql()
-{
-    return readFile(testdata::sourcePath("data/tasks-schema.sql")) + readFile(testdata::sourcePath("data/tasks-lookups.sql"))
-        + readFile(testdata::sourcePath("data/tasks-catalogue.sql"));
-}
-
-// Makes the file at path from the delivered SQL and extraSql; returns its bytes.
+// Makes the file at path from the delivered catalogue (the one the build made) and extraSql;
+// returns its bytes.
 std::string MakeCatalogue(const std::string &path, const std::string &extraSql)
 {
     fs::remove(path);
-    execSql(path, DeliveredSql() + extraSql);
+    fs::copy_file(testdata::appPath("tasks.db"), path);
+    if (!extraSql.empty())
+        execSql(path, extraSql);
     return readFile(path);
 }
 
@@ -378,7 +378,7 @@ protected:
         if (!reopened) {
             EXPECT_EQ(subjectListResets, 0) << "the lists were closed or read again";
         }
-        EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("1"));
+        EXPECT_EQ(form->dbtVersion->text(), QString::number(DeliveredVersion));
         EXPECT_FALSE(newFileLeft());
         EXPECT_TRUE(form->isVisible()) << "the dialog stays open after a failure";
     }
@@ -420,7 +420,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
     ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
     open();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Обновление"));
-    EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("1"));
+    EXPECT_EQ(form->dbtVersion->text(), QString::number(DeliveredVersion));
     EXPECT_TRUE(form->memInfo->isHidden());
     EXPECT_TRUE(form->btnUpdate->isHidden());
 
@@ -507,7 +507,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
 
 struct CheckCase {
     const char *name;
-    int installedVersion; // raised above the delivered 1 by a row in the program's tasks.db
+    int installedVersion; // raised above the delivered one by a row in the program's tasks.db
     int servedVersion;
     bool offered;
 };
@@ -524,10 +524,11 @@ class ServiceCheckTest : public ServiceDialogTest, public ::testing::WithParamIn
 TEST_P(ServiceCheckTest, theCheckShowsTheServicesWord)
 {
     const CheckCase &c = GetParam();
-    if (c.installedVersion != 1)
+    if (c.installedVersion != DeliveredVersion)
         execSql(folder.tasksDb(), "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.installedVersion) + ")");
-    ASSERT_NO_FATAL_FAILURE(
-        serve(c.servedVersion != 1 ? "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.servedVersion) + ");" : ""));
+    ASSERT_NO_FATAL_FAILURE(serve(c.servedVersion != DeliveredVersion
+                                      ? "INSERT INTO tVersions (id) VALUES (" + std::to_string(c.servedVersion) + ");"
+                                      : ""));
     open();
     EXPECT_EQ(form->dbtVersion->text(), QString::number(c.installedVersion));
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
@@ -542,7 +543,8 @@ TEST_P(ServiceCheckTest, theCheckShowsTheServicesWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ServiceCheckTest,
-                         ::testing::Values(CheckCase{"newer", 1, 99, true}, CheckCase{"same", 1, 1, false},
+                         ::testing::Values(CheckCase{"newer", DeliveredVersion, 99, true},
+                                           CheckCase{"same", DeliveredVersion, DeliveredVersion, false},
                                            CheckCase{"older", 5, 3, false}, CheckCase{"tenIsAboveNine", 9, 10, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 

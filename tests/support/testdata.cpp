@@ -4,6 +4,7 @@
 // third-party
 #include <sqlite3.h>
 // std
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -117,10 +118,11 @@ Folder::Folder(Catalogue catalogue)
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot make a temporary folder");
-    std::string tasks = readFile(sourcePath("data/tasks-schema.sql")) + readFile(sourcePath("data/tasks-lookups.sql"));
+    // The delivered catalogue is the one the build made from data/ (its subjects are text files).
     if (catalogue == Catalogue::Delivered)
-        tasks += readFile(sourcePath("data/tasks-catalogue.sql"));
-    execSql(tasksDb(), tasks);
+        std::filesystem::copy_file(appPath("tasks.db"), tasksDb());
+    else
+        execSql(tasksDb(), readFile(sourcePath("data/tasks-schema.sql")) + readFile(sourcePath("data/tasks-lookups.sql")));
     execSql(playersDb(), readFile(sourcePath("data/players.sql")));
     execSql(optionsDb(), readFile(sourcePath("data/options.sql")));
 }

@@ -43,7 +43,8 @@ std::string taskInsert(int id, int categoryId, int orderNumber, const std::strin
                        const std::string &questions, const std::string &answers);
 
 // A temporary program folder with the three databases made from the delivered SQL sources;
-// the task catalogue holds only the lookup rows and the subjects and tasks the test adds.
+// the task catalogue holds only the lookup rows and the subjects and tasks the test adds, or
+// (Catalogue::Delivered) is a copy of the catalogue the build made.
 class Folder
 {
 public:
