@@ -6,7 +6,7 @@ INSERT INTO tTimes (id, name) VALUES
   (10, '10 минут'), (15, '15 минут'), (20, '20 минут'), (30, '30 минут');
 
 -- id 0 = silent, above 0 = sound on
-INSERT INTO tSounds (id, name) VALUES (0, 'Выключен'), (1, 'Включен');
+INSERT INTO tSounds (id, name) VALUES (0, 'Выключен'), (1, 'Включён');
 
 INSERT INTO tSpeeds (id, name) VALUES
   (1, '1'), (2, '2'), (3, '3'), (4, '4'), (5, '5'),
@@ -34,10 +34,10 @@ INSERT INTO tTargetTypes (id, name) VALUES (1, 'Верная пара'), (2, 'Н
 
 -- key names the board's picture set
 INSERT INTO tThems (id, name, key) VALUES
-  (1, 'Синяя', 'blue'),
-  (2, 'Зелёная', 'green'),
-  (3, 'Серая', 'gray'),
-  (4, 'Красная', 'red');
+  (1, 'Синий', 'blue'),
+  (2, 'Зелёный', 'green'),
+  (3, 'Серый', 'gray'),
+  (4, 'Красный', 'red');
 
 INSERT INTO tScreens (id, name, key) VALUES (1, 'Современный', 'modern');
 

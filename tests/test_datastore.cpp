@@ -363,3 +363,64 @@ TEST_F(DatasetWriteTest, closingTheConnectionClosesItsLists)
 }
 
 } // namespace
+
+namespace {
+
+struct EngineFailure {
+    int code;
+    const char *said;
+};
+
+class DbErrorMessageTest : public ::testing::TestWithParam<EngineFailure>
+{
+};
+
+TEST_P(DbErrorMessageTest, commonFailuresAreExplainedInRussianWithTheEnginesTextBelow)
+{
+    const platform::DbError error("/школа/players.db", sqlite3_errstr(GetParam().code), GetParam().code);
+    const std::string message = error.what();
+    const size_t lineEnd = message.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_NE(message.find(GetParam().said), std::string::npos) << message;
+    EXPECT_NE(message.find("«/школа/players.db»"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(lineEnd + 1), sqlite3_errstr(GetParam().code));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, DbErrorMessageTest,
+                         ::testing::Values(EngineFailure{SQLITE_BUSY, "занята другой программой"},
+                                           EngineFailure{SQLITE_LOCKED, "занята другой программой"},
+                                           EngineFailure{SQLITE_READONLY, "нельзя записывать"},
+                                           EngineFailure{SQLITE_FULL, "не хватает места на диске"},
+                                           EngineFailure{SQLITE_NOTADB, "не является базой данных"},
+                                           EngineFailure{SQLITE_CORRUPT, "повреждён"},
+                                           EngineFailure{SQLITE_CANTOPEN, "не удалось открыть"},
+                                           EngineFailure{SQLITE_IOERR, "Ошибка чтения или записи"}));
+
+TEST(SqlConnectionTest, aFileInWriteAheadLogModeIsPutBackToTheRollbackJournal)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/wal.db";
+    testdata::execSql(path, "PRAGMA journal_mode=WAL; CREATE TABLE t (x);");
+    ASSERT_EQ(testdata::queryText(path, "PRAGMA journal_mode"), "wal");
+    platform::SqlConnection connection;
+    connection.setDatabasePath(path);
+    connection.open();
+    EXPECT_EQ(connection.warning(), "");
+    connection.close();
+    EXPECT_EQ(testdata::queryText(path, "PRAGMA journal_mode"), "delete");
+}
+
+TEST(SqlConnectionTest, aWriteAheadLogFileHeldByAnotherProgramIsReported)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/wal.db";
+    testdata::execSql(path, "PRAGMA journal_mode=WAL; CREATE TABLE t (x);");
+    testdata::ConnectionHolder other(path, "BEGIN; SELECT * FROM t;");
+    platform::SqlConnection connection;
+    connection.setBusyTimeoutMs(0);
+    connection.setDatabasePath(path);
+    connection.open();
+    EXPECT_NE(connection.warning().find("wal.db"), std::string::npos) << connection.warning();
+}
+
+} // namespace

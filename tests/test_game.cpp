@@ -608,7 +608,7 @@ TEST_F(GameTest, aThemeWithoutPicturesIsRefusedAndTheGameGoesOn)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("modern-screen-purple.png"))) << notices.front().toStdString();
     EXPECT_EQ(form->GameFrame(), before) << "the board keeps its frame";
-    EXPECT_EQ(form->cmbThem->currentText(), QStringLiteral("Синяя"));
+    EXPECT_EQ(form->cmbThem->currentText(), QStringLiteral("Синий"));
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT coalesce(themId, 1) FROM tPlayers WHERE id=1"), 1)
         << "the refused choice is not stored";
     clickBoard();
@@ -913,5 +913,80 @@ TEST_F(GameTest, theWebAddressIsAnOptionAndAMissingBrowserIsReported)
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Не удалось открыть браузер")));
     EXPECT_TRUE(notices.front().contains(QStringLiteral("https://school.example/drill")));
 }
+
+} // namespace
+
+namespace {
+
+TEST_F(GameTest, theSettingsReadAsTheirLabelsSayAndThePromptIsSpelledRight)
+{
+    execSql(folder.playersDb(), "UPDATE tPlayers SET targetTypeId=2 WHERE id=1");
+    open();
+    QStringList colours;
+    for (int i = 0; i < form->cmbThem->count(); ++i)
+        colours << form->cmbThem->itemText(i);
+    EXPECT_EQ(colours, (QStringList{QStringLiteral("Синий"), QStringLiteral("Зелёный"), QStringLiteral("Серый"),
+                                    QStringLiteral("Красный")}))
+        << "the names agree with their label «Цвет»";
+    EXPECT_EQ(form->cmbSound->itemText(1), QStringLiteral("Включён"));
+    clickBoard();
+    EXPECT_EQ(prompt(), QStringLiteral("Найдите неверную мишень"));
+}
+
+} // namespace
+
+namespace {
+
+// ---- saving when the database refuses ----
+
+struct Refusal {
+    const char *name;
+    enum Kind { Locked, ReadOnly } kind;
+    const char *said; // part of the Russian message
+};
+
+void PrintTo(const Refusal &refusal, std::ostream *os)
+{
+    *os << refusal.name;
+}
+
+class RefusedSaveTest : public GameTest, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
+{
+    const Refusal refusal = GetParam();
+    modules->players.conPlayers.setBusyTimeoutMs(0);
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    const std::string answeredBefore = stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)");
+    {
+        std::unique_ptr<testdata::ConnectionHolder> lock;
+        if (refusal.kind == Refusal::Locked)
+            lock = std::make_unique<testdata::ConnectionHolder>(folder.playersDb(), "BEGIN IMMEDIATE");
+        else
+            modules->players.conPlayers.execute("PRAGMA query_only = ON");
+        shoot(true);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.front().contains(QString::fromUtf8(refusal.said))) << notices.front().toStdString();
+        EXPECT_TRUE(notices.front().contains(QStringLiteral("players.db")));
+        EXPECT_EQ(notices.front().split(QLatin1Char('\n')).size(), 3) << "what happened, the file's message, the engine's";
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << "the board plays on";
+        if (refusal.kind == Refusal::ReadOnly)
+            modules->players.conPlayers.execute("PRAGMA query_only = OFF");
+    }
+    EXPECT_EQ(stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)"), answeredBefore);
+    shoot(false);
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(stored("rightItemsCount + wrongItemsCount"), "2") << "the kept turn and the next one, each once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusedSaveTest,
+    ::testing::Values(Refusal{"lockedByAnotherProgram", Refusal::Locked, "занята другой программой"},
+                      Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace

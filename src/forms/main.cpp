@@ -15,6 +15,7 @@
 #include "modules/painthelper.h"
 #include "modules/sounds.h"
 #include "platform/browser.h"
+#include "platform/dberror.h"
 #include "sprites/basepaint.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -36,6 +37,7 @@
 #include <QVBoxLayout>
 // std
 #include <cmath>
+#include <set>
 #include <utility>
 
 TMainForm *MainForm = nullptr;
@@ -424,6 +426,11 @@ void TMainForm::FormCreate()
     PlayersDataModule->Connect();
     PlayersDataModule->SelectCurrentPlayer();
     TasksDataModule->Connect();
+    for (const platform::SqlConnection *connection :
+         {&dtmOptions->conOptions, &PlayersDataModule->conPlayers, &TasksDataModule->conTasks}) {
+        if (!connection->warning().empty())
+            Notify(QString::fromStdString(connection->warning()));
+    }
     FTaskState1 = std::make_unique<TTaskState>();
     FTaskState2 = std::make_unique<TTaskState>();
     UpdateAfterPlayerChanged();
@@ -439,6 +446,7 @@ void TMainForm::UpdateAfterPlayerChanged()
 
 void TMainForm::UpdateTasks()
 {
+    SaveUnsavedTurns();
     const int32_t task = TasksDataModule->qryTask.asInteger("id");
     FTaskState1->LoadFromDatabase(PlayersDataModule->qryPlayers.asInteger("id"), task);
     FTaskState1->ShowLevel();
@@ -685,7 +693,7 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     // another position, and the board must show the target that was to be hit.
     const int32_t correctTarget = task->GetCorrectTaskIndex();
     task->ApplyCurrentTask(AIsWin);
-    task->SaveToDatabase();
+    SaveTurn(task);
     if (AIsWin) {
         MyDelay(200);
         if (FCurrentGameState != gsGameAction)
@@ -715,6 +723,32 @@ void TMainForm::DoFinishTurn(bool AIsWin)
             return;
     }
     DoStartTurn();
+}
+
+bool TMainForm::SaveTurn(TTaskState *task)
+{
+    // The answer stays in the task state, which is saved whole: a turn that could not be
+    // saved goes into the file with the next save that succeeds, and is counted once.
+    try {
+        task->SaveToDatabase();
+        FUnsavedStates.erase(task);
+        return true;
+    } catch (const platform::DbError &error) {
+        FUnsavedStates.insert(task);
+        Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
+               + QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+bool TMainForm::SaveUnsavedTurns()
+{
+    const std::set<TTaskState *> unsaved = FUnsavedStates;
+    for (TTaskState *task : unsaved) {
+        if (!SaveTurn(task))
+            return false;
+    }
+    return true;
 }
 
 void TMainForm::tmrTimeToSearchTimer()

@@ -14,6 +14,7 @@
 // std
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -112,6 +113,12 @@ public:
     TTaskState *GetCurrentTaskState();
     void pnlGameBoardResize();
 
+    // Saves the task state after a turn; when the database refuses, tells the user and keeps
+    // the state to be saved with the next turn. False when it was not saved.
+    bool SaveTurn(TTaskState *task);
+    // Saves the task states whose last save failed; false when one still cannot be saved.
+    bool SaveUnsavedTurns();
+
     // Gives the keyboard to the game: the pause button during a game, the board at rest.
     void ReturnKeyboardToGame();
 
@@ -208,6 +215,7 @@ private:
     std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
     int FSequenceDepth = 0;
     QStringList FPendingNotices;
+    std::set<TTaskState *> FUnsavedStates;
 };
 
 extern TMainForm *MainForm;

@@ -7,7 +7,8 @@
 namespace platform {
 
 // A failure of the database engine or of a database file, with the file it concerns.
-// what() is the message shown to the user (Russian) and names the file.
+// what() is the message shown to the user: in Russian, what happened to the named file and what
+// to do about it, then the engine's own text on a second line.
 class DbError : public std::runtime_error
 {
 public:

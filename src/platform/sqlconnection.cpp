@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 // std
 #include <algorithm>
+#include <cctype>
 
 namespace platform {
 
@@ -44,6 +45,28 @@ void SqlConnection::open()
         m_db = nullptr;
         throw DbError(m_path, message, rc);
     }
+    useRollbackJournal();
+}
+
+void SqlConnection::useRollbackJournal()
+{
+    // Write-ahead logging needs shared memory that a network folder does not give: a file
+    // left in that mode by another program is put back to the rollback journal.
+    m_warning.clear();
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode=DELETE", -1, &stmt, nullptr);
+    std::string mode;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const unsigned char *text = sqlite3_column_text(stmt, 0);
+        mode = text ? reinterpret_cast<const char *>(text) : "";
+    }
+    const std::string engine = rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(m_db);
+    sqlite3_finalize(stmt);
+    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (mode != "delete" && mode != "memory")
+        m_warning = "Файл «" + m_path + "» работает в режиме журнала «" + (mode.empty() ? engine : mode)
+                    + "», а не в обычном, и перевести его не удалось. В общей сетевой папке это опасно для данных: "
+                      "закройте другие программы, открывшие файл, и запустите игру снова.";
 }
 
 void SqlConnection::close()

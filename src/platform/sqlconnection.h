@@ -20,8 +20,10 @@ class Dataset;
 class SqlConnection
 {
 public:
-    static constexpr int BusyTimeoutMs = 5000;
-    static constexpr int BusyRetries = 3;
+    // A turn's save takes milliseconds; a lock held longer than about six seconds in all is
+    // another program's, and the user is told instead of the window waiting on.
+    static constexpr int BusyTimeoutMs = 2000;
+    static constexpr int BusyRetries = 2;
 
     SqlConnection() = default;
     ~SqlConnection();
@@ -38,6 +40,9 @@ public:
     // Closes every list of this connection, then the file.
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // Set by open() when the file could not be put into the rollback-journal mode (a file in
+    // write-ahead-log mode held by another program): a Russian message for the user.
+    const std::string &warning() const { return m_warning; }
     sqlite3 *handle() const { return m_db; }
 
     // Runs statements without results (several may be separated by semicolons).
@@ -63,12 +68,14 @@ public:
 
 private:
     void stepBusyAware(const char *sql);
+    void useRollbackJournal();
 
     std::string m_path;
     sqlite3 *m_db = nullptr;
     std::vector<Dataset *> m_datasets;
     int m_transactionDepth = 0;
     int m_busyTimeoutMs = BusyTimeoutMs;
+    std::string m_warning;
 };
 
 // Groups several writes into one transaction; rolls back if destroyed before commit().
