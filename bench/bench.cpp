@@ -6,7 +6,7 @@
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
-#include "modules/painthelper.h"
+#include "sprites/painthelper.h"
 #include "platform/text.h"
 #include "sprites/basepaint.h"
 #include "sprites/boxnamesprite.h"

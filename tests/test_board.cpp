@@ -5,7 +5,7 @@
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
-#include "modules/painthelper.h"
+#include "sprites/painthelper.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
 #include "testdata.h"

@@ -705,6 +705,7 @@ protected:
         execSql(folder.playersDb(), "UPDATE tPlayers SET soundId=" + std::to_string(soundId) + " WHERE id=1");
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
+        host.soundOn = modules->tasks.IsSoundOk(); // as the main window tells the board
         window = std::make_unique<TfrmFrameTest>();
         window->show();
     }
@@ -713,6 +714,7 @@ protected:
     std::unique_ptr<testdata::Modules> modules;
     testdata::VirtualTime time;
     testdata::RecordingToneDevice device;
+    testdata::TestBoardHost host;
     std::unique_ptr<TfrmFrameTest> window;
 };
 

@@ -2,7 +2,7 @@
 
 // own
 #include "gamedoubles.h"
-#include "modules/sounds.h"
+#include "effects/sounds.h"
 #include "platform/random.h"
 #include "testdata.h"
 // third-party
@@ -23,7 +23,12 @@ protected:
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
     }
-    void setSound(int id) { TTasksDataModule::SelectById(modules->tasks.qrySound, id); }
+    // The sound choice as the window passes it to the board.
+    void setSound(int id)
+    {
+        TTasksDataModule::SelectById(modules->tasks.qrySound, id);
+        host.soundOn = modules->tasks.IsSoundOk();
+    }
     uint32_t elapsedOf(const std::function<void()> &effect)
     {
         const uint32_t start = time.clock.now();
@@ -35,6 +40,7 @@ protected:
     std::unique_ptr<testdata::Modules> modules;
     testdata::VirtualTime time;
     testdata::RecordingToneDevice device;
+    testdata::TestBoardHost host;
 };
 
 struct EffectCase {

@@ -1,7 +1,7 @@
 // own
 #include "frametest.h"
 #include "main.h"
-#include "modules/sounds.h"
+#include "effects/sounds.h"
 #include "platform/gameclock.h"
 #include "platform/tonedevice.h"
 // Qt

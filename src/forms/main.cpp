@@ -12,8 +12,8 @@
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
-#include "modules/painthelper.h"
-#include "modules/sounds.h"
+#include "sprites/painthelper.h"
+#include "effects/sounds.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
 #include "sprites/basepaint.h"
@@ -950,6 +950,11 @@ void TMainForm::btnPauseMouseUp()
 }
 
 // ---- the board ----
+
+bool TMainForm::IsSoundOn() const
+{
+    return TasksDataModule && TasksDataModule->IsSoundOk();
+}
 
 QColor TMainForm::GameFrameTargetColor() const
 {

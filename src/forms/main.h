@@ -63,6 +63,7 @@ public:
     void DoNextTask() override;
     TGameStateEnum CurrentGameState() const override { return FCurrentGameState; }
     QColor GameFrameTargetColor() const override;
+    bool IsSoundOn() const override;
     TAbstractFrame *GameFrame() const { return FGameFrame.get(); }
 
     // ---- start-up and settings ----

@@ -1,6 +1,6 @@
 // own
 #include "abstractframe.h"
-#include "modules/sounds.h"
+#include "effects/sounds.h"
 #include "platform/gameclock.h"
 #include "sprites/boardhost.h"
 

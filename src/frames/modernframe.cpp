@@ -1,6 +1,6 @@
 // own
 #include "modernframe.h"
-#include "modules/sounds.h"
+#include "effects/sounds.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"

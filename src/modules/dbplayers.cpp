@@ -1,7 +1,6 @@
 // own
 #include "dbplayers.h"
 #include "dboptions.h"
-#include "dbtasks.h"
 #include "platform/appdir.h"
 #include "platform/dberror.h"
 #include "platform/text.h"
@@ -181,7 +180,7 @@ void TPlayersDataModule::Connect()
 
 void TPlayersDataModule::SelectCurrentPlayer()
 {
-    TTasksDataModule::SelectById(qryPlayers, dtmOptions->GetIntSetting("CurrentPlayerId"));
+    qryPlayers.selectById(dtmOptions->GetIntSetting("CurrentPlayerId"));
 }
 
 void TPlayersDataModule::SaveCurrentPlayer()
@@ -238,13 +237,13 @@ bool TPlayersDataModule::IsOnePlayerOnly()
 
 std::string TPlayersDataModule::GetFirstPlayerName()
 {
-    TTasksDataModule::SelectById(qryPlayers, qryPlayers.asInteger("id"));
+    qryPlayers.selectById(qryPlayers.asInteger("id"));
     return qryPlayers.asString("shortName");
 }
 
 std::string TPlayersDataModule::GetSecondPlayerName()
 {
-    TTasksDataModule::SelectById(qryPlayers2, qryPlayers2.asInteger("id"));
+    qryPlayers2.selectById(qryPlayers2.asInteger("id"));
     return qryPlayers2.asString("shortName");
 }
 

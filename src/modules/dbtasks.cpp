@@ -129,13 +129,7 @@ void TTasksDataModule::Connect()
 
 void TTasksDataModule::SelectById(platform::Dataset &AQuery, int32_t AId)
 {
-    AQuery.refresh();
-    AQuery.first();
-    while (AQuery.asInteger("id") != AId) {
-        AQuery.next();
-        if (AQuery.eof())
-            break;
-    }
+    AQuery.selectById(AId);
 }
 
 void TTasksDataModule::ShowGameSettings()

@@ -292,6 +292,17 @@ void Dataset::last()
     m_bof = m_visible.empty();
 }
 
+void Dataset::selectById(int32_t id)
+{
+    refresh();
+    first();
+    while (asInteger("id") != id) {
+        next();
+        if (eof())
+            break;
+    }
+}
+
 void Dataset::moveTo(int recNo)
 {
     if (recNo < 0 || recNo >= recordCount())

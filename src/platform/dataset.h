@@ -63,6 +63,9 @@ public:
     void prior();
     void last();
     void moveTo(int recNo);
+    // Reads the rows afresh and makes the row whose "id" is id current; the last row when
+    // there is none.
+    void selectById(int32_t id);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     bool isEmpty() const { return m_visible.empty(); }

@@ -60,10 +60,12 @@ public:
     void DoNextTask() override { ++presses; }
     TGameStateEnum CurrentGameState() const override { return state; }
     QColor GameFrameTargetColor() const override { return frame ? frame->GetTargetColor() : QColor(0, 0, 0); }
+    bool IsSoundOn() const override { return soundOn; }
 
     int presses = 0;
     TGameStateEnum state = gsGameAction;
     TAbstractFrame *frame = nullptr;
+    bool soundOn = true;
 };
 
 } // namespace testdata

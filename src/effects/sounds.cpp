@@ -1,15 +1,15 @@
 // own
 #include "sounds.h"
-#include "dbtasks.h"
 #include "platform/gameclock.h"
 #include "platform/random.h"
 #include "platform/tonedevice.h"
+#include "sprites/boardhost.h"
 
 namespace {
 
 bool soundOn()
 {
-    return TasksDataModule && TasksDataModule->IsSoundOk();
+    return BoardHost && BoardHost->IsSoundOn();
 }
 
 void sleep(int milliseconds)

@@ -1,8 +1,8 @@
 // own
 #include "painthelper.h"
 #include "gameplay/taskstate.h"
-#include "sprites/basepaint.h"
-#include "sprites/basesprite.h"
+#include "basepaint.h"
+#include "basesprite.h"
 // Qt
 #include <QPainter>
 

@@ -3,8 +3,8 @@
 // std
 #include <cstdint>
 
-// The game's sound effects: short sequences of pure tones. Each asks whether sound is on
-// (TasksDataModule->IsSoundOk()); the four event effects take their time even when silent,
+// The board's sound effects: short sequences of pure tones. Each asks the board's host whether
+// sound is on (BoardHost->IsSoundOn()); the four event effects take their time even when silent,
 // so that the board keeps its pace. None of them dispatches events: the window waits.
 
 // Waits MS milliseconds in 10 ms steps, dispatching pending events after each step.
