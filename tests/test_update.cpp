@@ -11,6 +11,7 @@
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
+#include "updateservers.h"
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,7 @@
 
 using testdata::execSql;
 using testdata::readFile;
+using namespace testservers;
 
 namespace fs = std::filesystem;
 
@@ -120,193 +122,20 @@ private:
     QTimer m_timer;
 };
 
-void ExpectOneBox(const std::vector<Box> &boxes, const QString &text)
+// One box whose text is text, or begins with it followed by a paragraph of details when
+// withDetails is set.
+void ExpectOneBox(const std::vector<Box> &boxes, const QString &text, bool withDetails = false)
 {
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, text);
+    if (withDetails) {
+        EXPECT_TRUE(boxes[0].text.startsWith(text + QStringLiteral("\n\r\n\r"))) << boxes[0].text.toStdString();
+    } else {
+        EXPECT_EQ(boxes[0].text, text);
+    }
     EXPECT_EQ(boxes[0].title, QStringLiteral("Quillomar"));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(boxes[0].buttonCount, 1);
-}
-
-// A port on 127.0.0.1 that nothing listens on: connecting is refused at once.
-int UnusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// A listening socket on 127.0.0.1 whose queue of waiting connections is full and never served:
-// the system drops further connection attempts silently, so a client waits until its own
-// connect time-out.
-class FullBacklog
-{
-public:
-    FullBacklog()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 0) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        // A backlog of 0 holds one connection; the others wait in vain.
-        for (int i = 0; i < 3; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-            m_fillers.push_back(fd);
-        }
-        port = ntohs(address.sin_port);
-    }
-    ~FullBacklog()
-    {
-        for (int fd : m_fillers)
-            ::close(fd);
-        ::close(m_listener);
-    }
-    FullBacklog(const FullBacklog &) = delete;
-    FullBacklog &operator=(const FullBacklog &) = delete;
-
-    int port = -1;
-
-private:
-    int m_listener = -1;
-    std::vector<int> m_fillers;
-};
-
-// An HTTP server on 127.0.0.1 in a thread of the test, answering every GET with the current
-// responder and recording each request's target. It stops with the object.
-class LocalServer
-{
-public:
-    using Responder = std::function<void(LocalServer &, const httplib::Request &, httplib::Response &)>;
-
-    LocalServer()
-    {
-        m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
-            Responder responder;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_targets.push_back(request.target);
-                responder = m_responder;
-            }
-            if (responder)
-                responder(*this, request, response);
-            else
-                response.status = 404;
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            return;
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() only works on a running server: wait (bounded) until it accepts.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-    }
-    ~LocalServer()
-    {
-        release();
-        if (m_thread.joinable()) {
-            m_server.stop();
-            m_thread.join();
-        }
-    }
-    LocalServer(const LocalServer &) = delete;
-    LocalServer &operator=(const LocalServer &) = delete;
-
-    int port() const { return m_port; }
-    void respond(Responder responder)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_responder = std::move(responder);
-    }
-    std::vector<std::string> targets() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_targets;
-    }
-    // Keeps a stalled answer hanging until the server stops (at most half a minute).
-    void holdUntilReleased()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_releasedChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
-    }
-
-private:
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_releasedChanged.notify_all();
-    }
-
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = -1;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_releasedChanged;
-    bool m_released = false;
-    Responder m_responder;
-    std::vector<std::string> m_targets;
-};
-
-// The real update-server as a child process on a free port of 127.0.0.1; stopped with the
-// object, and by the system should the test process die first.
-class ServiceProcess
-{
-public:
-    explicit ServiceProcess(const std::string &catalogue)
-    {
-        m_process.setProgram(QStringLiteral(UPDATE_SERVER_PATH));
-        m_process.setArguments({QStringLiteral("--catalogue"), QString::fromStdString(catalogue),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
-                                QStringLiteral("127.0.0.1")});
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && waited.elapsed() < 10000)
-            m_process.waitForReadyRead(1000);
-        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (line.startsWith(QStringLiteral("listening on ")))
-            port = line.mid(13).toInt();
-    }
-    ~ServiceProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    ServiceProcess(const ServiceProcess &) = delete;
-    ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-    int port = 0;
-
-private:
-    QProcess m_process;
-};
-
-std::string LocalAddress(int port)
-{
-    return "http://127.0.0.1:" + std::to_string(port);
 }
 
 // ---- the dialog over a program folder with the delivered catalogue ----
@@ -317,6 +146,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(served.isValid());
+        // The program folder is a temporary one; the themes' pictures are the build's.
+        setup.PicturesDir = testdata::appPath("images/");
         SetupDataModule = &setup;
     }
     void TearDown() override
@@ -692,7 +523,7 @@ TEST_P(BrokenDownloadTest, leavesTheOldCatalogueInUse)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    ExpectOneBox(click(form->btnUpdate), DownloadFailedText);
+    ExpectOneBox(click(form->btnUpdate), DownloadFailedText, true);
     if (c.stallSeconds < 30) {
         EXPECT_LT(elapsed.elapsed(), (c.stallSeconds + 2) * 1000) << "a stall is noticed soon after the last byte";
     }

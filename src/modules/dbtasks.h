@@ -46,6 +46,8 @@ public:
 
     // Opens tasks.db beside the executable and every list; qryVersion stands on its last row.
     void Connect();
+    // The same with the file at APath.
+    void ConnectTo(const std::string &APath);
     // Re-reads AQuery and makes the row with id AId current; its last row when there is none.
     static void SelectById(platform::Dataset &AQuery, int32_t AId);
     // Moves every settings list to the current player's stored choice.
