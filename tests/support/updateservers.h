@@ -3,6 +3,8 @@
 // Servers on 127.0.0.1 for the tests of the online update: a misbehaving HTTP server of the
 // test's own, the real update-server as a child process, and sockets that never answer.
 
+// own
+#include "testdata.h"
 // third-party
 #include <httplib.h>
 // Qt
@@ -12,6 +14,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -210,5 +213,29 @@ inline std::string LocalAddress(int port)
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
+
+// ---- catalogues to serve ----
+
+inline const std::string NewSubject = "Астрономия";
+// The delivered catalogue plus one subject with one task, as version 99.
+inline const std::string NewerCatalogueSql =
+    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 7);"
+    + testdata::taskInsert(1000, 7, 1, "Планеты по порядку", "1|2|3|4|5|6|7|8",
+                           "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
+    + "INSERT INTO tVersions (id) VALUES (99);";
+
+inline std::string DeliveredSql()
+{
+    return testdata::readFile(testdata::sourcePath("data/tasks-schema.sql")) + testdata::readFile(testdata::sourcePath("data/tasks-lookups.sql"))
+        + testdata::readFile(testdata::sourcePath("data/tasks-catalogue.sql"));
+}
+
+// Makes the file at path from the delivered SQL and extraSql; returns its bytes.
+inline std::string MakeCatalogue(const std::string &path, const std::string &extraSql)
+{
+    std::filesystem::remove(path);
+    testdata::execSql(path, DeliveredSql() + extraSql);
+    return testdata::readFile(path);
+}
 
 } // namespace testservers
