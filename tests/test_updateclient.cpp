@@ -7,12 +7,17 @@
 #include "updateservers.h"
 // Qt
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
 #include <httplib.h>
 // std
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -165,6 +170,209 @@ INSTANTIATE_TEST_SUITE_P(
                     "http://192.0.2.10"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+
+TEST_F(ClientTest, anAddressChangedWhileTheProgramRunsIsUsedAtTheNextCheck)
+{
+    testdata::Folder folder;
+    testdata::Modules modules(folder.path());
+    modules.options.Connect();
+    EXPECT_EQ(setup.ServiceAddress(), TSetupDataModule::DefaultServiceUrl);
+    // An administrator points the room at the school's own service while the game runs.
+    execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue='" + LocalAddress(server.port())
+                                    + "' WHERE name='UpdateServiceUrl'");
+    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content("1Нет", "text/plain");
+    });
+    EXPECT_EQ(setup.GetRemoteVersionInfo("1"), "1Нет");
+    EXPECT_EQ(server.targets().size(), 1u);
+}
+
+// ---- bounds on what a service can make the client do ----
+
+// Bytes of zeros handed out in pieces, without holding them anywhere.
+bool SendZeros(httplib::DataSink &sink, size_t size)
+{
+    static const std::string zeros(64 * 1024, '\0');
+    return sink.write(zeros.data(), std::min(size, zeros.size()));
+}
+
+// The process's peak resident memory since ResetPeakMemory(), in bytes.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+long long PeakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+long long CurrentMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return -1;
+}
+
+struct Misbehaviour {
+    const char *name;
+    std::function<void(httplib::Response &)> answer;
+    std::string message; // a part of the Russian message
+    long totalSeconds = 600;
+    qint64 withinMs = 10000;
+};
+
+void PrintTo(const Misbehaviour &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DownloadBoundsTest : public ClientTest, public ::testing::WithParamInterface<Misbehaviour>
+{
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        setup.PicturesDir = testdata::appPath("images/");
+    }
+    std::string newDb() const { return dir.path().toStdString() + "/tasks.new.db"; }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(DownloadBoundsTest, endsInGoodTimeWithFlatMemoryAndNoFileLeft)
+{
+    const Misbehaviour &c = GetParam();
+    server.respond([&c](LocalServer &, const httplib::Request &, httplib::Response &response) { c.answer(response); });
+    setup.DownloadTotalSeconds = c.totalSeconds;
+    const long long before = CurrentMemory();
+    ResetPeakMemory();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TSetupDataModule::Outcome outcome = setup.DownloadTasksDbFrom(url(), newDb());
+    EXPECT_LT(elapsed.elapsed(), c.withinMs);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+    EXPECT_FALSE(fs::exists(newDb()));
+    // The body goes to the file as it comes: a client that gathered it in memory would
+    // grow by the whole limit.
+    EXPECT_LT(PeakMemory() - before, 24ll * 1024 * 1024) << "peak memory grew with the download";
+}
+
+constexpr size_t HundredMegabytes = 100u * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, DownloadBoundsTest,
+    ::testing::Values(
+        Misbehaviour{"announcedAsTooLarge",
+                     [](httplib::Response &r) {
+                         r.set_content_provider(HundredMegabytes, "application/octet-stream",
+                                                [](size_t offset, size_t, httplib::DataSink &sink) {
+                                                    return SendZeros(sink, HundredMegabytes - offset);
+                                                });
+                     },
+                     "больше допустимых 64 МБ"},
+        Misbehaviour{"endlessChunked",
+                     [](httplib::Response &r) {
+                         r.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
+                             return SendZeros(sink, 64 * 1024);
+                         });
+                     },
+                     "больше допустимых 64 МБ", 600, 60000},
+        Misbehaviour{"drippingPastTheOverallLimit",
+                     [](httplib::Response &r) {
+                         r.set_content_provider(100000, "application/octet-stream",
+                                                [](size_t, size_t, httplib::DataSink &sink) {
+                                                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                    return sink.write("x", 1);
+                                                });
+                     },
+                     "длилась слишком долго", 2, 5000}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClientTest, theCheckReadsOnlyAShortAnswer)
+{
+    for (const size_t size : {size_t(TSetupDataModule::MaxCheckAnswerBytes), size_t(TSetupDataModule::MaxCheckAnswerBytes + 1),
+                              size_t(50u * 1024 * 1024)}) {
+        server.respond([size](LocalServer &, const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(size, "text/plain", [size](size_t offset, size_t, httplib::DataSink &sink) {
+                return SendZeros(sink, size - offset);
+            });
+        });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::string error;
+        const std::string answer = setup.GetFromURL(url(), TSetupDataModule::MaxCheckAnswerBytes, nullptr, &error);
+        EXPECT_LT(elapsed.elapsed(), 5000);
+        if (size <= size_t(TSetupDataModule::MaxCheckAnswerBytes)) {
+            EXPECT_EQ(answer.size(), size);
+        } else {
+            EXPECT_EQ(answer, "") << size;
+            EXPECT_NE(error.find("больше допустимых 4096 байт"), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(ClientTest, aTransferIsCancelledWithinAboutASecondOfTheRequest)
+{
+    // One byte every 50 ms, never stalled: only the cancel ends it.
+    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1000000, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write("x", 1);
+        });
+    });
+    platform::HttpGet::Progress progress;
+    std::thread canceller([&progress] {
+        while (progress.received < 3)
+            std::this_thread::yield();
+        progress.cancel = true;
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::string error;
+    EXPECT_EQ(setup.GetFromURL(url(), TSetupDataModule::MaxTasksDbBytes, &progress, &error), "");
+    canceller.join();
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_EQ(error, "Загрузка отменена.");
+    EXPECT_EQ(progress.total, 1000000);
+}
+
+TEST_F(ClientTest, aMissingLibcurlIsSaidInRussian)
+{
+    platform::HttpGet::SetLibraryName("libcurl-quillomar-missing.so.4");
+    std::string error;
+    EXPECT_EQ(setup.GetFromURL(url(), 100, nullptr, &error), "");
+    EXPECT_FALSE(platform::HttpGet::LibraryAvailable());
+    platform::HttpGet::SetLibraryName("");
+    EXPECT_NE(error.find("Не удалось загрузить библиотеку libcurl"), std::string::npos) << error;
+    EXPECT_TRUE(server.targets().empty());
+
+    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content("1", "text/plain");
+    });
+    EXPECT_EQ(setup.GetFromURL(url()), "1") << "the library loads again once it is there";
+}
+
+TEST(Program, doesNotLoadLibcurlAtStartUp)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(QUILLOMAR_PATH)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(QStringLiteral("libQt6Core"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libcurl"))) << libraries.toStdString();
+}
+
 // ---- the file steps of the replacement ----
 
 class FileStepsTest : public ::testing::Test
@@ -221,5 +429,150 @@ TEST_F(FileStepsTest, theReplacementIsAllOrNothing)
     EXPECT_EQ(readFile(path("tasks.db")), "new");
 }
 
+
+struct Planted {
+    const char *name;
+    std::function<void(const std::string &path, const std::string &victim)> plant;
+};
+
+void PrintTo(const Planted &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PlantedFileTest : public FileStepsTest, public ::testing::WithParamInterface<Planted>
+{
+};
+
+TEST_P(PlantedFileTest, isNeverFollowedNorOverwritten)
+{
+    const std::string victim = path("victim.txt");
+    write(victim, "a file of the user's");
+    GetParam().plant(path("tasks.new.db"), victim);
+    std::string error;
+    const int fd = TSetupDataModule::CreateOwnFile(path("tasks.new.db"), &error);
+    EXPECT_EQ(fd, -1);
+    EXPECT_NE(error.find("не обычный файл"), std::string::npos) << error;
+    EXPECT_FALSE(TSetupDataModule::WriteFileSynced(path("tasks.new.db"), "bytes"));
+    EXPECT_EQ(readFile(victim), "a file of the user's");
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path("tasks.new.db"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlaceOfTheNewFile, PlantedFileTest,
+    ::testing::Values(Planted{"linkToAFile", [](const std::string &at, const std::string &victim) { fs::create_symlink(victim, at); }},
+                      Planted{"linkToNothing",
+                              [](const std::string &at, const std::string &victim) { fs::create_symlink(victim + ".none", at); }},
+                      Planted{"folder", [](const std::string &at, const std::string &) { fs::create_directory(at); }},
+                      Planted{"fifo", [](const std::string &at, const std::string &) { ::mkfifo(at.c_str(), 0644); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FileStepsTest, aStaleNewFileOfOursIsReplacedByAFreshOne)
+{
+    write(path("tasks.new.db"), "left over from an earlier attempt, and longer");
+    const int fd = TSetupDataModule::CreateOwnFile(path("tasks.new.db"));
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(readFile(path("tasks.new.db")), "");
+}
+
+TEST_F(FileStepsTest, aLinkPlantedForTheDownloadIsRefusedAndTasksDbStaysAFile)
+{
+    LocalServer server;
+    ASSERT_GT(server.port(), 0);
+    const std::string catalogue = MakeCatalogue(path("served.db"), NewerCatalogueSql);
+    server.respond([catalogue](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content(catalogue, "application/octet-stream");
+    });
+    const std::string victim = path("victim.txt");
+    write(victim, "a file of the user's");
+    fs::create_symlink(victim, path("tasks.new.db"));
+    TSetupDataModule setup;
+    setup.PicturesDir = testdata::appPath("images/");
+    const TSetupDataModule::Outcome outcome = setup.DownloadTasksDbFrom(LocalAddress(server.port()) + "/", path("tasks.new.db"));
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.message.find("не обычный файл"), std::string::npos) << outcome.message;
+    EXPECT_EQ(readFile(victim), "a file of the user's");
+    EXPECT_TRUE(server.targets().empty()) << "nothing is asked before the file is safely made";
+}
+
+// ---- putting a checked catalogue in place ----
+
+class InstallTest : public FileStepsTest
+{
+protected:
+    void SetUp() override
+    {
+        FileStepsTest::SetUp();
+        write(path("tasks.db"), "old catalogue");
+        write(path("tasks.new.db"), "new catalogue");
+    }
+    TSetupDataModule::InstallResult install(const std::function<void()> &reopen,
+                                            const std::function<bool(const std::string &, const std::string &)> &replace =
+                                                TSetupDataModule::ReplaceFile)
+    {
+        return TSetupDataModule::InstallTasksDb(
+            path("tasks.new.db"), path("tasks.db"), [this] { ++closes; }, reopen, replace, error);
+    }
+
+    int closes = 0;
+    std::string error;
+};
+
+TEST_F(InstallTest, theOldCatalogueIsKeptUntilTheNewOneHasBeenRead)
+{
+    bool oldKeptWhileReading = false;
+    EXPECT_EQ(install([&] {
+                  oldKeptWhileReading = readFile(path("tasks.old.db")) == "old catalogue";
+                  EXPECT_EQ(readFile(path("tasks.db")), "new catalogue");
+              }),
+              TSetupDataModule::InstallResult::Installed);
+    EXPECT_TRUE(oldKeptWhileReading);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(readFile(path("tasks.db")), "new catalogue");
+    EXPECT_FALSE(fs::exists(path("tasks.old.db")));
+    EXPECT_FALSE(fs::exists(path("tasks.new.db")));
+}
+
+TEST_F(InstallTest, aNewCatalogueTheProgramCannotReadIsTakenBackOut)
+{
+    int reads = 0;
+    std::vector<std::string> seen;
+    EXPECT_EQ(install([&] {
+                  seen.push_back(readFile(path("tasks.db")));
+                  if (++reads == 1)
+                      throw std::runtime_error("no such table: tTimes");
+              }),
+              TSetupDataModule::InstallResult::RestoredOld);
+    EXPECT_EQ(seen, (std::vector<std::string>{"new catalogue", "old catalogue"}));
+    EXPECT_NE(error.find("no such table"), std::string::npos);
+    EXPECT_EQ(readFile(path("tasks.db")), "old catalogue");
+    EXPECT_FALSE(fs::exists(path("tasks.old.db")));
+}
+
+TEST_F(InstallTest, aLinkPlantedAsTheKeptCopyStopsTheInstallUntouched)
+{
+    const std::string victim = path("victim.txt");
+    write(victim, "a file of the user's");
+    fs::create_symlink(victim, path("tasks.old.db"));
+    int reads = 0;
+    EXPECT_EQ(install([&] { ++reads; }), TSetupDataModule::InstallResult::NotReplaced);
+    EXPECT_EQ(reads, 1) << "the old catalogue is read again";
+    EXPECT_EQ(readFile(path("tasks.db")), "old catalogue");
+    EXPECT_EQ(readFile(victim), "a file of the user's");
+    EXPECT_FALSE(fs::exists(path("tasks.new.db")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path("tasks.db"))));
+}
+
+TEST_F(InstallTest, aRefusedRenameLeavesTheOldCatalogueInUse)
+{
+    int reads = 0;
+    EXPECT_EQ(install([&] { ++reads; }, [](const std::string &, const std::string &) { return false; }),
+              TSetupDataModule::InstallResult::NotReplaced);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(readFile(path("tasks.db")), "old catalogue");
+    EXPECT_FALSE(fs::exists(path("tasks.old.db")));
+    EXPECT_FALSE(fs::exists(path("tasks.new.db")));
+}
 
 } // namespace
