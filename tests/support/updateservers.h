@@ -175,12 +175,15 @@ private:
 class ServiceProcess
 {
 public:
-    explicit ServiceProcess(const std::string &catalogue, const std::string &program = UpdateServerPath())
+    // host: the --host argument, none when empty (the service's own default).
+    explicit ServiceProcess(const std::string &catalogue, const std::string &host = "127.0.0.1")
     {
-        m_process.setProgram(QString::fromStdString(program));
-        m_process.setArguments({QStringLiteral("--catalogue"), QString::fromStdString(catalogue),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
-                                QStringLiteral("127.0.0.1")});
+        m_process.setProgram(QString::fromStdString(UpdateServerPath()));
+        QStringList arguments = {QStringLiteral("--catalogue"), QString::fromStdString(catalogue), QStringLiteral("--port"),
+                                 QStringLiteral("0")};
+        if (!host.empty())
+            arguments << QStringLiteral("--host") << QString::fromStdString(host);
+        m_process.setArguments(arguments);
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         QElapsedTimer waited;
@@ -203,6 +206,7 @@ public:
     ServiceProcess &operator=(const ServiceProcess &) = delete;
 
     int port = 0;
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
