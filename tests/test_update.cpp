@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -70,6 +71,7 @@ struct Box {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // While alive, answers every modal message box with OK and records what it showed.
@@ -90,7 +92,8 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size()});
+        boxes.push_back(
+            {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(), box->textFormat()});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -547,6 +550,10 @@ INSTANTIATE_TEST_SUITE_P(
                            Send(r, newer.substr(0, newer.size() / 2));
                        }},
         BrokenDownload{"missingTable", Spoiled("DROP TABLE tScreens;")},
+        BrokenDownload{"endlessRecursiveView",
+                       Spoiled("DROP TABLE tSpeeds; CREATE VIEW tSpeeds AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                               "SELECT x + 1 FROM n) SELECT x AS id, 'x' AS name FROM n;")},
+        BrokenDownload{"noSubjects", Spoiled("DELETE FROM tCategories;")},
         BrokenDownload{"missingColumn", Spoiled("ALTER TABLE tTasks DROP COLUMN answers;")},
         BrokenDownload{"stalled",
                        [](LocalServer &server, const std::string &newer, httplib::Response &r) {
@@ -601,6 +608,125 @@ TEST_F(MisbehavingDialogTest, aFolderWhereTasksDbIsNoLongerAFileEndsWithTheAdmin
     EXPECT_TRUE(fs::exists(folder.tasksDb() + "/inside.db"));
     EXPECT_FALSE(newFileLeft());
     EXPECT_TRUE(form->isVisible());
+}
+
+
+TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlainText)
+{
+    const std::string crafted = MakeCatalogue(servedPath("crafted.db"), NewerCatalogueSql
+                                                  + "INSERT INTO tThems (id, name, key) VALUES "
+                                                    "(9, '<font color=red><u>XX</u></font>', 'violet');");
+    offerAndAnswer([crafted](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, crafted); });
+    open();
+    checkAndSeeAnUpdate();
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].format, Qt::PlainText);
+    expectOldCatalogueInUse();
+}
+
+TEST_F(MisbehavingDialogTest, theVersionIsShownAsPlainText)
+{
+    execSql(folder.tasksDb(), "DROP TABLE tVersions; CREATE TABLE tVersions (id);"
+                              "INSERT INTO tVersions VALUES ('<font color=red><u>XX</u></font>');");
+    modules = std::make_unique<testdata::Modules>(folder.path());
+    modules->connect();
+    form = std::make_unique<TfrmUpdate>();
+    form->Init();
+    EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("<font color=red><u>XX</u></font>"));
+    EXPECT_EQ(form->dbtVersion->textFormat(), Qt::PlainText);
+}
+
+struct Cancelled {
+    const char *name;
+    bool download; // otherwise the check
+};
+
+void PrintTo(const Cancelled &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CancelTest : public MisbehavingDialogTest, public ::testing::WithParamInterface<Cancelled>
+{
+};
+
+TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
+{
+    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it.
+    // Within the size the request may read, so that only the time is at stake.
+    const size_t size = GetParam().download ? 1000000 : 4000;
+    const auto drip = [size](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(size, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write("2", 1);
+        });
+    };
+    if (GetParam().download)
+        offerAndAnswer(drip);
+    else
+        server.respond(drip);
+    open();
+    if (GetParam().download)
+        checkAndSeeAnUpdate();
+
+    bool aliveMeanwhile = false;
+    QTimer::singleShot(300, [&] {
+        // The window answers while the transfer runs, shows its progress, and takes no
+        // second request.
+        aliveMeanwhile = form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled()
+            && !form->btnUpdate->isEnabled();
+        form->btnClose->click();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::vector<Box> boxes = click(GetParam().download ? form->btnUpdate : form->btnCheckUpdate);
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_TRUE(aliveMeanwhile);
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->prgTransfer->isVisible());
+    EXPECT_TRUE(form->btnCheckUpdate->isEnabled());
+    EXPECT_EQ(readFile(folder.tasksDb()), oldTasksDb);
+    EXPECT_FALSE(newFileLeft());
+    EXPECT_EQ(subjectListResets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CancelTest, ::testing::Values(Cancelled{"check", false}, Cancelled{"download", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MisbehavingDialogTest, aLinkPlantedAsTheDownloadIsNeverFollowed)
+{
+    const std::string newer = newerBytes;
+    offerAndAnswer([newer](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, newer); });
+    const std::string victim = servedPath("victim.txt");
+    execSql(victim, "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);");
+    const std::string victimBytes = readFile(victim);
+    fs::create_symlink(victim, folder.path() + "tasks.new.db");
+    open();
+    checkAndSeeAnUpdate();
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не обычный файл"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(readFile(victim) == victimBytes);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.tasksDb())));
+    EXPECT_EQ(readFile(folder.tasksDb()), oldTasksDb);
+}
+
+TEST_F(MisbehavingDialogTest, aMissingLibcurlIsSaidInRussian)
+{
+    open();
+    platform::HttpGet::SetLibraryName("libcurl-quillomar-missing.so.4");
+    const std::vector<Box> boxes = click(form->btnCheckUpdate);
+    platform::HttpGet::SetLibraryName("");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Не удалось загрузить библиотеку libcurl")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(server.targets().empty());
 }
 
 // ---- a service that cannot be reached ----
