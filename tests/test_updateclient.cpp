@@ -397,7 +397,7 @@ TEST_F(FileStepsTest, writingReplacesTheWholeFileOrReportsFailure)
     EXPECT_EQ(readFile(path("a.db")), "short") << "an older, longer file is truncated";
 
     EXPECT_FALSE(TSetupDataModule::WriteFileSynced(path("no/such/folder/a.db"), big));
-    // A device that takes no byte: the write does not take the whole body.
+    // A device is not a file of ours: it is refused, never written to.
     if (fs::exists("/dev/full")) {
         EXPECT_FALSE(TSetupDataModule::WriteFileSynced("/dev/full", big));
     }
