@@ -298,6 +298,9 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         QTimer::singleShot(0, [&] {
             frmUpdate->btnCheckUpdate->click();
             frmUpdate->btnUpdate->click();
+            // A failed update leaves the dialog open: close it, so that the test ends.
+            if (frmUpdate->isVisible())
+                frmUpdate->reject();
         });
         window.mnuUpdateClick();
         frmUpdate = nullptr;

@@ -264,8 +264,13 @@ TEST_P(DownloadBoundsTest, endsInGoodTimeWithFlatMemoryAndNoFileLeft)
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
     EXPECT_FALSE(fs::exists(newDb()));
     // The body goes to the file as it comes: a client that gathered it in memory would
-    // grow by the whole limit.
+    // grow by the whole limit. (AddressSanitizer keeps freed memory aside, so its figure
+    // says nothing about this.)
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(PeakMemory() - before, 24ll * 1024 * 1024) << "peak memory grew with the download";
+#else
+    (void)before;
+#endif
 }
 
 constexpr size_t HundredMegabytes = 100u * 1024 * 1024;
@@ -547,6 +552,14 @@ TEST_F(InstallTest, aNewCatalogueTheProgramCannotReadIsTakenBackOut)
     EXPECT_EQ(seen, (std::vector<std::string>{"new catalogue", "old catalogue"}));
     EXPECT_NE(error.find("no such table"), std::string::npos);
     EXPECT_EQ(readFile(path("tasks.db")), "old catalogue");
+    EXPECT_FALSE(fs::exists(path("tasks.old.db")));
+}
+
+TEST_F(InstallTest, aFolderThatLostItsCatalogueGetsTheNewOne)
+{
+    fs::remove(path("tasks.db"));
+    EXPECT_EQ(install([] {}), TSetupDataModule::InstallResult::Installed);
+    EXPECT_EQ(readFile(path("tasks.db")), "new catalogue");
     EXPECT_FALSE(fs::exists(path("tasks.old.db")));
 }
 

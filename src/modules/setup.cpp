@@ -338,8 +338,10 @@ TSetupDataModule::InstallResult TSetupDataModule::InstallTasksDb(
 
     AClose();
     // tasks.db stays in place all along; tasks.old.db is a second name for it until the
-    // new catalogue has been read.
-    if (!KeepCopy(ATasksDb, oldDb, AError)) {
+    // new catalogue has been read. A folder that has lost its catalogue simply gets one.
+    struct stat info {};
+    const bool hadOld = ::lstat(ATasksDb.c_str(), &info) == 0 || errno != ENOENT;
+    if (hadOld && !KeepCopy(ATasksDb, oldDb, AError)) {
         ::unlink(ANewDb.c_str());
         return reopenOld();
     }
@@ -358,7 +360,7 @@ TSetupDataModule::InstallResult TSetupDataModule::InstallTasksDb(
         AError = error.what();
     }
     AClose();
-    if (!ReplaceFile(oldDb, ATasksDb))
+    if (!hadOld || !ReplaceFile(oldDb, ATasksDb))
         return InstallResult::Broken;
     try {
         AReopen();
