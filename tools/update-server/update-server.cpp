@@ -65,7 +65,9 @@ constexpr int ListenBacklog = 128;
 // The catalogue may be locked briefly while it is being replaced.
 constexpr int CatalogueBusyTimeoutMs = 1000;
 
-const char *const Usage = "usage: update-server --catalogue PATH/tasks.db [--port N] [--host ADDRESS]\n";
+const char *const Usage = "Использование: update-server --catalogue ПУТЬ/tasks.db [--port N] [--host АДРЕС]\n"
+                          "  --host: адрес, на котором ждать запросов; по умолчанию 127.0.0.1 (только этот компьютер),\n"
+                          "          0.0.0.0 — все адреса компьютера\n";
 
 std::optional<long long> ParseInteger(const std::string &text)
 {
@@ -443,12 +445,15 @@ int main(int argc, char **argv)
         } else if (args[i] == "--port" && hasValue) {
             const std::optional<long long> value = ParseInteger(args[++i]);
             if (!value || *value < 0 || *value > 65535) {
-                std::cerr << "update-server: bad port " << args[i] << "\n" << Usage;
+                std::cerr << "update-server: неверный порт «" << args[i] << "»\n" << Usage;
                 return 2;
             }
             port = static_cast<int>(*value);
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << Usage;
+            return 0;
         } else {
-            std::cerr << Usage;
+            std::cerr << "update-server: непонятный аргумент «" << args[i] << "»\n" << Usage;
             return 2;
         }
     }
@@ -457,7 +462,7 @@ int main(int argc, char **argv)
         return 2;
     }
     if (!CatalogueVersion(catalogue)) {
-        std::cerr << "update-server: " << catalogue << " is not a task catalogue\n";
+        std::cerr << "update-server: файл «" << catalogue << "» не является каталогом заданий (нет таблицы tVersions)\n";
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -465,7 +470,7 @@ int main(int argc, char **argv)
     int boundPort = 0;
     const int listener = Listen(host, port, boundPort);
     if (listener < 0) {
-        std::cerr << "update-server: cannot listen on " << host << ":" << port << "\n";
+        std::cerr << "update-server: не удалось ждать запросов на " << host << ":" << port << " (адрес неверен или порт занят)\n";
         return 1;
     }
     std::cout << "listening on " << boundPort << std::endl;
