@@ -11,7 +11,10 @@
 #include "sprites/basepaint.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
+#include "modules/cataloguecheck.h"
+#include "modules/setup.h"
 #include "testdata.h"
+#include "updateservers.h"
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -324,6 +327,43 @@ void benchAnHourOfPlay()
     QDir::setCurrent(previous);
 }
 
+// The catalogue check of the delivered catalogue, as at every start.
+void benchCatalogueCheck()
+{
+    testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
+    const TCatalogueCheck check(testdata::appPath("images/"));
+    report("catalogue_check_delivered", medianOf(5, [&] { check.Check(folder.tasksDb()); }), "ms");
+}
+
+// A service that sends an endless body: the download is cut off at its limit, and the
+// program's memory must not grow with it (the body goes to the file as it comes).
+void benchEndlessDownload()
+{
+    testservers::LocalServer server;
+    server.respond([](testservers::LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
+            static const std::string zeros(64 * 1024, '\0');
+            return sink.write(zeros.data(), zeros.size());
+        });
+    });
+    testdata::Folder folder;
+    TSetupDataModule setup;
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = residentMiB();
+    double elapsed = millisecondsOf([&] {
+        setup.DownloadTasksDbFrom(testservers::LocalAddress(server.port()) + "/", folder.path() + "tasks.new.db");
+    });
+    double peak = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stod(line.substr(6)) / 1024.0;
+    }
+    report("update_endless_body_cut_off_after", elapsed, "ms");
+    report("update_endless_body_peak_memory_growth", peak - before, "MiB");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -338,5 +378,7 @@ int main(int argc, char **argv)
     benchSavingATurn();
     benchRecords();
     benchBoard();
+    benchCatalogueCheck();
+    benchEndlessDownload();
     return 0;
 }

@@ -224,6 +224,20 @@ TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
 
 INSTANTIATE_TEST_SUITE_P(Minutes, GameLengthTest, ::testing::Values(1, 10));
 
+TEST_F(GameTest, theLongestDurationAFileCanHoldDoesNotEndTheGameAtTheFirstTick)
+{
+    // Such a catalogue is refused before it is used; the clock's end test must still not
+    // overflow on it.
+    execSql(folder.tasksDb(), "INSERT INTO tTimes (id, name) VALUES (2147483647, 'Без конца')");
+    execSql(folder.playersDb(), "UPDATE tPlayers SET timeId=2147483647 WHERE id=1");
+    open();
+    clickBoard();
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    clock().runFor(2500);
+    EXPECT_NE(state(), gsGameFinished);
+    EXPECT_GE(form->FTimerSecCounter, 2);
+}
+
 TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
 {
     execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");

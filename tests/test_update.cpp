@@ -11,6 +11,7 @@
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
+#include "updateservers.h"
 // Qt
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,41 +49,22 @@
 
 using testdata::execSql;
 using testdata::readFile;
+using namespace testservers;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const QString UnavailableText =
-    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\r\n\rПопробуйте проверить обновление позднее");
+    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
 const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
-const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\r\n\rПопробуйте выполнить обновление позднее");
+const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
 const QString ReplaceFailedText =
-    QStringLiteral("Ошибка обновления.\n\r\n\rПопробуйте запустить игру от имени Администратора\n\r\n\r"
-                   "Если это серверный экземпляр программы, то закройте все клиентские приложения");
+    QStringLiteral("Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
+                   "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
+                   "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
+                   "и повторите");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
-
-// The version of the delivered catalogue (the highest id in tVersions of data/tasks-lookups.sql).
-constexpr int DeliveredVersion = 2;
-
-const std::string NewSubject = "Астрономия";
-// The delivered catalogue plus one subject with one task, as version 99.
-const std::string NewerCatalogueSql =
-    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 100);"
-    + testdata::taskInsert(1000, 7, 1, "Планеты по порядку", "1|2|3|4|5|6|7|8",
-                           "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
-    + "INSERT INTO tVersions (id) VALUES (99);";
-
-// Makes the file at path from the delivered catalogue (the one the build made) and extraSql;
-// returns its bytes.
-std::string MakeCatalogue(const std::string &path, const std::string &extraSql)
-{
-    fs::remove(path);
-    fs::copy_file(testdata::appPath("tasks.db"), path);
-    if (!extraSql.empty())
-        execSql(path, extraSql);
-    return readFile(path);
-}
 
 // A message box as the user saw it.
 struct Box {
@@ -90,6 +73,7 @@ struct Box {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     qsizetype buttonCount = 0;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // While alive, answers every modal message box with OK and records what it showed.
@@ -110,7 +94,8 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size()});
+        boxes.push_back(
+            {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(), box->textFormat()});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -120,193 +105,20 @@ private:
     QTimer m_timer;
 };
 
-void ExpectOneBox(const std::vector<Box> &boxes, const QString &text)
+// One box whose text is text, or begins with it followed by a paragraph of details when
+// withDetails is set.
+void ExpectOneBox(const std::vector<Box> &boxes, const QString &text, bool withDetails = false)
 {
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, text);
+    if (withDetails) {
+        EXPECT_TRUE(boxes[0].text.startsWith(text + QStringLiteral("\n\n"))) << boxes[0].text.toStdString();
+    } else {
+        EXPECT_EQ(boxes[0].text, text);
+    }
     EXPECT_EQ(boxes[0].title, QStringLiteral("Quillomar"));
     EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
     EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(boxes[0].buttonCount, 1);
-}
-
-// A port on 127.0.0.1 that nothing listens on: connecting is refused at once.
-int UnusedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// A listening socket on 127.0.0.1 whose queue of waiting connections is full and never served:
-// the system drops further connection attempts silently, so a client waits until its own
-// connect time-out.
-class FullBacklog
-{
-public:
-    FullBacklog()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 0) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        // A backlog of 0 holds one connection; the others wait in vain.
-        for (int i = 0; i < 3; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-            m_fillers.push_back(fd);
-        }
-        port = ntohs(address.sin_port);
-    }
-    ~FullBacklog()
-    {
-        for (int fd : m_fillers)
-            ::close(fd);
-        ::close(m_listener);
-    }
-    FullBacklog(const FullBacklog &) = delete;
-    FullBacklog &operator=(const FullBacklog &) = delete;
-
-    int port = -1;
-
-private:
-    int m_listener = -1;
-    std::vector<int> m_fillers;
-};
-
-// An HTTP server on 127.0.0.1 in a thread of the test, answering every GET with the current
-// responder and recording each request's target. It stops with the object.
-class LocalServer
-{
-public:
-    using Responder = std::function<void(LocalServer &, const httplib::Request &, httplib::Response &)>;
-
-    LocalServer()
-    {
-        m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
-            Responder responder;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_targets.push_back(request.target);
-                responder = m_responder;
-            }
-            if (responder)
-                responder(*this, request, response);
-            else
-                response.status = 404;
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        if (m_port <= 0)
-            return;
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() only works on a running server: wait (bounded) until it accepts.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_server.is_running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-    }
-    ~LocalServer()
-    {
-        release();
-        if (m_thread.joinable()) {
-            m_server.stop();
-            m_thread.join();
-        }
-    }
-    LocalServer(const LocalServer &) = delete;
-    LocalServer &operator=(const LocalServer &) = delete;
-
-    int port() const { return m_port; }
-    void respond(Responder responder)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_responder = std::move(responder);
-    }
-    std::vector<std::string> targets() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_targets;
-    }
-    // Keeps a stalled answer hanging until the server stops (at most half a minute).
-    void holdUntilReleased()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_releasedChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
-    }
-
-private:
-    void release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_releasedChanged.notify_all();
-    }
-
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = -1;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_releasedChanged;
-    bool m_released = false;
-    Responder m_responder;
-    std::vector<std::string> m_targets;
-};
-
-// The real update-server as a child process on a free port of 127.0.0.1; stopped with the
-// object, and by the system should the test process die first.
-class ServiceProcess
-{
-public:
-    explicit ServiceProcess(const std::string &catalogue)
-    {
-        m_process.setProgram(QStringLiteral(UPDATE_SERVER_PATH));
-        m_process.setArguments({QStringLiteral("--catalogue"), QString::fromStdString(catalogue),
-                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
-                                QStringLiteral("127.0.0.1")});
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start();
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && waited.elapsed() < 10000)
-            m_process.waitForReadyRead(1000);
-        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-        if (line.startsWith(QStringLiteral("listening on ")))
-            port = line.mid(13).toInt();
-    }
-    ~ServiceProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    ServiceProcess(const ServiceProcess &) = delete;
-    ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-    int port = 0;
-
-private:
-    QProcess m_process;
-};
-
-std::string LocalAddress(int port)
-{
-    return "http://127.0.0.1:" + std::to_string(port);
 }
 
 // ---- the dialog over a program folder with the delivered catalogue ----
@@ -317,6 +129,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(served.isValid());
+        // The program folder is a temporary one; the themes' pictures are the build's.
+        setup.PicturesDir = testdata::appPath("images/");
         SetupDataModule = &setup;
     }
     void TearDown() override
@@ -486,6 +300,9 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         QTimer::singleShot(0, [&] {
             frmUpdate->btnCheckUpdate->click();
             frmUpdate->btnUpdate->click();
+            // A failed update leaves the dialog open: close it, so that the test ends.
+            if (frmUpdate->isVisible())
+                frmUpdate->reject();
         });
         window.mnuUpdateClick();
         frmUpdate = nullptr;
@@ -694,7 +511,7 @@ TEST_P(BrokenDownloadTest, leavesTheOldCatalogueInUse)
 
     QElapsedTimer elapsed;
     elapsed.start();
-    ExpectOneBox(click(form->btnUpdate), DownloadFailedText);
+    ExpectOneBox(click(form->btnUpdate), DownloadFailedText, true);
     if (c.stallSeconds < 30) {
         EXPECT_LT(elapsed.elapsed(), (c.stallSeconds + 2) * 1000) << "a stall is noticed soon after the last byte";
     }
@@ -740,6 +557,10 @@ INSTANTIATE_TEST_SUITE_P(
                            Send(r, newer.substr(0, newer.size() / 2));
                        }},
         BrokenDownload{"missingTable", Spoiled("DROP TABLE tScreens;")},
+        BrokenDownload{"endlessRecursiveView",
+                       Spoiled("DROP TABLE tSpeeds; CREATE VIEW tSpeeds AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                               "SELECT x + 1 FROM n) SELECT x AS id, 'x' AS name FROM n;")},
+        BrokenDownload{"noSubjects", Spoiled("DELETE FROM tCategories;")},
         BrokenDownload{"missingColumn", Spoiled("ALTER TABLE tTasks DROP COLUMN answers;")},
         BrokenDownload{"stalled",
                        [](LocalServer &server, const std::string &newer, httplib::Response &r) {
@@ -796,6 +617,125 @@ TEST_F(MisbehavingDialogTest, aFolderWhereTasksDbIsNoLongerAFileEndsWithTheAdmin
     EXPECT_TRUE(form->isVisible());
 }
 
+
+TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlainText)
+{
+    const std::string crafted = MakeCatalogue(servedPath("crafted.db"), NewerCatalogueSql
+                                                  + "INSERT INTO tThems (id, name, key) VALUES "
+                                                    "(9, '<font color=red><u>XX</u></font>', 'violet');");
+    offerAndAnswer([crafted](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, crafted); });
+    open();
+    checkAndSeeAnUpdate();
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].format, Qt::PlainText);
+    expectOldCatalogueInUse();
+}
+
+TEST_F(MisbehavingDialogTest, theVersionIsShownAsPlainText)
+{
+    execSql(folder.tasksDb(), "DROP TABLE tVersions; CREATE TABLE tVersions (id);"
+                              "INSERT INTO tVersions VALUES ('<font color=red><u>XX</u></font>');");
+    modules = std::make_unique<testdata::Modules>(folder.path());
+    modules->connect();
+    form = std::make_unique<TfrmUpdate>();
+    form->Init();
+    EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("<font color=red><u>XX</u></font>"));
+    EXPECT_EQ(form->dbtVersion->textFormat(), Qt::PlainText);
+}
+
+struct Cancelled {
+    const char *name;
+    bool download; // otherwise the check
+};
+
+void PrintTo(const Cancelled &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CancelTest : public MisbehavingDialogTest, public ::testing::WithParamInterface<Cancelled>
+{
+};
+
+TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
+{
+    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it.
+    // Within the size the request may read, so that only the time is at stake.
+    const size_t size = GetParam().download ? 1000000 : 4000;
+    const auto drip = [size](LocalServer &, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(size, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return sink.write("2", 1);
+        });
+    };
+    if (GetParam().download)
+        offerAndAnswer(drip);
+    else
+        server.respond(drip);
+    open();
+    if (GetParam().download)
+        checkAndSeeAnUpdate();
+
+    bool aliveMeanwhile = false;
+    QTimer::singleShot(300, [&] {
+        // The window answers while the transfer runs, shows its progress, and takes no
+        // second request.
+        aliveMeanwhile = form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled()
+            && !form->btnUpdate->isEnabled();
+        form->btnClose->click();
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const std::vector<Box> boxes = click(GetParam().download ? form->btnUpdate : form->btnCheckUpdate);
+    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_TRUE(aliveMeanwhile);
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->prgTransfer->isVisible());
+    EXPECT_TRUE(form->btnCheckUpdate->isEnabled());
+    EXPECT_EQ(readFile(folder.tasksDb()), oldTasksDb);
+    EXPECT_FALSE(newFileLeft());
+    EXPECT_EQ(subjectListResets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, CancelTest, ::testing::Values(Cancelled{"check", false}, Cancelled{"download", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(MisbehavingDialogTest, aLinkPlantedAsTheDownloadIsNeverFollowed)
+{
+    const std::string newer = newerBytes;
+    offerAndAnswer([newer](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, newer); });
+    const std::string victim = servedPath("victim.txt");
+    execSql(victim, "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);");
+    const std::string victimBytes = readFile(victim);
+    fs::create_symlink(victim, folder.path() + "tasks.new.db");
+    open();
+    checkAndSeeAnUpdate();
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не обычный файл"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(readFile(victim) == victimBytes);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.tasksDb())));
+    EXPECT_EQ(readFile(folder.tasksDb()), oldTasksDb);
+}
+
+TEST_F(MisbehavingDialogTest, aMissingLibcurlIsSaidInRussian)
+{
+    open();
+    platform::HttpGet::SetLibraryName("libcurl-quillomar-missing.so.4");
+    const std::vector<Box> boxes = click(form->btnCheckUpdate);
+    platform::HttpGet::SetLibraryName("");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Не удалось загрузить библиотеку libcurl")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(server.targets().empty());
+}
+
 // ---- a service that cannot be reached ----
 
 struct Unreachable {
@@ -841,263 +781,5 @@ INSTANTIATE_TEST_SUITE_P(Services, UnreachableTest,
                                            // the connect time-out is 3 s
                                            Unreachable{"noAnswerToConnect", true, 4500}),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// ---- the client on its own ----
-
-class ClientTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_GT(server.port(), 0); }
-    std::string url(const std::string &path = "/file") const { return LocalAddress(server.port()) + path; }
-
-    LocalServer server;
-    TSetupDataModule setup;
-};
-
-struct Answer {
-    const char *name;
-    int status;
-    std::string body;
-    bool returned;
-};
-
-void PrintTo(const Answer &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-std::string AllByteValues(size_t size)
-{
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 7919u + i / 256u) & 0xff);
-    return bytes;
-}
-
-class ClientAnswerTest : public ClientTest, public ::testing::WithParamInterface<Answer>
-{
-};
-
-TEST_P(ClientAnswerTest, onlyA200BringsTheBodyByteForByte)
-{
-    const Answer &c = GetParam();
-    server.respond([c](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.status = c.status;
-        if (c.status == 302)
-            response.set_header("Location", "/moved");
-        response.set_content(c.body, "application/octet-stream");
-    });
-    const std::string body = setup.GetFromURL(url());
-    if (c.returned) {
-        EXPECT_TRUE(body == c.body) << "got " << body.size() << " bytes of " << c.body.size();
-    } else {
-        EXPECT_EQ(body, "");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Statuses, ClientAnswerTest,
-                         ::testing::Values(Answer{"okBinary", 200, AllByteValues(4096), true},
-                                           Answer{"okLarge", 200, AllByteValues(3 << 20), true},
-                                           Answer{"okEmpty", 200, "", true},
-                                           Answer{"notFound", 404, "2 page not found", false},
-                                           Answer{"serverError", 500, "2 internal error", false},
-                                           Answer{"redirectNotFollowed", 302, "2 moved", false},
-                                           Answer{"noContent", 204, "", false}),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(ClientTest, aSlowButSteadyTransferIsNotCutOff)
-{
-    // One byte every 300 ms for nearly two seconds, with a one-second stall limit: the
-    // transfer is never a second without a byte, so it must arrive whole.
-    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(6, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            static const char bytes[] = "abcdef";
-            return sink.write(bytes + offset, 1);
-        });
-    });
-    setup.StallSeconds = 1;
-    EXPECT_EQ(setup.GetFromURL(url()), "abcdef");
-}
-
-TEST_F(ClientTest, requestsGoToTheUpdateApiAtTheConfiguredAddress)
-{
-    testdata::Folder folder;
-    execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue='" + LocalAddress(server.port())
-                                    + "/' WHERE name='UpdateServiceUrl'");
-    testdata::Modules modules(folder.path());
-    modules.options.Connect();
-    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content("1", "text/plain");
-    });
-    EXPECT_EQ(setup.GetRemoteVersionInfo("12"), "1");
-    EXPECT_EQ(setup.GetRemoteTasksDb(), "1");
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/quillomar/api/update.php?a=check&versionId=12",
-                                                          "/quillomar/api/update.php?a=update"}));
-}
-
-struct AddressCase {
-    const char *name;
-    const char *sql; // run on the delivered options.db
-    std::string address;
-};
-
-void PrintTo(const AddressCase &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class ServiceAddressTest : public ::testing::TestWithParam<AddressCase>
-{
-};
-
-TEST_P(ServiceAddressTest, comesFromTheOptionOrTheBuiltInDefault)
-{
-    testdata::Folder folder;
-    if (*GetParam().sql)
-        execSql(folder.optionsDb(), GetParam().sql);
-    testdata::Modules modules(folder.path());
-    modules.options.Connect();
-    TSetupDataModule setup;
-    EXPECT_EQ(setup.ServiceAddress(), GetParam().address);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Options, ServiceAddressTest,
-    ::testing::Values(
-        AddressCase{"delivered", "", "http://update.quillomar.example"},
-        AddressCase{"rowMissing", "DELETE FROM tSettings WHERE name='UpdateServiceUrl'", "http://update.quillomar.example"},
-        AddressCase{"empty", "UPDATE tSettings SET stringValue='' WHERE name='UpdateServiceUrl'",
-                    "http://update.quillomar.example"},
-        AddressCase{"null", "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateServiceUrl'",
-                    "http://update.quillomar.example"},
-        AddressCase{"schoolServer", "UPDATE tSettings SET stringValue='http://192.0.2.10:8080' WHERE name='UpdateServiceUrl'",
-                    "http://192.0.2.10:8080"},
-        AddressCase{"trailingSlash", "UPDATE tSettings SET stringValue='http://192.0.2.10/' WHERE name='UpdateServiceUrl'",
-                    "http://192.0.2.10"}),
-    [](const auto &info) { return std::string(info.param.name); });
-
-// ---- the file steps of the replacement ----
-
-class FileStepsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    std::string path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
-    static void write(const std::string &path, const std::string &bytes)
-    {
-        ASSERT_TRUE(TSetupDataModule::WriteFileSynced(path, bytes));
-    }
-
-    QTemporaryDir dir;
-};
-
-TEST_F(FileStepsTest, writingReplacesTheWholeFileOrReportsFailure)
-{
-    const std::string big = AllByteValues(200000);
-    write(path("a.db"), big);
-    EXPECT_TRUE(readFile(path("a.db")) == big);
-    write(path("a.db"), "short");
-    EXPECT_EQ(readFile(path("a.db")), "short") << "an older, longer file is truncated";
-
-    EXPECT_FALSE(TSetupDataModule::WriteFileSynced(path("no/such/folder/a.db"), big));
-    // A device that takes no byte: the write does not take the whole body.
-    if (fs::exists("/dev/full")) {
-        EXPECT_FALSE(TSetupDataModule::WriteFileSynced("/dev/full", big));
-    }
-}
-
-TEST_F(FileStepsTest, theReplacementIsAllOrNothing)
-{
-    write(path("new.db"), "new");
-    write(path("tasks.db"), "old");
-    // A reader that has the old file open keeps reading the old bytes.
-    const int reader = ::open(path("tasks.db").c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
-    ASSERT_TRUE(TSetupDataModule::ReplaceFile(path("new.db"), path("tasks.db")));
-    EXPECT_EQ(readFile(path("tasks.db")), "new");
-    EXPECT_FALSE(fs::exists(path("new.db")));
-    char old[4] = {};
-    EXPECT_EQ(::read(reader, old, 3), 3);
-    EXPECT_STREQ(old, "old");
-    ::close(reader);
-
-    // A folder in the way, or no new file: nothing moves.
-    write(path("new.db"), "newer");
-    fs::create_directory(path("folder.db"));
-    write(path("folder.db/inside"), "x");
-    EXPECT_FALSE(TSetupDataModule::ReplaceFile(path("new.db"), path("folder.db")));
-    EXPECT_EQ(readFile(path("new.db")), "newer");
-    EXPECT_EQ(readFile(path("folder.db/inside")), "x");
-    EXPECT_FALSE(TSetupDataModule::ReplaceFile(path("missing.db"), path("tasks.db")));
-    EXPECT_EQ(readFile(path("tasks.db")), "new");
-}
-
-// ---- the update-server's answers ----
-
-struct ServiceAnswer {
-    const char *name;
-    const char *target;
-    int status;
-    std::string body; // "" with catalogue: the catalogue's bytes
-    bool catalogue = false;
-};
-
-void PrintTo(const ServiceAnswer &c, std::ostream *out)
-{
-    *out << c.name;
-}
-
-class UpdateServerTest : public ::testing::TestWithParam<ServiceAnswer>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        catalogue = MakeCatalogue(dir.path().toStdString() + "/tasks.db", NewerCatalogueSql);
-        service = std::make_unique<ServiceProcess>(dir.path().toStdString() + "/tasks.db");
-        ASSERT_GT(service->port, 0);
-    }
-
-    QTemporaryDir dir;
-    std::string catalogue;
-    std::unique_ptr<ServiceProcess> service;
-};
-
-TEST_P(UpdateServerTest, answersTheApi)
-{
-    const ServiceAnswer &c = GetParam();
-    httplib::Client client("127.0.0.1", service->port);
-    const httplib::Result result = client.Get(c.target);
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, c.status);
-    if (c.catalogue) {
-        EXPECT_TRUE(result->body == catalogue) << "got " << result->body.size() << " bytes";
-        EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
-    } else if (c.status == 200) {
-        EXPECT_EQ(result->body, c.body);
-    }
-}
-
-const std::string Offered =
-    "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";
-const std::string Newest = "1У вас самая новая версия каталога заданий.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Requests, UpdateServerTest,
-    ::testing::Values(ServiceAnswer{"older", "/quillomar/api/update.php?a=check&versionId=1", 200, Offered},
-                      ServiceAnswer{"olderByOne", "/quillomar/api/update.php?a=check&versionId=98", 200, Offered},
-                      ServiceAnswer{"same", "/quillomar/api/update.php?a=check&versionId=99", 200, Newest},
-                      ServiceAnswer{"newer", "/quillomar/api/update.php?a=check&versionId=100", 200, Newest},
-                      ServiceAnswer{"notANumber", "/quillomar/api/update.php?a=check&versionId=abc", 200, Offered},
-                      ServiceAnswer{"numberWithTail", "/quillomar/api/update.php?a=check&versionId=100x", 200, Offered},
-                      ServiceAnswer{"empty", "/quillomar/api/update.php?a=check&versionId=", 200, Offered},
-                      ServiceAnswer{"missing", "/quillomar/api/update.php?a=check", 200, Offered},
-                      ServiceAnswer{"download", "/quillomar/api/update.php?a=update", 200, "", true},
-                      ServiceAnswer{"otherAction", "/quillomar/api/update.php?a=delete", 404, ""},
-                      ServiceAnswer{"noAction", "/quillomar/api/update.php", 404, ""},
-                      ServiceAnswer{"otherPath", "/quillomar/api/other.php?a=update", 404, ""}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

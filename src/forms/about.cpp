@@ -106,6 +106,7 @@ const char *const LicenceText =
 QLabel *Heading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     font.setPixelSize(D(18));
@@ -117,6 +118,7 @@ QLabel *Heading(const QString &text, QWidget *parent)
 QLabel *Line(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

@@ -784,7 +784,7 @@ void TMainForm::tmrGameTimeTimer()
     }
     ++FTimerSecCounter;
     UpdateTime();
-    if (TasksDataModule->qryTime.asInteger("id") * 60 < FTimerSecCounter)
+    if (static_cast<int64_t>(TasksDataModule->qryTime.asInteger("id")) * 60 < FTimerSecCounter)
         GoToday(false);
 }
 

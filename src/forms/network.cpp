@@ -26,6 +26,7 @@ int D(int designPixels)
 QLabel *TextLabel(const QString &text, QWidget *parent, const QRect &designRect, bool bold = false)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(D(designRect.x()), D(designRect.y()), D(designRect.width()), D(designRect.height()));
@@ -40,6 +41,7 @@ QLabel *TextLabel(const QString &text, QWidget *parent, const QRect &designRect,
 QLabel *StepLabel(const QString &text, QWidget *parent, int designY)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(D(20));
     label->setFont(font);

@@ -38,6 +38,7 @@ TAddPlayerForm::TAddPlayerForm(QWidget *parent)
     Bevel1->setGeometry(D(8), D(8), D(432), D(136));
 
     Label1 = new QLabel(QStringLiteral("Имя нового игрока"), this);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setGeometry(D(32), D(36), D(384), D(24));
     edtName = new QLineEdit(this);
     edtName->setGeometry(D(32), D(64), D(384), D(28));
@@ -100,6 +101,8 @@ void TAddPlayerForm::btnCancelClick()
 void TAddPlayerForm::Notice(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillomar"), text, QMessageBox::Ok, this);
+    // The notice quotes the typed name: plain text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     edtName->setFocus();
 }

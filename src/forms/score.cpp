@@ -67,6 +67,7 @@ void SetUpScoreWindow(QDialog &window, QLabel *&heading, TLookupComboBox *lookup
     window.setWindowIcon(ScoreWindowIcon());
 
     heading = new QLabel(QStringLiteral("Рекорды"), &window);
+    heading->setTextFormat(Qt::PlainText);
     QFont large = heading->font();
     large.setPixelSize(D(33));
     heading->setFont(large);

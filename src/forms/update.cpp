@@ -4,13 +4,18 @@
 #include "modules/setup.h"
 #include "platform/appdir.h"
 // Qt
+#include <QEventLoop>
 #include <QFont>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QtConcurrent>
 // std
 #include <algorithm>
 #include <cmath>
@@ -28,13 +33,23 @@ int D(int designPixels)
 }
 
 const QString UnavailableText =
-    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\r\n\rПопробуйте проверить обновление позднее");
+    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
 const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
 const QString DownloadFailedText =
-    QStringLiteral("Ошибка обновления.\n\r\n\rПопробуйте выполнить обновление позднее");
+    QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
 const QString ReplaceFailedText =
-    QStringLiteral("Ошибка обновления.\n\r\n\rПопробуйте запустить игру от имени Администратора\n\r\n\r"
-                   "Если это серверный экземпляр программы, то закройте все клиентские приложения");
+    QStringLiteral("Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
+                   "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
+                   "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
+                   "и повторите");
+const QString RestoredText = QStringLiteral("Ошибка обновления: программа не смогла прочитать новый каталог заданий, "
+                                            "и прежний каталог возвращён на место.");
+const QString Paragraph = QStringLiteral("\n\n");
+
+QString Text(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -50,10 +65,13 @@ TfrmUpdate::TfrmUpdate(QWidget *parent)
     Bevel1->setGeometry(D(16), D(16), D(691), D(360));
 
     Label1 = new QLabel(QStringLiteral("Номер вашей версии:"), this);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->move(D(33), D(40));
     Label1->adjustSize();
 
     dbtVersion = new QLabel(this);
+    // The version comes from the catalogue file: shown as it is, never as markup.
+    dbtVersion->setTextFormat(Qt::PlainText);
     QFont bold = dbtVersion->font();
     bold.setBold(true);
     dbtVersion->setFont(bold);
@@ -76,6 +94,10 @@ TfrmUpdate::TfrmUpdate(QWidget *parent)
     btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     btnClose->setGeometry(D(613), D(392), D(94), D(31));
 
+    prgTransfer = new QProgressBar(this);
+    prgTransfer->setGeometry(D(143), D(327), D(548), D(31));
+    prgTransfer->hide();
+
     connect(btnCheckUpdate, &QPushButton::clicked, this, [this] { btnCheckUpdateClick(); });
     connect(btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
@@ -88,6 +110,7 @@ void TfrmUpdate::Init()
     BindVersion();
     memInfo->hide();
     btnUpdate->hide();
+    prgTransfer->hide();
 }
 
 void TfrmUpdate::BindVersion()
@@ -113,15 +136,87 @@ void TfrmUpdate::ShowVersion()
 void TfrmUpdate::ShowMessage(const QString &AText)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Quillomar"), AText, QMessageBox::Ok, this);
+    // Messages carry the service's words and file names: plain text, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void TfrmUpdate::RunOffThread(const std::function<void(platform::HttpGet::Progress &)> &AWork)
+{
+    platform::HttpGet::Progress progress;
+    m_progress = &progress;
+    m_closeWhenDone = false;
+    btnCheckUpdate->setEnabled(false);
+    btnUpdate->setEnabled(false);
+    prgTransfer->setRange(0, 0);
+    prgTransfer->show();
+
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [this] { ShowProgress(); });
+    ticker.start(100);
+    watcher.setFuture(QtConcurrent::run([&AWork, &progress] {
+        try {
+            AWork(progress);
+        } catch (...) {
+            // A failed request reaches the dialog as an empty answer.
+        }
+    }));
+    if (!watcher.isFinished())
+        loop.exec();
+    watcher.waitForFinished();
+
+    m_progress = nullptr;
+    prgTransfer->hide();
+    btnCheckUpdate->setEnabled(true);
+    btnUpdate->setEnabled(true);
+}
+
+void TfrmUpdate::ShowProgress()
+{
+    if (!m_progress)
+        return;
+    const int64_t total = m_progress->total;
+    if (total > 0) {
+        prgTransfer->setRange(0, static_cast<int>(total / 1024 + 1));
+        prgTransfer->setValue(static_cast<int>(m_progress->received / 1024));
+    } else {
+        prgTransfer->setRange(0, 0);
+    }
 }
 
 void TfrmUpdate::btnCheckUpdateClick()
 {
-    const std::string version = dbtVersion->text().toStdString();
-    const std::string info = SetupDataModule ? SetupDataModule->GetRemoteVersionInfo(version) : std::string();
-    if (info.empty()) {
+    if (IsBusy())
+        return;
+    if (!SetupDataModule) {
         ShowMessage(UnavailableText);
+        return;
+    }
+    const std::string version = dbtVersion->text().toStdString();
+    // options.db is read here, on the window's thread; only the transfer runs on the worker.
+    const std::string url = SetupDataModule->CheckUrl(version);
+    TSetupDataModule *setup = SetupDataModule;
+    std::string info;
+    RunOffThread([&](platform::HttpGet::Progress &progress) {
+        info = setup->GetFromURL(url, TSetupDataModule::MaxCheckAnswerBytes, &progress);
+    });
+    if (m_closeWhenDone) {
+        close();
+        return;
+    }
+    if (info.empty()) {
+        std::string error;
+        if (!platform::HttpGet::LibraryAvailable(&error)) {
+            platform::HttpGet::Result noLibrary;
+            noLibrary.outcome = platform::HttpGet::Outcome::NoLibrary;
+            noLibrary.error = error;
+            ShowMessage(Text(TSetupDataModule::TransferFailure(noLibrary, 0)));
+        } else {
+            ShowMessage(UnavailableText);
+        }
         return;
     }
     // The first byte is the service's verdict, the rest its message.
@@ -133,42 +228,69 @@ void TfrmUpdate::btnCheckUpdateClick()
 
 void TfrmUpdate::btnUpdateClick()
 {
-    const std::string body = SetupDataModule ? SetupDataModule->GetRemoteTasksDb() : std::string();
+    if (IsBusy() || !SetupDataModule)
+        return;
     const std::string folder = platform::ExecutableDir();
     const std::string newDb = folder + "tasks.new.db";
     const std::string tasksDb = folder + "tasks.db";
+    const std::string url = SetupDataModule->DownloadUrl();
+    TSetupDataModule *setup = SetupDataModule;
 
-    // The download is written beside the catalogue and checked there; until it has proved to
-    // be a whole catalogue, tasks.db and the open lists stay as they are.
-    if (body.size() < TSetupDataModule::MinTasksDbSize || !TSetupDataModule::WriteFileSynced(newDb, body)
-        || !TSetupDataModule::IsValidTasksDb(newDb)) {
-        std::remove(newDb.c_str());
-        ShowMessage(DownloadFailedText);
+    // The download is written beside the catalogue and checked there, on the worker; until
+    // it has proved to be a catalogue the program can read, tasks.db and the open lists stay
+    // as they are.
+    TSetupDataModule::Outcome outcome;
+    RunOffThread([&](platform::HttpGet::Progress &progress) {
+        outcome = setup->DownloadTasksDbFrom(url, newDb, &progress);
+    });
+    if (m_closeWhenDone) {
+        close();
+        return;
+    }
+    if (!outcome.ok) {
+        QString text = DownloadFailedText;
+        if (!outcome.message.empty())
+            text += Paragraph + Text(outcome.message);
+        if (!outcome.reasons.empty())
+            text += QStringLiteral("\n") + Text(TCatalogueCheck::JoinReasons(outcome.reasons));
+        ShowMessage(text);
         return;
     }
 
     // Between closing and reopening the catalogue nothing may process events: a timer or a
     // click would read a closed list. The rename swaps the file in one step, so tasks.db is
     // there at every moment, old or new.
-    TasksDataModule->conTasks.close();
-    const bool replaced = ReplaceFile(newDb, tasksDb);
-    bool reopened = true;
-    try {
-        TasksDataModule->Connect();
-    } catch (const std::exception &) {
-        reopened = false;
-    }
-    if (!replaced)
-        std::remove(newDb.c_str());
-    if (!replaced || !reopened) {
+    std::string error;
+    const TSetupDataModule::InstallResult result = TSetupDataModule::InstallTasksDb(
+        newDb, tasksDb, [] { TasksDataModule->conTasks.close(); }, [] { TasksDataModule->Connect(); }, ReplaceFile,
+        error);
+    switch (result) {
+    case TSetupDataModule::InstallResult::Installed:
+        ShowMessage(SuccessText);
+        accept();
+        return;
+    case TSetupDataModule::InstallResult::RestoredOld:
+        ShowMessage(RestoredText + Paragraph + Text(error));
+        return;
+    case TSetupDataModule::InstallResult::NotReplaced:
+    case TSetupDataModule::InstallResult::Broken:
         ShowMessage(ReplaceFailedText);
         return;
     }
-    ShowMessage(SuccessText);
-    accept();
 }
 
 void TfrmUpdate::btnCloseClick()
 {
     close();
+}
+
+void TfrmUpdate::reject()
+{
+    // A running request is cancelled first; the dialog closes when it has stopped.
+    if (m_progress) {
+        m_progress->cancel = true;
+        m_closeWhenDone = true;
+        return;
+    }
+    QDialog::reject();
 }

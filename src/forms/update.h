@@ -2,6 +2,7 @@
 
 // own
 #include "platform/dataset.h"
+#include "platform/httpget.h"
 // Qt
 #include <QDialog>
 #include <QPointer>
@@ -13,11 +14,13 @@
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 // The dialog "Обновление": shows the catalogue's version, asks the update service whether a
 // newer catalogue exists and installs it in place of tasks.db. A download that is not a
-// whole, readable catalogue never touches tasks.db.
+// catalogue the program can read never touches tasks.db. The requests run on a worker
+// thread: the window stays alive, shows the progress, and "Закрыть" cancels them.
 class TfrmUpdate : public QDialog
 {
 public:
@@ -31,6 +34,8 @@ public:
     QPlainTextEdit *memInfo = nullptr;
     QPushButton *btnUpdate = nullptr;
     QPushButton *btnClose = nullptr;
+    // Shown while a request runs.
+    QProgressBar *prgTransfer = nullptr;
 
     // Puts tasks.new.db in place of tasks.db; TSetupDataModule::ReplaceFile unless a test
     // needs the replacement to fail.
@@ -40,7 +45,11 @@ public:
     void Init();
     void btnCheckUpdateClick();
     void btnUpdateClick();
+    // Cancels a running request first; the dialog closes once it has stopped.
     void btnCloseClick();
+    void reject() override;
+    // True while a request runs on the worker thread.
+    bool IsBusy() const { return m_progress != nullptr; }
 
     // Every message of the dialog: a modal box with one OK button.
     void ShowMessage(const QString &AText);
@@ -48,6 +57,13 @@ public:
 private:
     void BindVersion();
     void ShowVersion();
+    // Runs AWork on a worker thread and waits for it with the window alive; AWork gets
+    // the transfer's shared state.
+    void RunOffThread(const std::function<void(platform::HttpGet::Progress &)> &AWork);
+    void ShowProgress();
+
+    platform::HttpGet::Progress *m_progress = nullptr;
+    bool m_closeWhenDone = false;
 
     QPointer<platform::Dataset> m_version;
 };

@@ -116,9 +116,14 @@ TTasksDataModule::TTasksDataModule()
 
 void TTasksDataModule::Connect()
 {
+    ConnectTo(platform::ExecutableDir() + "tasks.db");
+}
+
+void TTasksDataModule::ConnectTo(const std::string &APath)
+{
     ++FConnectCount;
     conTasks.close();
-    conTasks.setDatabasePath(platform::ExecutableDir() + "tasks.db");
+    conTasks.setDatabasePath(APath);
     conTasks.open();
     for (platform::Dataset *list :
          {&qryTime, &qrySound, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,

@@ -46,6 +46,8 @@ public:
 
     // Opens tasks.db beside the executable and every list; qryVersion stands on its last row.
     void Connect();
+    // The same with the file at APath.
+    void ConnectTo(const std::string &APath);
     // How many times the catalogue has been opened: reopened lists stand on their first rows.
     int ConnectCount() const { return FConnectCount; }
     // Re-reads AQuery and makes the row with id AId current; its last row when there is none.

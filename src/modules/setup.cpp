@@ -3,116 +3,22 @@
 #include "modules/dboptions.h"
 // Qt
 #include <QByteArray>
-// third-party
-#include <curl/curl.h>
-#include <sqlite3.h>
 // std
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <utility>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 TSetupDataModule *SetupDataModule = nullptr;
 
 namespace {
 
-void InitCurlOnce()
-{
-    static const bool initialized = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialized;
-}
-
-struct Transfer {
-    using Clock = std::chrono::steady_clock;
-
-    std::string body;
-    curl_off_t received = 0;
-    Clock::time_point lastByte = Clock::now();
-    long stallSeconds = 30;
-};
-
-size_t WriteBody(char *data, size_t size, size_t count, void *userData)
-{
-    auto *transfer = static_cast<Transfer *>(userData);
-    try {
-        transfer->body.append(data, size * count);
-    } catch (const std::exception &) {
-        return 0; // out of memory: a short count makes libcurl fail the transfer
-    }
-    return size * count;
-}
-
-// libcurl's low-speed check averages over a few seconds, so a stall that follows a burst of
-// bytes is noticed late; this counts the time since the last byte itself. libcurl calls it
-// about once a second even while nothing arrives.
-int WatchStall(void *userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t)
-{
-    auto *transfer = static_cast<Transfer *>(userData);
-    const auto now = Transfer::Clock::now();
-    if (downloaded != transfer->received) {
-        transfer->received = downloaded;
-        transfer->lastByte = now;
-        return 0;
-    }
-    return now - transfer->lastByte >= std::chrono::seconds(transfer->stallSeconds) ? 1 : 0;
-}
-
-struct ReadOnlyDb {
-    explicit ReadOnlyDb(const std::string &path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-    }
-    ~ReadOnlyDb() { sqlite3_close(db); }
-    ReadOnlyDb(const ReadOnlyDb &) = delete;
-    ReadOnlyDb &operator=(const ReadOnlyDb &) = delete;
-
-    sqlite3 *db = nullptr;
-};
-
-// The first column of every row sql gives for the text parameter; false on any error.
-bool ReadColumn(sqlite3 *db, const char *sql, const std::string &param, std::vector<std::string> &values)
-{
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        return false;
-    if (!param.empty())
-        sqlite3_bind_text(stmt, 1, param.c_str(), -1, SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-        values.emplace_back(text ? text : "");
-    }
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
-}
-
-// Every table and column the program reads from the catalogue.
-const std::vector<std::pair<const char *, std::vector<const char *>>> &CatalogueColumns()
-{
-    static const std::vector<std::pair<const char *, std::vector<const char *>>> columns = {
-        {"tCategories", {"id", "name", "isDeleted", "orderNumber"}},
-        {"tTasks", {"id", "name", "categoryId", "isDeleted", "orderNumber", "questions", "answers"}},
-        {"tLevels", {"id", "name", "DefExpositionId", "DefTimeToSearchId", "DefQuestionCountId"}},
-        {"tExpositions", {"id", "name"}},
-        {"tTimeToSearchs", {"id", "name"}},
-        {"tQuestionCounts", {"id", "name"}},
-        {"tTimes", {"id", "name"}},
-        {"tSounds", {"id", "name"}},
-        {"tSpeeds", {"id", "name"}},
-        {"tTargetTypes", {"id", "name"}},
-        {"tThems", {"id", "name", "key"}},
-        {"tScreens", {"id", "name", "key"}},
-        {"tVersions", {"id"}},
-    };
-    return columns;
-}
+const char *const CheckPath = "/quillomar/api/update.php?a=check&versionId=";
+const char *const DownloadPath = "/quillomar/api/update.php?a=update";
 
 std::string FolderOf(const std::string &path)
 {
@@ -122,35 +28,138 @@ std::string FolderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string SystemError(int error)
+{
+    return std::strerror(error);
+}
+
+bool WriteAll(int fd, const char *data, size_t size, std::string *error)
+{
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (error)
+                *error = n < 0 ? SystemError(errno) : "нет места на диске";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Makes AKeep another name of ASource (a hard link), or a copy where the file system has no
+// links (some network shares).
+bool KeepCopy(const std::string &ASource, const std::string &AKeep, std::string &AError)
+{
+    struct stat info {};
+    if (::lstat(AKeep.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            AError = "на месте «" + AKeep + "» лежит не файл";
+            return false;
+        }
+        ::unlink(AKeep.c_str());
+    }
+    if (::link(ASource.c_str(), AKeep.c_str()) == 0)
+        return true;
+    const int in = ::open(ASource.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) {
+        AError = "«" + ASource + "»: " + SystemError(errno);
+        return false;
+    }
+    const int out = TSetupDataModule::CreateOwnFile(AKeep, &AError);
+    bool ok = out >= 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            AError = "«" + ASource + "»: " + SystemError(errno);
+            ok = false;
+            break;
+        }
+        ok = WriteAll(out, buffer, static_cast<size_t>(n), &AError);
+    }
+    ::close(in);
+    if (out >= 0) {
+        ok = ::fsync(out) == 0 && ok;
+        ok = ::close(out) == 0 && ok;
+    }
+    if (!ok && out >= 0)
+        ::unlink(AKeep.c_str());
+    return ok;
+}
+
+std::string Megabytes(int64_t bytes)
+{
+    return std::to_string(bytes / (1024 * 1024)) + " МБ";
+}
+
 } // namespace
 
-std::string TSetupDataModule::GetFromURL(const std::string &AURL)
+std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &AResult, int64_t AMaxBytes)
 {
-    InitCurlOnce();
-    CURL *curl = curl_easy_init();
-    if (!curl)
+    using Outcome = platform::HttpGet::Outcome;
+    switch (AResult.outcome) {
+    case Outcome::Ok:
         return {};
-    Transfer transfer;
-    transfer.stallSeconds = StallSeconds;
-    curl_easy_setopt(curl, CURLOPT_URL, AURL.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, StallSeconds);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchStall);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    const CURLcode rc = curl_easy_perform(curl);
-    long status = 0;
-    if (rc == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (rc != CURLE_OK || status != 200)
+    case Outcome::NoLibrary:
+        return "Не удалось загрузить библиотеку libcurl, без неё обновление через интернет невозможно. "
+               "Установите пакет libcurl4 (" + AResult.error + ").";
+    case Outcome::HttpStatus:
+        return "Сервис обновления ответил ошибкой (код " + std::to_string(AResult.status) + ").";
+    case Outcome::TooLarge:
+        return "Ответ сервиса обновления больше допустимых "
+            + (AMaxBytes >= 1024 * 1024 ? Megabytes(AMaxBytes) : std::to_string(AMaxBytes) + " байт")
+            + "; загрузка прервана.";
+    case Outcome::Stalled:
+        return "Сервис обновления перестал присылать данные; загрузка прервана.";
+    case Outcome::TimedOut:
+        return "Загрузка длилась слишком долго и прервана.";
+    case Outcome::Cancelled:
+        return "Загрузка отменена.";
+    case Outcome::Failed:
+        break;
+    }
+    return "Сервис обновления недоступен или связь прервалась" + (AResult.error.empty() ? "" : " (" + AResult.error + ")")
+        + ".";
+}
+
+std::string TSetupDataModule::GetFromURL(const std::string &AURL, int64_t AMaxBytes,
+                                         platform::HttpGet::Progress *AProgress, std::string *AError)
+{
+    std::string body;
+    platform::HttpGet::Limits limits;
+    limits.maxBytes = AMaxBytes;
+    limits.connectTimeoutMs = ConnectTimeoutMs;
+    limits.stallSeconds = StallSeconds;
+    limits.totalSeconds = AMaxBytes <= MaxCheckAnswerBytes ? CheckTotalSeconds : DownloadTotalSeconds;
+    const platform::HttpGet::Result result = platform::HttpGet::Get(
+        AURL, limits,
+        [&body](const char *data, size_t size) {
+            body.append(data, size);
+            return true;
+        },
+        AProgress);
+    if (result.outcome != platform::HttpGet::Outcome::Ok) {
+        if (AError)
+            *AError = TransferFailure(result, AMaxBytes);
         return {};
-    return std::move(transfer.body);
+    }
+    return body;
+}
+
+std::string TSetupDataModule::ServiceAddressFrom(std::string AOption)
+{
+    while (!AOption.empty() && AOption.back() == '/')
+        AOption.pop_back();
+    return AOption.empty() ? std::string(DefaultServiceUrl) : AOption;
 }
 
 std::string TSetupDataModule::ServiceAddress()
@@ -158,71 +167,144 @@ std::string TSetupDataModule::ServiceAddress()
     std::string address;
     if (dtmOptions) {
         try {
+            // Read afresh: an administrator may have changed the option while the game runs.
+            if (dtmOptions->qrySettings.isOpen())
+                dtmOptions->qrySettings.refresh();
             address = dtmOptions->GetStringSetting(ServiceUrlSetting);
         } catch (const std::exception &) {
             address.clear(); // options.db not open: the built-in address still works
         }
     }
-    while (!address.empty() && address.back() == '/')
-        address.pop_back();
-    return address.empty() ? std::string(DefaultServiceUrl) : address;
+    return ServiceAddressFrom(address);
 }
 
-std::string TSetupDataModule::GetRemoteVersionInfo(const std::string &AVersionId)
+std::string TSetupDataModule::CheckUrl(const std::string &AVersionId)
 {
     const QByteArray version = QByteArray::fromStdString(AVersionId).toPercentEncoding();
-    return GetFromURL(ServiceAddress() + "/quillomar/api/update.php?a=check&versionId=" + version.toStdString());
+    return ServiceAddress() + CheckPath + version.toStdString();
+}
+
+std::string TSetupDataModule::DownloadUrl()
+{
+    return ServiceAddress() + DownloadPath;
+}
+
+std::string TSetupDataModule::GetRemoteVersionInfo(const std::string &AVersionId, platform::HttpGet::Progress *AProgress,
+                                                   std::string *AError)
+{
+    return GetFromURL(CheckUrl(AVersionId), MaxCheckAnswerBytes, AProgress, AError);
 }
 
 std::string TSetupDataModule::GetRemoteTasksDb()
 {
-    return GetFromURL(ServiceAddress() + "/quillomar/api/update.php?a=update");
+    return GetFromURL(DownloadUrl());
+}
+
+TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDb(const std::string &ANewPath,
+                                                            platform::HttpGet::Progress *AProgress)
+{
+    return DownloadTasksDbFrom(DownloadUrl(), ANewPath, AProgress);
+}
+
+TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::string &AURL, const std::string &ANewPath,
+                                                                platform::HttpGet::Progress *AProgress)
+{
+    Outcome outcome;
+    std::string error;
+    const int fd = CreateOwnFile(ANewPath, &error);
+    if (fd < 0) {
+        outcome.message = "Не удалось создать файл «" + ANewPath + "»: " + error;
+        return outcome;
+    }
+    platform::HttpGet::Limits limits;
+    limits.maxBytes = MaxTasksDbBytes;
+    limits.connectTimeoutMs = ConnectTimeoutMs;
+    limits.stallSeconds = StallSeconds;
+    limits.totalSeconds = DownloadTotalSeconds;
+    int64_t received = 0;
+    std::string writeError;
+    // The body goes straight to the file: memory stays flat whatever the service sends.
+    const platform::HttpGet::Result result = platform::HttpGet::Get(
+        AURL, limits,
+        [&](const char *data, size_t size) {
+            received += static_cast<int64_t>(size);
+            return WriteAll(fd, data, size, &writeError);
+        },
+        AProgress);
+    bool written = writeError.empty();
+    if (result.outcome == platform::HttpGet::Outcome::Ok && written) {
+        if (::fsync(fd) != 0) {
+            writeError = SystemError(errno);
+            written = false;
+        }
+    }
+    if (::close(fd) != 0 && written) {
+        writeError = SystemError(errno);
+        written = false;
+    }
+
+    if (!written) {
+        outcome.message = "Не удалось записать файл «" + ANewPath + "»: " + writeError;
+    } else if (result.outcome != platform::HttpGet::Outcome::Ok) {
+        outcome.cancelled = result.outcome == platform::HttpGet::Outcome::Cancelled;
+        outcome.message = TransferFailure(result, MaxTasksDbBytes);
+    } else if (received < MinTasksDbSize) {
+        outcome.message = "Сервис обновления прислал " + std::to_string(received)
+            + " байт: это не каталог заданий.";
+    } else {
+        outcome.reasons = CheckTasksDb(ANewPath);
+        if (outcome.reasons.empty()) {
+            outcome.ok = true;
+            return outcome;
+        }
+        outcome.message = "Скачанный каталог заданий не подходит.";
+    }
+    // The file is ours (created above), so removing it cannot remove anyone else's.
+    ::unlink(ANewPath.c_str());
+    return outcome;
+}
+
+std::vector<std::string> TSetupDataModule::CheckTasksDb(const std::string &APath) const
+{
+    return TCatalogueCheck(PicturesDir.empty() ? TCatalogueCheck::DefaultPicturesDir() : PicturesDir).Check(APath);
+}
+
+int TSetupDataModule::CreateOwnFile(const std::string &APath, std::string *AError)
+{
+    struct stat info {};
+    if (::lstat(APath.c_str(), &info) == 0) {
+        // Left over from an earlier attempt: ours to remove, but only a plain file. A link
+        // planted here could point at any file the user may write.
+        if (!S_ISREG(info.st_mode)) {
+            if (AError)
+                *AError = "на этом месте лежит не обычный файл (ссылка, папка или устройство); удалите его";
+            return -1;
+        }
+        if (::unlink(APath.c_str()) != 0) {
+            if (AError)
+                *AError = SystemError(errno);
+            return -1;
+        }
+    }
+    const int fd = ::open(APath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && AError)
+        *AError = SystemError(errno);
+    return fd;
 }
 
 bool TSetupDataModule::WriteFileSynced(const std::string &APath, const std::string &AData)
 {
-    const int fd = ::open(APath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = CreateOwnFile(APath);
     if (fd < 0)
         return false;
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < AData.size()) {
-        const ssize_t n = ::write(fd, AData.data() + written, AData.size() - written);
-        if (n > 0)
-            written += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
+    bool ok = WriteAll(fd, AData.data(), AData.size(), nullptr);
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)
         ok = false;
+    if (!ok)
+        ::unlink(APath.c_str());
     return ok;
-}
-
-bool TSetupDataModule::IsValidTasksDb(const std::string &APath)
-{
-    ReadOnlyDb file(APath);
-    if (!file.db)
-        return false;
-    std::vector<std::string> check;
-    if (!ReadColumn(file.db, "PRAGMA quick_check", {}, check) || check != std::vector<std::string>{"ok"})
-        return false;
-    for (const auto &[table, wanted] : CatalogueColumns()) {
-        std::vector<std::string> columns;
-        if (!ReadColumn(file.db, "SELECT name FROM pragma_table_info(?1)", table, columns))
-            return false;
-        for (const char *column : wanted) {
-            bool found = false;
-            for (const std::string &present : columns)
-                found = found || sqlite3_stricmp(present.c_str(), column) == 0;
-            if (!found)
-                return false;
-        }
-    }
-    return true;
 }
 
 bool TSetupDataModule::ReplaceFile(const std::string &AFrom, const std::string &ATo)
@@ -236,4 +318,55 @@ bool TSetupDataModule::ReplaceFile(const std::string &AFrom, const std::string &
         ::close(dir);
     }
     return true;
+}
+
+TSetupDataModule::InstallResult TSetupDataModule::InstallTasksDb(
+    const std::string &ANewDb, const std::string &ATasksDb, const std::function<void()> &AClose,
+    const std::function<void()> &AReopen, const std::function<bool(const std::string &, const std::string &)> &AReplace,
+    std::string &AError)
+{
+    const std::string oldDb = FolderOf(ATasksDb) + "/tasks.old.db";
+    auto reopenOld = [&]() {
+        try {
+            AReopen();
+            return InstallResult::NotReplaced;
+        } catch (const std::exception &error) {
+            AError = error.what();
+            return InstallResult::Broken;
+        }
+    };
+
+    AClose();
+    // tasks.db stays in place all along; tasks.old.db is a second name for it until the
+    // new catalogue has been read. A folder that has lost its catalogue simply gets one.
+    struct stat info {};
+    const bool hadOld = ::lstat(ATasksDb.c_str(), &info) == 0 || errno != ENOENT;
+    if (hadOld && !KeepCopy(ATasksDb, oldDb, AError)) {
+        ::unlink(ANewDb.c_str());
+        return reopenOld();
+    }
+    if (!AReplace(ANewDb, ATasksDb)) {
+        if (AError.empty())
+            AError = SystemError(errno);
+        ::unlink(oldDb.c_str());
+        ::unlink(ANewDb.c_str());
+        return reopenOld();
+    }
+    try {
+        AReopen();
+        ::unlink(oldDb.c_str());
+        return InstallResult::Installed;
+    } catch (const std::exception &error) {
+        AError = error.what();
+    }
+    AClose();
+    if (!hadOld || !ReplaceFile(oldDb, ATasksDb))
+        return InstallResult::Broken;
+    try {
+        AReopen();
+        return InstallResult::RestoredOld;
+    } catch (const std::exception &error) {
+        AError += std::string("\n") + error.what();
+        return InstallResult::Broken;
+    }
 }

@@ -1,10 +1,18 @@
 #pragma once
 
+// own
+#include "modules/cataloguecheck.h"
+#include "platform/httpget.h"
 // std
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
-// The online update of the task catalogue: talks to the update service over HTTP and handles
-// the catalogue file a download brings.
+// The online update of the task catalogue: talks to the update service over HTTP, brings a
+// new catalogue into a file of its own beside tasks.db, has it checked, and puts it in place
+// so that the old one comes back whenever the new one cannot be read. Every step may run on
+// a worker thread except InstallTasksDb, which closes and reopens the program's lists.
 class TSetupDataModule
 {
 public:
@@ -14,33 +22,82 @@ public:
     static constexpr const char *ServiceUrlSetting = "UpdateServiceUrl";
     static constexpr long ConnectTimeoutMs = 3000;
     // A download smaller than this cannot be a catalogue.
-    static constexpr size_t MinTasksDbSize = 1000;
+    static constexpr int64_t MinTasksDbSize = 1000;
+    // A download larger than this is cut off: the largest catalogue the check accepts.
+    static constexpr int64_t MaxTasksDbBytes = TCatalogueCheck::MaxFileBytes;
+    // The check's answer is a status byte and a short message; more is not read.
+    static constexpr int64_t MaxCheckAnswerBytes = 4096;
 
-    // A transfer gives up after this many seconds without a single byte; it has no other
-    // time limit, so a large catalogue over a slow line still arrives.
+    // A transfer gives up after this many seconds without a single byte...
     long StallSeconds = 30;
+    // ...and after this many seconds in all: the check, and the download.
+    long CheckTotalSeconds = 30;
+    long DownloadTotalSeconds = 600;
+    // Where the check looks for the themes' pictures; empty: beside the executable.
+    std::string PicturesDir;
 
-    // One GET of AURL. The body byte for byte when the answer is 200, otherwise (no
-    // connection, time-out, stall, other status, read error) the empty text.
-    std::string GetFromURL(const std::string &AURL);
+    // How a download or a check ended, with the Russian words for the user.
+    struct Outcome {
+        bool ok = false;
+        bool cancelled = false;
+        // Why it failed, one line; empty on success.
+        std::string message;
+        // The catalogue check's reasons when the file was refused.
+        std::vector<std::string> reasons;
+    };
+
+    // One GET of AURL, the body read up to AMaxBytes. The body byte for byte when the answer
+    // is 200, otherwise (no connection, time-out, stall, other status, too long) empty.
+    std::string GetFromURL(const std::string &AURL, int64_t AMaxBytes = MaxTasksDbBytes,
+                           platform::HttpGet::Progress *AProgress = nullptr, std::string *AError = nullptr);
     // The service's word on the catalogue version AVersionId: its first byte is '2' when a
     // newer catalogue is offered, the rest a message for the user. Empty when unavailable.
-    std::string GetRemoteVersionInfo(const std::string &AVersionId);
-    // The newest catalogue file; empty when unavailable.
+    // The service's address is read from options.db at every call.
+    std::string GetRemoteVersionInfo(const std::string &AVersionId, platform::HttpGet::Progress *AProgress = nullptr,
+                                     std::string *AError = nullptr);
+    // The addresses of the two requests, at the service's address of this moment.
+    std::string CheckUrl(const std::string &AVersionId);
+    std::string DownloadUrl();
+    // The newest catalogue file in memory; empty when unavailable.
     std::string GetRemoteTasksDb();
+    // The newest catalogue into ANewPath, created by this call (see CreateOwnFile), checked
+    // with CheckTasksDb. On any failure ANewPath is removed again.
+    Outcome DownloadTasksDb(const std::string &ANewPath, platform::HttpGet::Progress *AProgress = nullptr);
+    Outcome DownloadTasksDbFrom(const std::string &AURL, const std::string &ANewPath,
+                                platform::HttpGet::Progress *AProgress = nullptr);
+    // The catalogue check with this module's pictures folder.
+    std::vector<std::string> CheckTasksDb(const std::string &APath) const;
     // The service's address: the UpdateServiceUrl option, DefaultServiceUrl when it is
     // missing or empty. A trailing '/' is dropped.
     std::string ServiceAddress();
+    static std::string ServiceAddressFrom(std::string AOption);
 
-    // Writes AData to APath (created or truncated) and forces it to the disk; false when the
-    // file could not be written whole.
+    // Creates APath for writing, never through a link: a stale regular file of that name is
+    // removed first, anything else in its place (a link, a folder, a device) is refused.
+    // The descriptor, or -1 with the reason in AError.
+    static int CreateOwnFile(const std::string &APath, std::string *AError = nullptr);
+    // Writes AData to a file made by CreateOwnFile and forces it to the disk; false (and no
+    // file left) when it could not be written whole.
     static bool WriteFileSynced(const std::string &APath, const std::string &AData);
-    // True when APath opens read-only as an SQLite file that passes a quick check and has
-    // every table and column the program reads.
-    static bool IsValidTasksDb(const std::string &APath);
     // Puts AFrom in place of ATo in one step, so ATo is never missing; on failure both stay
     // as they were. The folder is synced afterwards.
     static bool ReplaceFile(const std::string &AFrom, const std::string &ATo);
+
+    enum class InstallResult {
+        Installed,   // the new catalogue is in place and read
+        NotReplaced, // the files could not be swapped; the old catalogue is read again
+        RestoredOld, // the new catalogue could not be read; the old one is back and read
+        Broken,      // not even the old catalogue could be read again
+    };
+    // Puts the checked ANewDb in place of ATasksDb. The old file is kept (as tasks.old.db)
+    // until AReopen has read the new one; when AReopen fails, the old one is put back and
+    // read again. AClose runs before the swap. AError: the engine's or system's words.
+    static InstallResult InstallTasksDb(const std::string &ANewDb, const std::string &ATasksDb,
+                                        const std::function<void()> &AClose, const std::function<void()> &AReopen,
+                                        const std::function<bool(const std::string &, const std::string &)> &AReplace,
+                                        std::string &AError);
+    // The Russian words for a transfer that did not bring the file.
+    static std::string TransferFailure(const platform::HttpGet::Result &AResult, int64_t AMaxBytes);
 };
 
 extern TSetupDataModule *SetupDataModule;

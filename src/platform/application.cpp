@@ -41,7 +41,10 @@ void Application::ReportError(const QString &text)
         ErrorReporter(text);
         return;
     }
-    QMessageBox::critical(activeWindow(), applicationName(), text);
+    QMessageBox box(QMessageBox::Critical, applicationName(), text, QMessageBox::Ok, activeWindow());
+    // Error texts carry file names and the engine's words: plain text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace platform

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the real program twice under a virtual X server: with the delivered catalogue it shows
+# its window without having loaded libcurl; with a catalogue that breaks the game (a view in
+# place of a lookup list, copied in by hand) it names what is wrong in a message box and ends
+# with a failure status, without opening the window.
+set -euo pipefail
+
+app_dir=${1:?usage: startup-catalogue.sh APP_DIR}
+source "$(dirname "$0")/session.sh"
+start_session "$app_dir"
+
+start_program
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
+[ -n "$window" ] || { echo "the window did not appear"; cat "$work/quillomar.log"; exit 1; }
+if grep -q libcurl "/proc/$app_pid/maps"; then
+    echo "libcurl was loaded at start-up"
+    exit 1
+fi
+xdotool windowclose "$window" 2>/dev/null || kill "$app_pid"
+for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+
+sqlite3 "$work/tasks.db" "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;"
+before=$(sha256sum "$work/tasks.db")
+start_program
+timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' >/dev/null ||
+    { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }
+sleep 1
+box=$(xdotool search --onlyvisible --name '^Quillomar$' | tail -n 1)
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+
+status=0
+for _ in $(seq 100); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid" || status=$?
+        app_pid=""
+        break
+    fi
+    sleep 0.1
+done
+[ -z "$app_pid" ] || { echo "the program did not end after the message"; exit 1; }
+[ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
+grep -q "представление (VIEW) «tSounds»" "$work/quillomar.log" ||
+    { echo "the reason was not named:"; cat "$work/quillomar.log"; exit 1; }
+[ "$(sha256sum "$work/tasks.db")" = "$before" ] || { echo "tasks.db was changed"; exit 1; }
+echo "normal start without libcurl; the broken catalogue was named and the program ended with status $status"

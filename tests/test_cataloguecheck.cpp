@@ -1,0 +1,334 @@
+// The catalogue check: crafted catalogues brought by the real download path from a server on
+// 127.0.0.1 are each refused with their reason while tasks.db stays as it was, and the
+// administrator's tool (the built quillomar-admin) checks and updates a program folder.
+
+// own
+#include "modules/cataloguecheck.h"
+#include "modules/dbtasks.h"
+#include "modules/setup.h"
+#include "testdata.h"
+#include "updateservers.h"
+// Qt
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+// third-party
+#include <gtest/gtest.h>
+#include <httplib.h>
+// std
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using testdata::execSql;
+using testdata::readFile;
+using namespace testservers;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A long text of n Cyrillic letters, in SQL.
+std::string LongText(int n)
+{
+    return "replace(hex(zeroblob(" + std::to_string(n / 2) + ")), '0', 'я')";
+}
+
+struct Crafted {
+    const char *name;
+    std::string sql;    // run on the newer catalogue
+    std::string reason; // a part of one of the reasons given
+};
+
+void PrintTo(const Crafted &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::vector<Crafted> &CraftedCatalogues()
+{
+    static const std::vector<Crafted> cases = {
+        {"viewInPlaceOfALookupList",
+         "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;", "представление (VIEW) «tSounds»"},
+        {"endlessRecursiveView",
+         "DROP TABLE tTimes; CREATE VIEW tTimes AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+         "SELECT x AS id, 'минут' AS name FROM n;",
+         "представление (VIEW) «tTimes»"},
+        {"trigger", "CREATE TRIGGER tClean AFTER INSERT ON tVersions BEGIN DELETE FROM tTasks; END;", "триггер «tClean»"},
+        {"emptyLookupList", "DELETE FROM tTargetTypes;", "(таблица tTargetTypes) пуст"},
+        {"noVersion", "DELETE FROM tVersions;", "(таблица tVersions) пуст"},
+        {"defaultRowMissing", "DELETE FROM tTimes WHERE id = 10;", "(таблица tTimes) нет строки с id 10"},
+        {"themeWithoutPictures", "INSERT INTO tThems (id, name, key) VALUES (9, 'Фиолетовая', 'violet');",
+         "нет картинки «modern-screen-violet.png»"},
+        {"themeKeyLeavingTheFolder", "UPDATE tThems SET key = '../images/blue' WHERE id = 2;", "недопустимый ключ"},
+        {"taskOfAMissingSubject", "UPDATE tTasks SET categoryId = 99 WHERE id = 3;",
+         "задание с id 3 относится к несуществующему предмету"},
+        {"noSubjects", "DELETE FROM tCategories;", "нет ни одного предмета"},
+        {"noTasks", "DELETE FROM tTasks;", "нет ни одного задания"},
+        {"subjectWithoutTasks", "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (8, 'Пусто', 0, 8);",
+         "в предмете с id 8 нет ни одного задания"},
+        {"durationMinusOne", "INSERT INTO tTimes (id, name) VALUES (-1, 'минус минута');", "длительность игры -1 мин."},
+        {"durationHuge", "INSERT INTO tTimes (id, name) VALUES (2147483647, 'вечность');",
+         "длительность игры 2147483647 мин."},
+        {"idOutOfRange", "INSERT INTO tSpeeds (id, name) VALUES (5000000, 'быстро');", "недопустимый id 5000000"},
+        {"duplicateIds", "DROP TABLE tSpeeds; CREATE TABLE tSpeeds (id, name); INSERT INTO tSpeeds VALUES (10, 'a'), (10, 'b');",
+         "в таблице tSpeeds id повторяются"},
+        {"noSearchTimeInRange", "DELETE FROM tTimeToSearchs WHERE id <= 30; INSERT INTO tTimeToSearchs VALUES (40, 'долго');",
+         "нет ни одного времени от 2 до 30 секунд"},
+        {"levelPointsNowhere", "UPDATE tLevels SET DefQuestionCountId = 77 WHERE id = 2;",
+         "уровень с id 2 ссылается на отсутствующее значение"},
+        {"tooManyTasks",
+         "INSERT INTO tTasks (id, name, categoryId, isDeleted, orderNumber, questions, answers) "
+         "WITH RECURSIVE n(i) AS (SELECT 2000 UNION ALL SELECT i + 1 FROM n WHERE i < 12500) "
+         "SELECT i, 'Задание', 1, 0, i, 'a|b', 'c|d' FROM n;",
+         "в таблице tTasks слишком много строк"},
+        {"tooManyItems", "UPDATE tTasks SET questions = replace(hex(zeroblob(600)), '0', 'а|') || 'б', answers = '' WHERE id = 4;",
+         "в задании с id 4 слишком много вопросов"},
+        {"questionTooLong", "UPDATE tTasks SET questions = questions || '|' || " + LongText(300) + " WHERE id = 5;",
+         "в задании с id 5 есть вопрос или ответ длиннее 200 знаков"},
+        {"questionOf20Megabytes", "UPDATE tTasks SET questions = " + LongText(10 * 1024 * 1024) + " WHERE id = 6;",
+         "слишком длин"},
+        {"nameTooLong", "UPDATE tCategories SET name = " + LongText(1000) + " WHERE id = 2;",
+         "в таблице tCategories у строки с id 2 слишком длинное название"},
+        {"fewerAnswersThanQuestions", "UPDATE tTasks SET answers = 'а|б' WHERE id = 1;",
+         "в задании с id 1 ответов меньше, чем вопросов"},
+        {"generatedColumn",
+         "DROP TABLE tScreens; CREATE TABLE tScreens (id INTEGER PRIMARY KEY, name TEXT, key TEXT AS ('modern')); "
+         "INSERT INTO tScreens (id, name) VALUES (1, 'Экран');",
+         "вычисляемый столбец «key»"},
+        {"virtualTable", "DROP TABLE tSpeeds; CREATE VIRTUAL TABLE tSpeeds USING fts4(id, name);",
+         "виртуальная таблица «tSpeeds»"},
+        {"writeAheadLog", "PRAGMA journal_mode = WAL;", "режиме журнала WAL"},
+        {"missingTable", "DROP TABLE tScreens;", "нет таблицы tScreens"},
+    };
+    return cases;
+}
+
+// A program folder with the delivered catalogue, and a server that hands out whatever the
+// test puts up.
+class CraftedDownloadTest : public ::testing::TestWithParam<Crafted>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(served.isValid());
+        ASSERT_GT(server.port(), 0);
+        setup.PicturesDir = testdata::appPath("images/");
+        oldTasksDb = readFile(folder.tasksDb());
+    }
+    // Serves the newer catalogue spoiled by sql.
+    void serve(const std::string &sql)
+    {
+        const std::string path = served.path().toStdString() + "/crafted.db";
+        const auto bytes = std::make_shared<std::string>(MakeCatalogue(path, NewerCatalogueSql + sql));
+        server.respond([bytes](LocalServer &, const httplib::Request &, httplib::Response &response) {
+            response.set_content(*bytes, "application/octet-stream");
+        });
+    }
+    TSetupDataModule::Outcome download()
+    {
+        return setup.DownloadTasksDbFrom(LocalAddress(server.port()) + "/quillomar/api/update.php?a=update",
+                                         folder.path() + "tasks.new.db");
+    }
+
+    testdata::Folder folder{testdata::Folder::Catalogue::Delivered};
+    QTemporaryDir served;
+    LocalServer server;
+    TSetupDataModule setup;
+    std::string oldTasksDb;
+};
+
+TEST_P(CraftedDownloadTest, isRefusedWithItsReasonAndTasksDbStaysUsable)
+{
+    const Crafted &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(serve(c.sql));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TSetupDataModule::Outcome outcome = download();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.cancelled);
+    const std::string reasons = TCatalogueCheck::JoinReasons(outcome.reasons);
+    EXPECT_NE(reasons.find(c.reason), std::string::npos) << "reasons given:\n" << reasons;
+    EXPECT_LT(elapsed.elapsed(), 20000) << "the check must not run away";
+
+    EXPECT_FALSE(fs::exists(folder.path() + "tasks.new.db"));
+    EXPECT_TRUE(readFile(folder.tasksDb()) == oldTasksDb) << "tasks.db was touched";
+    EXPECT_TRUE(setup.CheckTasksDb(folder.tasksDb()).empty());
+    TTasksDataModule tasks;
+    ASSERT_NO_THROW(tasks.ConnectTo(folder.tasksDb()));
+    EXPECT_EQ(tasks.qryVersion.asString("dbVersion"), std::to_string(DeliveredVersion));
+    EXPECT_GT(tasks.qryTask.recordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, CraftedDownloadTest, ::testing::ValuesIn(CraftedCatalogues()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CraftedDownloadTest, aSoundCatalogueIsAcceptedAndKeptForInstalling)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(""));
+    const TSetupDataModule::Outcome outcome = download();
+    EXPECT_TRUE(outcome.ok) << outcome.message << "\n" << TCatalogueCheck::JoinReasons(outcome.reasons);
+    EXPECT_TRUE(fs::is_regular_file(folder.path() + "tasks.new.db"));
+}
+
+TEST(CatalogueCheck, aFileThatIsNoCatalogueIsNamedForWhatItIs)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    const TCatalogueCheck check(testdata::appPath("images/"));
+    struct Case {
+        const char *name;
+        std::string reason;
+    };
+    {
+        QFile text(QString::fromStdString(base + "text.db"));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray(4096, 'x'));
+    }
+    fs::create_directory(base + "folder.db");
+    for (const Case &c : {Case{"missing.db", "файл не найден"}, Case{"text.db", "не файл базы данных SQLite"},
+                          Case{"folder.db", "не обычный файл"}}) {
+        const std::vector<std::string> reasons = check.Check(base + c.name);
+        ASSERT_EQ(reasons.size(), 1u) << c.name;
+        EXPECT_NE(reasons[0].find(c.reason), std::string::npos) << c.name << ": " << reasons[0];
+    }
+}
+
+TEST(CatalogueCheck, everyProblemIsNamedAtOnce)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/tasks.db";
+    MakeCatalogue(path, "DELETE FROM tSounds; INSERT INTO tTimes VALUES (500, 'долго');"
+                        "UPDATE tTasks SET categoryId = 42 WHERE id = 2;");
+    const std::vector<std::string> reasons = TCatalogueCheck(testdata::appPath("images/")).Check(path);
+    const std::string all = TCatalogueCheck::JoinReasons(reasons);
+    for (const char *part : {"tSounds) пуст", "длительность игры 500", "задание с id 2"})
+        EXPECT_NE(all.find(part), std::string::npos) << part << " missing from:\n" << all;
+}
+
+// ---- quillomar-admin ----
+
+struct AdminRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A program folder of its own for the tool: a copy of the executable (it works on the files
+// beside itself), the build's pictures, the delivered catalogue and options.
+class AdminTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        fs::copy_file(QUILLOMAR_ADMIN_PATH, path("quillomar-admin"));
+        fs::create_directory_symlink(testdata::appPath("images"), path("images"));
+        MakeCatalogue(path("tasks.db"), "");
+        execSql(path("options.db"), readFile(testdata::sourcePath("data/options.sql")));
+        oldTasksDb = readFile(path("tasks.db"));
+    }
+    std::string path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
+    AdminRun admin(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QString::fromStdString(path("quillomar-admin")), arguments);
+        AdminRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+
+    QTemporaryDir dir;
+    std::string oldTasksDb;
+};
+
+TEST_F(AdminTest, catalogueCheckAnswersWithItsStatusAndTheReasons)
+{
+    MakeCatalogue(path("crafted.db"), "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, 'x' AS name;");
+    struct Case {
+        QStringList arguments;
+        int status;
+        std::string out; // a part of what it prints on stdout or stderr
+    };
+    const std::vector<Case> cases = {
+        {{"catalogue", "check", QString::fromStdString(path("tasks.db"))}, 0, "подходит для игры"},
+        {{"catalogue", "check", QString::fromStdString(path("crafted.db"))}, 1, "представление (VIEW) «tSounds»"},
+        {{"catalogue", "check", QString::fromStdString(path("missing.db"))}, 1, "файл не найден"},
+        {{"catalogue", "check"}, 2, "укажите один файл"},
+        {{"catalogue", "check", "--help"}, 0, "Проверяет файл так же, как игра"},
+        {{"catalogue", "update", "--help"}, 0, "UpdateServiceUrl"},
+        {{"catalogue", "--help"}, 0, "check FILE"},
+        {{"--help"}, 0, "catalogue update [URL]"},
+        {{"catalogue", "delete"}, 2, "неизвестная команда «delete»"},
+        {{"results"}, 2, "неизвестная группа команд"},
+        {{}, 2, "Использование"},
+    };
+    for (const Case &c : cases) {
+        const AdminRun run = admin(c.arguments);
+        const std::string said = run.out + run.err;
+        EXPECT_EQ(run.status, c.status) << c.arguments.join(' ').toStdString() << "\n" << said;
+        EXPECT_NE(said.find(c.out), std::string::npos) << c.arguments.join(' ').toStdString() << "\n" << said;
+    }
+}
+
+TEST_F(AdminTest, catalogueUpdateInstallsTheServicesNewerCatalogue)
+{
+    QTemporaryDir served;
+    const std::string servedPath = served.path().toStdString() + "/tasks.db";
+    const std::string newer = MakeCatalogue(servedPath, NewerCatalogueSql);
+    ServiceProcess service(servedPath);
+    ASSERT_GT(service.port, 0);
+    // Without a URL the tool asks the address in options.db beside it.
+    execSql(path("options.db"),
+            "UPDATE tSettings SET stringValue='" + LocalAddress(service.port) + "' WHERE name='UpdateServiceUrl'");
+
+    AdminRun run = admin({"catalogue", "update"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("версия 99"), std::string::npos) << run.out;
+    EXPECT_TRUE(readFile(path("tasks.db")) == newer);
+    EXPECT_FALSE(fs::exists(path("tasks.new.db")));
+    EXPECT_FALSE(fs::exists(path("tasks.old.db")));
+
+    run = admin({"catalogue", "update", QString::fromStdString(LocalAddress(service.port))});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("не требуется"), std::string::npos) << run.out;
+}
+
+TEST_F(AdminTest, catalogueUpdateRefusesACraftedCatalogueAndKeepsTasksDb)
+{
+    LocalServer server;
+    ASSERT_GT(server.port(), 0);
+    QTemporaryDir served;
+    const auto crafted = std::make_shared<std::string>(
+        MakeCatalogue(served.path().toStdString() + "/crafted.db", NewerCatalogueSql + "DELETE FROM tCategories;"));
+    server.respond([crafted](LocalServer &, const httplib::Request &request, httplib::Response &response) {
+        if (request.get_param_value("a") == "check")
+            response.set_content("2Есть новее", "text/plain");
+        else
+            response.set_content(*crafted, "application/octet-stream");
+    });
+    const AdminRun run = admin({"catalogue", "update", QString::fromStdString(LocalAddress(server.port()))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("нет ни одного предмета"), std::string::npos) << run.err;
+    EXPECT_TRUE(readFile(path("tasks.db")) == oldTasksDb);
+    EXPECT_FALSE(fs::exists(path("tasks.new.db")));
+
+    const AdminRun unreachable = admin({"catalogue", "update", QString::fromStdString(LocalAddress(UnusedPort()))});
+    EXPECT_EQ(unreachable.status, 1);
+    EXPECT_NE(unreachable.err.find("не ответил"), std::string::npos) << unreachable.err;
+    const AdminRun notHttp = admin({"catalogue", "update", "file:///etc"});
+    EXPECT_EQ(notHttp.status, 2);
+    EXPECT_TRUE(readFile(path("tasks.db")) == oldTasksDb);
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// quillomar-admin: the administrator's tool for the files of the program folder it lies in.
+//
+//   quillomar-admin catalogue check FILE     is FILE a catalogue the game can use?
+//   quillomar-admin catalogue update [URL]   the newest catalogue from the update service
+//
+// Commands come in groups (catalogue today; the players' server, the tasks and the results
+// may follow); every group and command answers --help. Exit status: 0 done, 1 refused or
+// failed, 2 a command line it does not understand.
+
+// own
+#include "modules/cataloguecheck.h"
+#include "modules/dboptions.h"
+#include "modules/dbtasks.h"
+#include "modules/setup.h"
+#include "platform/appdir.h"
+// std
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+using Args = std::vector<std::string>;
+
+struct Command {
+    const char *name;
+    const char *arguments;
+    const char *summary;
+    const char *help;
+    std::function<int(const Args &)> run;
+};
+
+struct Group {
+    const char *name;
+    const char *summary;
+    std::vector<Command> commands;
+};
+
+bool WantsHelp(const Args &args)
+{
+    for (const std::string &arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+int CatalogueCheck(const Args &args)
+{
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::cerr << "quillomar-admin: укажите один файл каталога: quillomar-admin catalogue check FILE\n";
+        return ExitUsage;
+    }
+    const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(args[0]);
+    if (reasons.empty()) {
+        std::cout << "Каталог «" << args[0] << "» подходит для игры.\n";
+        return ExitOk;
+    }
+    std::cout << "Каталог «" << args[0] << "» не подходит для игры:\n" << TCatalogueCheck::JoinReasons(reasons) << "\n";
+    return ExitFailed;
+}
+
+// The version of the catalogue in place, as the game shows it; empty when it cannot be read.
+std::string InstalledVersion(const std::string &tasksDb)
+{
+    try {
+        TTasksDataModule tasks;
+        tasks.ConnectTo(tasksDb);
+        return tasks.qryVersion.asString("dbVersion");
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+int CatalogueUpdate(const Args &args)
+{
+    if (args.size() > 1 || (!args.empty() && (args[0].empty() || args[0][0] == '-'))) {
+        std::cerr << "quillomar-admin: лишние аргументы: quillomar-admin catalogue update [URL]\n";
+        return ExitUsage;
+    }
+    const std::string folder = platform::ExecutableDir();
+    const std::string tasksDb = folder + "tasks.db";
+    const std::string newDb = folder + "tasks.new.db";
+
+    std::string address;
+    if (!args.empty()) {
+        address = TSetupDataModule::ServiceAddressFrom(args[0]);
+    } else {
+        try {
+            TdtmOptions options;
+            options.Connect();
+            address = TSetupDataModule::ServiceAddressFrom(options.GetStringSetting(TSetupDataModule::ServiceUrlSetting));
+        } catch (const std::exception &error) {
+            std::cerr << "quillomar-admin: не удалось прочитать адрес сервиса обновления из options.db: " << error.what()
+                      << "\nУкажите адрес сами: quillomar-admin catalogue update URL\n";
+            return ExitFailed;
+        }
+    }
+    if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
+        std::cerr << "quillomar-admin: адрес сервиса должен начинаться с http:// или https://: «" << address << "»\n";
+        return ExitUsage;
+    }
+
+    TSetupDataModule setup;
+    const std::string version = InstalledVersion(tasksDb);
+    std::string error;
+    const std::string info = setup.GetFromURL(address + "/quillomar/api/update.php?a=check&versionId=" + version,
+                                              TSetupDataModule::MaxCheckAnswerBytes, nullptr, &error);
+    if (info.empty()) {
+        std::cerr << "quillomar-admin: сервис обновления " << address << " не ответил"
+                  << (error.empty() ? std::string(".") : ": " + error) << "\n";
+        return ExitFailed;
+    }
+    if (info[0] != '2') {
+        std::cout << "Обновление не требуется (версия каталога " << version << "). " << info.substr(1) << "\n";
+        return ExitOk;
+    }
+
+    const TSetupDataModule::Outcome outcome =
+        setup.DownloadTasksDbFrom(address + "/quillomar/api/update.php?a=update", newDb);
+    if (!outcome.ok) {
+        std::cerr << "quillomar-admin: каталог заданий не обновлён. " << outcome.message << "\n";
+        if (!outcome.reasons.empty())
+            std::cerr << TCatalogueCheck::JoinReasons(outcome.reasons) << "\n";
+        return ExitFailed;
+    }
+
+    TTasksDataModule tasks;
+    const TSetupDataModule::InstallResult result = TSetupDataModule::InstallTasksDb(
+        newDb, tasksDb, [&] { tasks.conTasks.close(); }, [&] { tasks.ConnectTo(tasksDb); },
+        TSetupDataModule::ReplaceFile, error);
+    switch (result) {
+    case TSetupDataModule::InstallResult::Installed:
+        std::cout << "Каталог заданий обновлён: версия " << tasks.qryVersion.asString("dbVersion") << ".\n";
+        return ExitOk;
+    case TSetupDataModule::InstallResult::NotReplaced:
+        std::cerr << "quillomar-admin: не удалось заменить " << tasksDb
+                  << " (нет прав на запись в папку программы, или файл занят другой программой). Прежний каталог "
+                     "остался на месте.\n";
+        break;
+    case TSetupDataModule::InstallResult::RestoredOld:
+        std::cerr << "quillomar-admin: новый каталог не читается, прежний возвращён на место: " << error << "\n";
+        break;
+    case TSetupDataModule::InstallResult::Broken:
+        std::cerr << "quillomar-admin: каталог заданий " << tasksDb << " не читается: " << error << "\n";
+        break;
+    }
+    return ExitFailed;
+}
+
+const std::vector<Group> &Groups()
+{
+    static const std::vector<Group> groups = {
+        {"catalogue",
+         "каталог заданий tasks.db",
+         {
+             {"check", "FILE", "проверить, подходит ли файл FILE как каталог заданий",
+              "Проверяет файл так же, как игра при запуске и при обновлении: открывает его, читает\n"
+              "все списки и сверяет их с пределами (число заданий, длина текстов, длительность игры,\n"
+              "картинки цветовых тем в папке images рядом с программой).\n"
+              "Выводит причины, по которым файл не подходит. Код выхода: 0 подходит, 1 не подходит.",
+              CatalogueCheck},
+             {"update", "[URL]", "скачать новый каталог с сервиса обновления и установить его",
+              "Спрашивает сервис обновления, есть ли каталог новее, скачивает его, проверяет и ставит\n"
+              "на место tasks.db в папке программы, как это делает окно «Обновление» игры.\n"
+              "URL: адрес сервиса (например http://192.0.2.10:8080); без него берётся параметр\n"
+              "UpdateServiceUrl из options.db рядом с программой.\n"
+              "Код выхода: 0 каталог обновлён или обновление не нужно, 1 ошибка.",
+              CatalogueUpdate},
+         }},
+    };
+    return groups;
+}
+
+void PrintUsage(std::ostream &out)
+{
+    out << "Использование: quillomar-admin ГРУППА КОМАНДА [АРГУМЕНТЫ]\n\nГруппы и команды:\n";
+    for (const Group &group : Groups()) {
+        out << "  " << group.name << " — " << group.summary << "\n";
+        for (const Command &command : group.commands)
+            out << "    " << group.name << " " << command.name << " " << command.arguments << "\n        "
+                << command.summary << "\n";
+    }
+    out << "\nПодробнее: quillomar-admin ГРУППА КОМАНДА --help\n";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const Args args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(std::cerr);
+        return ExitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+        PrintUsage(std::cout);
+        return ExitOk;
+    }
+    for (const Group &group : Groups()) {
+        if (args[0] != group.name)
+            continue;
+        if (args.size() < 2 || args[1] == "--help" || args[1] == "-h") {
+            std::ostream &out = args.size() < 2 ? std::cerr : std::cout;
+            out << "Использование: quillomar-admin " << group.name << " КОМАНДА\n\nКоманды:\n";
+            for (const Command &command : group.commands)
+                out << "  " << command.name << " " << command.arguments << "\n      " << command.summary << "\n";
+            return args.size() < 2 ? ExitUsage : ExitOk;
+        }
+        for (const Command &command : group.commands) {
+            if (args[1] != command.name)
+                continue;
+            const Args rest(args.begin() + 2, args.end());
+            if (WantsHelp(rest)) {
+                std::cout << "Использование: quillomar-admin " << group.name << " " << command.name << " "
+                          << command.arguments << "\n\n"
+                          << command.help << "\n";
+                return ExitOk;
+            }
+            try {
+                return command.run(rest);
+            } catch (const std::exception &error) {
+                std::cerr << "quillomar-admin: " << error.what() << "\n";
+                return ExitFailed;
+            }
+        }
+        std::cerr << "quillomar-admin: неизвестная команда «" << args[1] << "» в группе " << group.name
+                  << ". Список команд: quillomar-admin " << group.name << " --help\n";
+        return ExitUsage;
+    }
+    std::cerr << "quillomar-admin: неизвестная группа команд «" << args[0] << "». Список: quillomar-admin --help\n";
+    return ExitUsage;
+}
