@@ -30,6 +30,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/bench/quillomar_bench
+	bash bench/first-window.sh $(BUILD_DIR)/app $(BUILD_DIR)/bench/bare_window
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

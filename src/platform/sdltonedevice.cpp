@@ -4,6 +4,8 @@
 #include <SDL.h>
 // std
 #include <algorithm>
+#include <dlfcn.h>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcSound, "quillomar.sound")
 
@@ -27,37 +29,79 @@ double polyBlep(double t, double dt)
     return 0.0;
 }
 
+// SDL2 is loaded when the first tone is asked for, not at start-up: with its sound servers'
+// libraries it is a large part of what the program would otherwise load before its first window.
+struct Sdl {
+    decltype(&::SDL_SetHint) SetHint = nullptr;
+    decltype(&::SDL_SetHintWithPriority) SetHintWithPriority = nullptr;
+    decltype(&::SDL_ResetHint) ResetHint = nullptr;
+    decltype(&::SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&::SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&::SDL_GetError) GetError = nullptr;
+    decltype(&::SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&::SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&::SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    bool loaded = false;
+};
+
+const Sdl &sdl()
+{
+    static const Sdl functions = [] {
+        Sdl f;
+        void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            qCWarning(lcSound) << "No sound: SDL2 could not be loaded:" << dlerror();
+            return f;
+        }
+        auto load = [library](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        f.loaded = load(f.SetHint, "SDL_SetHint") && load(f.SetHintWithPriority, "SDL_SetHintWithPriority")
+                   && load(f.ResetHint, "SDL_ResetHint") && load(f.InitSubSystem, "SDL_InitSubSystem")
+                   && load(f.QuitSubSystem, "SDL_QuitSubSystem") && load(f.GetError, "SDL_GetError")
+                   && load(f.OpenAudioDevice, "SDL_OpenAudioDevice")
+                   && load(f.PauseAudioDevice, "SDL_PauseAudioDevice")
+                   && load(f.CloseAudioDevice, "SDL_CloseAudioDevice");
+        if (!f.loaded)
+            qCWarning(lcSound) << "No sound: SDL2 lacks a function it should have";
+        return f;
+    }();
+    return functions;
+}
+
 } // namespace
 
 SdlToneDevice::SdlToneDevice(const SdlToneOptions &options)
 {
+    const Sdl &SDL = sdl();
+    if (!SDL.loaded)
+        return;
     // The program's windows and signals are Qt's; SDL only plays sound.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!options.driver.empty())
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, options.driver.c_str(), SDL_HINT_OVERRIDE);
-    const bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        SDL.SetHintWithPriority(SDL_HINT_AUDIODRIVER, options.driver.c_str(), SDL_HINT_OVERRIDE);
+    const bool initialised = SDL.InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!options.driver.empty())
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        SDL.ResetHint(SDL_HINT_AUDIODRIVER);
     if (!initialised) {
-        qCWarning(lcSound) << "No sound: the audio system did not start:" << SDL_GetError();
+        qCWarning(lcSound) << "No sound: the audio system did not start:" << SDL.GetError();
         return;
     }
     m_audioInitialised = true;
 
-    SDL_AudioSpec desired;
-    SDL_zero(desired);
+    SDL_AudioSpec desired{};
     desired.freq = options.sampleRate;
     desired.format = AUDIO_F32SYS;
     desired.channels = 1;
     desired.samples = static_cast<Uint16>(options.bufferFrames);
     desired.callback = &SdlToneDevice::audioCallback;
     desired.userdata = this;
-    SDL_AudioSpec obtained;
-    SDL_zero(obtained);
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    SDL_AudioSpec obtained{};
+    m_device = SDL.OpenAudioDevice(nullptr, 0, &desired, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_device == 0) {
-        qCWarning(lcSound) << "No sound: no audio device opened:" << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        qCWarning(lcSound) << "No sound: no audio device opened:" << SDL.GetError();
+        SDL.QuitSubSystem(SDL_INIT_AUDIO);
         m_audioInitialised = false;
         return;
     }
@@ -66,15 +110,16 @@ SdlToneDevice::SdlToneDevice(const SdlToneOptions &options)
     m_format = obtained.format;
     m_rampStep = static_cast<float>(peakLevel / (rampMilliseconds * 0.001 * m_sampleRate));
     // The device plays silence until a tone is asked for; it is never paused again.
-    SDL_PauseAudioDevice(m_device, 0);
+    SDL.PauseAudioDevice(m_device, 0);
 }
 
 SdlToneDevice::~SdlToneDevice()
 {
+    const Sdl &SDL = sdl();
     if (m_device != 0)
-        SDL_CloseAudioDevice(m_device); // waits for the audio thread to finish
+        SDL.CloseAudioDevice(m_device); // waits for the audio thread to finish
     if (m_audioInitialised)
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlToneDevice::startTone(uint16_t frequency)

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Times the game's first window against a bare Qt window, side by side under one Xvfb, and
+# prints BENCH lines: the medians of both, their ratio and the game's resident memory then.
+# Usage: first-window.sh APP_DIR BARE_WINDOW [RUNS]
+set -euo pipefail
+app_dir=$1
+bare=$(realpath "$2")
+runs=${3:-9}
+here=$(cd "$(dirname "$0")" && pwd)
+tool=$here/../../shared/tools/first-window.sh
+[ -x "$tool" ] || tool=$(cd "$here/../.." && pwd)/shared/tools/first-window.sh
+if [ ! -f "$tool" ]; then
+    echo "first-window.sh not found beside the repository" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp -r "$app_dir"/. "$work"/
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display <&3
+export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+
+game=() base=() rss=()
+for ((i = 0; i < runs; i++)); do
+    # Alternated, so that a busy moment of the machine falls on both.
+    line=$(cd "$work" && bash "$tool" ":$display" 20 -- "$bare")
+    base+=("$(awk '{print $2}' <<<"$line")")
+    line=$(cd "$work" && bash "$tool" ":$display" 20 -- ./quillomar)
+    game+=("$(awk '{print $2}' <<<"$line")")
+    rss+=("$(awk '{print $4}' <<<"$line")")
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+g=$(median "${game[@]}")
+b=$(median "${base[@]}")
+echo "BENCH first_window_bare_qt $b s"
+echo "BENCH first_window_game $g s"
+echo "BENCH first_window_game_over_bare $(echo "scale=3; $g / $b" | bc) x"
+echo "BENCH first_window_game_resident_memory $(median "${rss[@]}") MiB"
