@@ -13,20 +13,54 @@
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
+#include "platform/appdir.h"
 #include "platform/application.h"
 #include "platform/dberror.h"
 #include "sprites/basepaint.h"
+#include "version.h"
 // Qt
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 // std
+#include <cstdio>
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// --version and --help are answered without a display; other arguments are left to Qt.
+int AnswerCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quillomar %s\n", QuillomarVersion);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication app(argc, argv);
+            std::printf("Использование: quillomar [--help | --version]\n"
+                        "Quillomar %s: игра-тир для детей, обучающая чтению, счёту и другим знаниям.\n"
+                        "  --help     эта справка\n"
+                        "  --version  номер версии\n\n%s",
+                        QuillomarVersion, platform::FilesHelpText().c_str());
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0)
+        return answered;
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
+    QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
     RegisterFontSubstitutions();
 
     auto setup = std::make_unique<TSetupDataModule>();
@@ -40,15 +74,22 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<TMainForm> mainForm;
     try {
+        platform::PrepareUserFiles();
+    } catch (const platform::FilesError &error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quillomar"), QString::fromUtf8(error.what()));
+        return 1;
+    }
+    try {
         mainForm = std::make_unique<TMainForm>();
     } catch (const platform::DbError &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Quillomar"),
                               QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
-                                             "Файл должен лежать в папке программы и быть доступен для чтения и "
-                                             "записи. Верните его на место (например, из новой копии программы) и "
-                                             "запустите игру снова.")
+                                             "%3\n\n"
+                                             "Файл должен быть на месте и доступен для чтения и записи. Верните его "
+                                             "(например, из новой копии программы) и запустите игру снова.")
                                   .arg(QString::fromStdString(error.fileName()),
-                                       QString::fromStdString(error.engineMessage())));
+                                       QString::fromStdString(error.engineMessage()),
+                                       QString::fromStdString(platform::RunModeText())));
         return 1;
     } catch (const std::exception &error) {
         QMessageBox::critical(nullptr, QStringLiteral("Quillomar"), QString::fromUtf8(error.what()));

@@ -134,9 +134,9 @@ void TfrmUpdate::btnCheckUpdateClick()
 void TfrmUpdate::btnUpdateClick()
 {
     const std::string body = SetupDataModule ? SetupDataModule->GetRemoteTasksDb() : std::string();
-    const std::string folder = platform::ExecutableDir();
-    const std::string newDb = folder + "tasks.new.db";
-    const std::string tasksDb = folder + "tasks.db";
+    // Beside the executable, or the user's own copy of an installed program.
+    const std::string tasksDb = platform::UpdatedTasksDbPath();
+    const std::string newDb = tasksDb.substr(0, tasksDb.rfind('/') + 1) + "tasks.new.db";
 
     // The download is written beside the catalogue and checked there; until it has proved to
     // be a whole catalogue, tasks.db and the open lists stay as they are.

@@ -118,7 +118,7 @@ void TTasksDataModule::Connect()
 {
     ++FConnectCount;
     conTasks.close();
-    conTasks.setDatabasePath(platform::ExecutableDir() + "tasks.db");
+    conTasks.setDatabasePath(platform::TasksDbPath());
     conTasks.open();
     for (platform::Dataset *list :
          {&qryTime, &qrySound, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
