@@ -109,7 +109,7 @@ void copyTemplate(const std::string &from, const std::string &target)
 
 std::string reinstallHint()
 {
-    return " Установите программу заново: этот файл входит в её установку.";
+    return " Установите программу заново (этот файл входит в её установку) и запустите игру снова.";
 }
 
 } // namespace
@@ -263,7 +263,7 @@ void PrepareUserFiles()
         if (!exists(shared + "players.db"))
             throw FilesError("В общей папке для списка игроков «" + shared + "» нет файла players.db." + setting
                              + " Чтобы начать общий список, скопируйте туда пустой файл игроков «" + playersTemplate
-                             + "» и разрешите всем пользователям запись в него." + kept);
+                             + "», разрешите всем пользователям запись в него и запустите игру снова." + kept);
     }
 
     if (!QDir().mkpath(q(user)) || !QFileInfo(q(user)).isDir())
