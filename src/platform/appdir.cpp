@@ -149,7 +149,10 @@ std::string UserDataDir()
 {
     // The application data location of a program named "quillomar", whatever name the running
     // process has given itself.
-    return withSlash(s(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))) + "quillomar/";
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (location.isEmpty())
+        return {};
+    return withSlash(s(location)) + "quillomar/";
 }
 
 std::string SettingsFileHint()
@@ -237,6 +240,9 @@ void PrepareUserFiles()
     const std::string optionsTemplate = data + "options.db";
 
     // Checked first, so that nothing is made when the copy cannot run anyway.
+    if (user.empty())
+        throw FilesError("Не удалось определить папку для ваших данных: не задана домашняя папка (переменная HOME). "
+                         + RunModeText() + " Запустите игру от имени обычного пользователя с домашней папкой.");
     if (!exists(data + "tasks.db") && !exists(user + "tasks.db"))
         throw FilesError("Не найден каталог заданий «" + data + "tasks.db». " + RunModeText() + reinstallHint());
     if (!exists(user + "options.db") && !exists(optionsTemplate))

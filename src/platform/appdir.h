@@ -38,7 +38,7 @@ RunMode CurrentRunMode();
 // The installed read-only data, <prefix>/share/quillomar/, with a trailing '/'.
 std::string InstalledDataDir();
 // The user's own folder of an installed copy (the application data location, normally
-// ~/.local/share/quillomar/), with a trailing '/'.
+// ~/.local/share/quillomar/), with a trailing '/'; "" when there is no home folder.
 std::string UserDataDir();
 // The shared players folder named by the PlayersFolder setting, with a trailing '/'; "" when
 // the setting is absent or empty.

@@ -17,6 +17,9 @@ export XDG_CONFIG_DIRS="$work/etc-xdg" XDG_DATA_DIRS="$prefix/share"
 mkdir -p "$HOME"
 user_dir="$XDG_DATA_HOME/quillomar"
 before=$(tree_sums "$prefix")
+help=$("$prefix/bin/quillomar" --help)
+grep -qF "как установленная" <<<"$help" && grep -qF "$prefix/share/quillomar/" <<<"$help" &&
+    grep -qF "$user_dir/" <<<"$help" || { echo "--help does not tell where this copy's files are:"; echo "$help"; exit 1; }
 
 start_program_in / "$prefix/bin/quillomar" "$work/first.log"
 play_one_turn "$work/first.log"
