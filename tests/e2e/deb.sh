@@ -21,6 +21,8 @@ remove_package() {
     cleanup
 }
 trap remove_package EXIT
+# Stopped from outside: the package is removed all the same.
+trap 'exit 143' TERM INT HUP
 
 # dpkg waits for no one: another installation on this computer holds its lock for a while.
 dpkg_retry() {
