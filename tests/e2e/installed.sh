@@ -17,6 +17,10 @@ export XDG_CONFIG_DIRS="$work/etc-xdg" XDG_DATA_DIRS="$prefix/share"
 mkdir -p "$HOME"
 user_dir="$XDG_DATA_HOME/quillomar"
 before=$(tree_sums "$prefix")
+# One version: the program's and the newest release in the metainfo.
+version=$("$prefix/bin/quillomar" --version | cut -d' ' -f2)
+grep -qF "<release version=\"$version\"" "$prefix/share/metainfo/example.quillomar.Quillomar.metainfo.xml" ||
+    { echo "the metainfo has no release $version"; exit 1; }
 help=$("$prefix/bin/quillomar" --help)
 grep -qF "как установленная" <<<"$help" && grep -qF "$prefix/share/quillomar/" <<<"$help" &&
     grep -qF "$user_dir/" <<<"$help" || { echo "--help does not tell where this copy's files are:"; echo "$help"; exit 1; }
