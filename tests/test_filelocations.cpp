@@ -329,6 +329,20 @@ INSTANTIATE_TEST_SUITE_P(
                     }}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Installed under ~/.local: the installed files and the user's would be the same files.
+TEST_F(InstalledCopy, anInstallationIntoTheUsersDataFolderIsRefused)
+{
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(prefix + "share"));
+    const auto before = installedFiles();
+    try {
+        platform::PrepareUserFiles();
+        FAIL() << "the copy was prepared";
+    } catch (const platform::FilesError &error) {
+        EXPECT_NE(std::string(error.what()).find(data), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(installedFiles(), before);
+}
+
 TEST_F(InstalledCopy, aSharedFolderWithoutPlayersFileIsLeftEmpty)
 {
     const std::string shared = root.path().toStdString() + "/school/";

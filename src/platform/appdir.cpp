@@ -243,6 +243,13 @@ void PrepareUserFiles()
     if (user.empty())
         throw FilesError("Не удалось определить папку для ваших данных: не задана домашняя папка (переменная HOME). "
                          + RunModeText() + " Запустите игру от имени обычного пользователя с домашней папкой.");
+    // Installed under ~/.local, the installed files would be the user's own, and a new
+    // installation would overwrite a child's progress.
+    if (QFileInfo(q(data)).canonicalFilePath() == QFileInfo(q(user)).canonicalFilePath()
+        && QFileInfo::exists(q(data)))
+        throw FilesError("Программа установлена так, что её папка «" + data
+                         + "» совпадает с папкой ваших данных. Установите её с другим префиксом (например, "
+                           "cmake --install build --prefix ~/opt/quillomar или в /usr/local) и запустите игру снова.");
     if (!exists(data + "tasks.db") && !exists(user + "tasks.db"))
         throw FilesError("Не найден каталог заданий «" + data + "tasks.db». " + RunModeText() + reinstallHint());
     if (!exists(user + "options.db") && !exists(optionsTemplate))
