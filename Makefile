@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test bench test-asan clean
+.PHONY: all deps build run test bench test-asan package clean
 
 all: build
 
@@ -27,6 +27,10 @@ TEST_TMPDIR := $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || ec
 
 test: build
 	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 300
+
+# A Debian package of the installed program in build/ (README: installing and removing it).
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 bench: build
 	$(BUILD_DIR)/bench/quillomar_bench

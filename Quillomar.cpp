@@ -18,11 +18,14 @@
 #include "platform/application.h"
 #include "platform/dberror.h"
 #include "sprites/basepaint.h"
+#include "version.h"
 // Qt
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 // std
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +45,40 @@ void ReportStartupFailure(const QString &AText)
 
 } // namespace
 
+namespace {
+
+// --version and --help are answered without a display; other arguments are left to Qt.
+int AnswerCommandLine(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quillomar %s\n", QuillomarVersion);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication app(argc, argv);
+            std::printf("Использование: quillomar [--help | --version]\n"
+                        "Quillomar %s: игра-тир для детей, обучающая чтению, счёту и другим знаниям.\n"
+                        "  --help     эта справка\n"
+                        "  --version  номер версии\n\n%s",
+                        QuillomarVersion, platform::FilesHelpText().c_str());
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0)
+        return answered;
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
+    QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
     RegisterFontSubstitutions();
 
     auto setup = std::make_unique<TSetupDataModule>();
@@ -58,9 +90,16 @@ int main(int argc, char *argv[])
     auto tasks = std::make_unique<TTasksDataModule>();
     TasksDataModule = tasks.get();
 
+    std::unique_ptr<TMainForm> mainForm;
+    try {
+        platform::PrepareUserFiles();
+    } catch (const platform::FilesError &error) {
+        ReportStartupFailure(QString::fromUtf8(error.what()));
+        return 1;
+    }
     // A catalogue that breaks the game (copied in by hand, say) is named with every reason,
     // before any of it is read into the window.
-    const std::string tasksDb = platform::ExecutableDir() + "tasks.db";
+    const std::string tasksDb = platform::TasksDbPath();
     const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(tasksDb);
     if (!reasons.empty()) {
         ReportStartupFailure(QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
@@ -71,16 +110,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::unique_ptr<TMainForm> mainForm;
     try {
         mainForm = std::make_unique<TMainForm>();
     } catch (const platform::DbError &error) {
         ReportStartupFailure(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
-                                            "Файл должен лежать в папке программы и быть доступен для чтения и "
-                                            "записи. Верните его на место (например, из новой копии программы) и "
-                                            "запустите игру снова.")
+                                            "%3\n\n"
+                                            "Файл должен быть на месте и доступен для чтения и записи. Верните его "
+                                            "(например, из новой копии программы) и запустите игру снова.")
                                  .arg(QString::fromStdString(error.fileName()),
-                                      QString::fromStdString(error.engineMessage())));
+                                      QString::fromStdString(error.what()),
+                                      QString::fromStdString(platform::RunModeText())));
         return 1;
     } catch (const std::exception &error) {
         ReportStartupFailure(QString::fromUtf8(error.what()));

@@ -99,7 +99,9 @@ TEST_F(BoardTest, aMissingPictureIsAnErrorThatNamesTheFile)
         TSpriteImage sprite(&panel, 0, 0, 10, 10, 1, "no-such-picture.png");
         FAIL() << "a missing picture must fail";
     } catch (const TPictureError &error) {
-        EXPECT_NE(std::string(error.what()).find("./images/no-such-picture.png"), std::string::npos);
+        const std::string message = error.what();
+        EXPECT_NE(message.find("no-such-picture.png"), std::string::npos) << message;
+        EXPECT_NE(message.find(testdata::appPath("images/")), std::string::npos) << "names the folder: " << message;
     }
 }
 

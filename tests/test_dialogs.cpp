@@ -12,6 +12,7 @@
 #include "forms/scorebycategories.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "platform/appdir.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
@@ -27,11 +28,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 // third-party
@@ -538,6 +541,30 @@ INSTANTIATE_TEST_SUITE_P(StoredValues, NetworkTest,
                              return "stored" + std::string(info.param.stored < 0 ? "Minus" : "")
                                  + std::to_string(std::abs(info.param.stored));
                          });
+
+// An installed copy: the kind follows the PlayersFolder setting and the steps say how to set it.
+TEST(NetworkInstalledTest, theSharedKindShowsWhileTheSettingNamesAFolder)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkpath(QStringLiteral("bin"));
+    platform::SetExecutableDir(root.path().toStdString() + "/bin");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path() + "/config");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, root.path() + "/etc-xdg");
+    TfrmNetwork window;
+    window.show();
+    EXPECT_EQ(window.rgpPlayersItemIndex(), 0);
+    EXPECT_TRUE(window.Label5->text().contains(QStringLiteral("PlayersFolder")));
+    click(window.btnClose);
+
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("quillomar"),
+                       QStringLiteral("quillomar"));
+    settings.setValue(QStringLiteral("PlayersFolder"), root.path() + "/school");
+    settings.sync();
+    window.show();
+    EXPECT_EQ(window.rgpPlayersItemIndex(), 1);
+    EXPECT_TRUE(window.pnlNetwork->isVisible());
+    platform::SetExecutableDir({});
+}
 
 // ---- about ----
 

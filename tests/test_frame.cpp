@@ -3,6 +3,7 @@
 
 // own
 #include "frames/modernframe.h"
+#include "platform/appdir.h"
 #include "gamedoubles.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -110,10 +111,9 @@ TEST(FramePicturesTest, everyDeliveredThemeBuildsAFrame)
 TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)
 {
     QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
     QDir(dir.path()).mkdir("images");
     fs::copy_file(testdata::appPath("images/modern-screen-blue.png"), dir.path().toStdString() + "/images/modern-screen-blue.png");
-    QDir::setCurrent(dir.path());
+    platform::SetPicturesDir(dir.path().toStdString() + "/images/");
     QWidget panel;
     TModernFrame frame(&panel);
     try {
@@ -123,7 +123,7 @@ TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)
         EXPECT_NE(std::string(error.what()).find("modern-target-blue-front.png"), std::string::npos) << error.what();
     }
     EXPECT_EQ(frame.Sprites().size(), 1u) << "the sprites made before the missing file stay";
-    QDir::setCurrent(previous);
+    platform::SetPicturesDir(testdata::appPath("images/"));
 }
 
 TEST_F(FrameTest, spritesStandInTheirPlacesInStackingOrder)

@@ -2,6 +2,7 @@
 #include "about.h"
 #include "main.h"
 #include "platform/browser.h"
+#include "version.h"
 // Qt
 #include <QMessageBox>
 #include <QDesktopServices>
@@ -181,7 +182,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     lblWebSite->setForegroundRole(QPalette::Highlight);
     lblWebSite->installEventFilter(this);
     Label6 = Heading(QStringLiteral("Версия:"), Bevel1);
-    Label3 = Line(QStringLiteral("1.0"), Bevel1);
+    Label3 = Line(QString::fromLatin1(QuillomarVersion), Bevel1);
     column->addStretch(1);
     for (QLabel *label : {Label1, Label2, Label5, lblWebSite, Label6, Label3})
         column->addWidget(label);

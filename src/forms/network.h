@@ -20,8 +20,9 @@ class TfrmNetwork : public QDialog
 public:
     explicit TfrmNetwork(QWidget *parent = nullptr);
 
-    // Selects the stored kind; a stored value other than 0 or 1 counts as local. Runs on
-    // every showing.
+    // Selects the stored kind; a stored value other than 0 or 1 counts as local. An installed
+    // copy shows the shared kind while the PlayersFolder setting names a folder, and steps that
+    // set it. Runs on every showing.
     void Init();
     // Shows the warning and the steps exactly while the shared database is selected.
     void rgpPlayersSelectionChanged();

@@ -230,9 +230,10 @@ void TfrmUpdate::btnUpdateClick()
 {
     if (IsBusy() || !SetupDataModule)
         return;
-    const std::string folder = platform::ExecutableDir();
+    // Beside the executable, or the user's own copy of an installed program.
+    const std::string tasksDb = platform::UpdatedTasksDbPath();
+    const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
     const std::string newDb = folder + "tasks.new.db";
-    const std::string tasksDb = folder + "tasks.db";
     const std::string url = SetupDataModule->DownloadUrl();
     TSetupDataModule *setup = SetupDataModule;
 

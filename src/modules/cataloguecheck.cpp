@@ -624,7 +624,7 @@ std::vector<std::string> TCatalogueCheck::ThemePictures(const std::string &AKey)
 
 std::string TCatalogueCheck::DefaultPicturesDir()
 {
-    return platform::ExecutableDir() + "images/";
+    return platform::PicturesDir();
 }
 
 std::string TCatalogueCheck::JoinReasons(const std::vector<std::string> &AReasons)

@@ -21,7 +21,7 @@ TdtmOptions::TdtmOptions()
 void TdtmOptions::Connect()
 {
     conOptions.close();
-    conOptions.setDatabasePath(platform::ExecutableDir() + "options.db");
+    conOptions.setDatabasePath(platform::OptionsDbPath());
     conOptions.open();
     qrySettings.open();
 }

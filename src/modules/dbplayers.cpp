@@ -168,7 +168,7 @@ TPlayersDataModule::TPlayersDataModule()
 void TPlayersDataModule::Connect()
 {
     conPlayers.close();
-    conPlayers.setDatabasePath(platform::ExecutableDir() + "players.db");
+    conPlayers.setDatabasePath(platform::PlayersDbPath());
     conPlayers.open();
     FHasTaskStateKey = EnsureTaskStateKey();
     // Without the key the row is found first and updated or inserted, one seat at a time.

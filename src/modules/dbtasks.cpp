@@ -116,7 +116,7 @@ TTasksDataModule::TTasksDataModule()
 
 void TTasksDataModule::Connect()
 {
-    ConnectTo(platform::ExecutableDir() + "tasks.db");
+    ConnectTo(platform::TasksDbPath());
 }
 
 void TTasksDataModule::ConnectTo(const std::string &APath)

@@ -1,6 +1,7 @@
 // own
 #include "basesprite.h"
 #include "boardhost.h"
+#include "platform/appdir.h"
 // Qt
 #include <QFileInfo>
 #include <QHash>
@@ -57,8 +58,11 @@ QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_
 }
 
 TPictureError::TPictureError(const std::string &fileName)
-    : std::runtime_error("Не удалось загрузить картинку «" + fileName
-                         + "». Проверьте, что папка images лежит рядом с программой и в ней есть этот файл.")
+    : std::runtime_error("Не удалось загрузить картинку «" + fileName + "» из папки «"
+                         + platform::PicturesDir() + "». " + platform::RunModeText()
+                         + (platform::CurrentRunMode() == platform::RunMode::Portable
+                                ? " Проверьте, что папка images лежит рядом с программой и в ней есть этот файл."
+                                : " Установите программу заново: картинки входят в её установку."))
 {
 }
 
@@ -85,7 +89,7 @@ namespace {
 
 QString picturePath(const std::string &fileName)
 {
-    return QStringLiteral("./images/") + QString::fromStdString(fileName);
+    return QString::fromStdString(platform::PicturesDir() + fileName);
 }
 
 } // namespace
@@ -106,7 +110,7 @@ void TSpriteImage::LoadPicture(const std::string &AFileName)
         // The header is read at once, so that a missing or foreign file fails here; the
         // pixels are decoded meanwhile on a worker thread (a whole screen takes a while).
         if (!QImageReader(path).canRead())
-            throw TPictureError(path.toStdString());
+            throw TPictureError(AFileName);
         it = cache.insert(file, QtConcurrent::run(decode, file));
     }
     m_decoding = *it;

@@ -24,14 +24,15 @@ int32_t RoundHalfEven(double value);
 QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_t h, int32_t count, double &kx,
                    double &ky);
 
-// A picture file that is missing or cannot be decoded; what() names the file.
+// A picture file that is missing or cannot be decoded; what() names the file, the folder
+// searched and which way the program runs (portable or installed).
 class TPictureError : public std::runtime_error
 {
 public:
     explicit TPictureError(const std::string &fileName);
 };
 
-// An image sprite: a child of the board panel that shows a picture from ./images/,
+// An image sprite: a child of the board panel that shows a picture of the pictures folder,
 // stretched to its box, with the picture's transparency. A mouse press on it is a press on
 // the board (BoardHost->DoNextTask()).
 class TSpriteImage : public QWidget
@@ -41,7 +42,7 @@ public:
     TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
                  const std::string &AFileName);
 
-    // Shows "./images/" + AFileName; throws TPictureError when the file is missing or not a
+    // Shows AFileName of platform::PicturesDir(); throws TPictureError when the file is missing or not a
     // picture. Files are decoded once, on a worker thread, and shared by every sprite that
     // shows them, until ClearPictureCache(); the sprite waits for its picture only when it is
     // first painted or read.

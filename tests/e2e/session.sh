@@ -17,6 +17,11 @@ trap cleanup EXIT
 start_session() {
     work=$(mktemp -d)
     cp -r "$1"/. "$work"/
+    start_display
+}
+
+# start_display: starts Xvfb on a free display, exported as DISPLAY.
+start_display() {
     exec 3<> <(:)
     Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
@@ -29,4 +34,41 @@ start_session() {
 start_program() {
     (cd "$work" && SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb exec ./quillomar >"$work/quillomar.log" 2>&1) &
     app_pid=$!
+}
+
+# start_program_in DIR EXE LOG: runs EXE with DIR as the current directory, silent, on the
+# virtual display.
+start_program_in() {
+    (cd "$1" && SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb exec "$2" >"$3" 2>&1) &
+    app_pid=$!
+}
+
+# play_one_turn LOG: waits for the main window, starts the game with a click on the board,
+# shoots with Space, closes the window and waits until the program has ended.
+play_one_turn() {
+    local window
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
+    [ -n "$window" ] || { echo "the window did not appear"; cat "$1"; exit 1; }
+    sleep 1
+    xdotool mousemove --window "$window" 150 150 click 1
+    sleep 3
+    xdotool key --window "$window" space
+    sleep 2
+    xdotool windowclose "$window" 2>/dev/null || kill "$app_pid"
+    for _ in $(seq 50); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+
+# answers_saved PLAYERS_DB: the number of answers of player 1 saved in the file.
+answers_saved() {
+    sqlite3 "$1" "SELECT coalesce(sum(rightItemsCount + wrongItemsCount), 0) FROM tTaskStates WHERE playerId = 1"
+}
+
+# tree_sums DIR: every file under DIR with its checksum, one a line.
+tree_sums() {
+    (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
 }

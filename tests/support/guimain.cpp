@@ -1,6 +1,7 @@
 // The main of the widget tests: a QApplication (offscreen in ctest) around GoogleTest.
 
 // own
+#include "platform/appdir.h"
 #include "sprites/basepaint.h"
 // Qt
 #include <QApplication>
@@ -15,5 +16,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     RegisterFontSubstitutions();
     QApplication app(argc, argv);
+    // The built pictures, wherever a test puts its databases.
+    platform::SetPicturesDir(QUILLOMAR_APP_DIR "/images/");
     return RUN_ALL_TESTS();
 }

@@ -83,8 +83,9 @@ int CatalogueUpdate(const Args &args)
         std::cerr << "quillomar-admin: лишние аргументы: quillomar-admin catalogue update [URL]\n";
         return ExitUsage;
     }
-    const std::string folder = platform::ExecutableDir();
-    const std::string tasksDb = folder + "tasks.db";
+    // Beside the program, or the user's own copy of an installed program's catalogue.
+    const std::string tasksDb = platform::UpdatedTasksDbPath();
+    const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
     const std::string newDb = folder + "tasks.new.db";
 
     std::string address;
