@@ -8,6 +8,7 @@
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "platform/browser.h"
+#include "platform/dberror.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
@@ -955,7 +956,7 @@ namespace {
 
 struct Refusal {
     const char *name;
-    enum Kind { Locked, ReadOnly } kind;
+    enum Kind { Locked, ReadOnly, Full } kind;
     const char *said; // part of the Russian message
 };
 
@@ -971,6 +972,13 @@ class RefusedSaveTest : public GameTest, public ::testing::WithParamInterface<Re
 TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
 {
     const Refusal refusal = GetParam();
+    if (refusal.kind == Refusal::Full) {
+        // Long questions: an answer makes the progress row grow by hundreds of bytes.
+        std::string questions;
+        for (int i = 1; i <= 8; ++i)
+            questions += (i > 1 ? "|" : "") + std::to_string(i) + std::string(300, '.');
+        execSql(folder.tasksDb(), "UPDATE tTasks SET questions='" + questions + "' WHERE id=1");
+    }
     modules->players.conPlayers.setBusyTimeoutMs(0);
     open();
     clickBoard();
@@ -978,10 +986,24 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
     const std::string answeredBefore = stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)");
     {
         std::unique_ptr<testdata::ConnectionHolder> lock;
-        if (refusal.kind == Refusal::Locked)
+        platform::SqlConnection &players = modules->players.conPlayers;
+        if (refusal.kind == Refusal::Locked) {
             lock = std::make_unique<testdata::ConnectionHolder>(folder.playersDb(), "BEGIN IMMEDIATE");
-        else
-            modules->players.conPlayers.execute("PRAGMA query_only = ON");
+        } else if (refusal.kind == Refusal::ReadOnly) {
+            players.execute("PRAGMA query_only = ON");
+        } else {
+            // A disk with no room left: the file may not grow, and its pages are filled up
+            // with other progress rows, so the next save needs room it cannot have.
+            players.execute("PRAGMA max_page_count = " + std::to_string(testdata::queryInt(
+                                                              folder.playersDb(), "SELECT page_count FROM pragma_page_count()")));
+            try {
+                for (int i = 0; i < 100000; ++i)
+                    players.execute("INSERT INTO tTaskStates (playerId, taskId, rightItems) VALUES (900, "
+                                    + std::to_string(i) + ", 'заполнитель')");
+                FAIL() << "the file never filled up";
+            } catch (const platform::DbError &) {
+            }
+        }
         shoot(true);
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices.front().contains(QString::fromUtf8(refusal.said))) << notices.front().toStdString();
@@ -989,7 +1011,9 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
         EXPECT_EQ(notices.front().split(QLatin1Char('\n')).size(), 3) << "what happened, the file's message, the engine's";
         ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << "the board plays on";
         if (refusal.kind == Refusal::ReadOnly)
-            modules->players.conPlayers.execute("PRAGMA query_only = OFF");
+            players.execute("PRAGMA query_only = OFF");
+        if (refusal.kind == Refusal::Full)
+            players.execute("PRAGMA max_page_count = 1000000");
     }
     EXPECT_EQ(stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)"), answeredBefore);
     shoot(false);
@@ -1000,7 +1024,8 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedSaveTest,
     ::testing::Values(Refusal{"lockedByAnotherProgram", Refusal::Locked, "занята другой программой"},
-                      Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"}),
+                      Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"},
+                      Refusal{"diskFull", Refusal::Full, "не хватает места на диске"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace
