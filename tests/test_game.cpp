@@ -745,6 +745,8 @@ TEST_F(GameTest, aPausedBoardSaysSoAndThePromptAgrees)
     EXPECT_EQ(form->lblPauseNotice->text(), QStringLiteral("Пауза"));
     EXPECT_TRUE(form->pnlGameBoard->geometry().contains(form->lblPauseNotice->geometry()));
     EXPECT_TRUE(prompt().startsWith(QStringLiteral("Пауза"))) << prompt().toStdString();
+    EXPECT_LE(form->lblGameHelp->heightForWidth(form->lblGameHelp->width()), form->lblGameHelp->height())
+        << "the prompt fits its box";
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
     EXPECT_FALSE(form->lblPauseNotice->isVisible());
     EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
@@ -760,6 +762,8 @@ TEST_F(GameTest, theAutomaticPauseSaysWhyAndHowToGoOn)
     EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("кликните по игровому полю")));
     EXPECT_TRUE(prompt().contains(QStringLiteral("15 ходов без ответа")));
     EXPECT_FALSE(prompt().contains(QStringLiteral("Найдите")));
+    EXPECT_LE(form->lblGameHelp->heightForWidth(form->lblGameHelp->width()), form->lblGameHelp->height())
+        << "the prompt fits its box";
     clickBoard();
     EXPECT_FALSE(form->lblPauseNotice->isVisible());
 }

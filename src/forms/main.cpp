@@ -54,10 +54,11 @@ const QString ReadyToStartText = QStringLiteral("Кликните по игро�
 const QString PauseCaption = QStringLiteral("Поставить на паузу");
 const QString ResumeCaption = QStringLiteral("Снять с паузы");
 const QString PausedText = QStringLiteral("Пауза");
-const QString PausedHelp = QStringLiteral("Пауза: кликните по игровому полю\nили нажмите «Снять с паузы»");
+// Two short lines, as the prompt's box holds.
+const QString PausedHelp = QStringLiteral("Пауза. Кликните по полю\nили «Снять с паузы»");
 const QString AutoPausedText = QStringLiteral("Пауза\nПятнадцать ходов подряд прошли без ответа.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
-const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без ответа.\nКликните по игровому полю");
+const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без ответа\nКликните по игровому полю");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
 enum Side { LeftBox, RightBox, CenterBox };
