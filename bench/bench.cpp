@@ -218,10 +218,8 @@ void benchBoard()
     auto rescaleAndPaint = [&](int w, int h) {
         board.panel.resize(w, h);
         for (QWidget *sprite : board.frame.Sprites()) {
-            if (auto *image = dynamic_cast<TSpriteImage *>(sprite))
-                image->UpdateScale();
-            else if (auto *painted = dynamic_cast<TBasePaint *>(sprite))
-                painted->UpdateScale();
+            if (auto *boardSprite = dynamic_cast<TBoardSprite *>(sprite))
+                boardSprite->UpdateScale();
         }
         QPainter painter(&screen);
         board.panel.render(&painter);

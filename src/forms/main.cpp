@@ -1149,9 +1149,7 @@ TTaskState *TMainForm::GetCurrentTaskState()
 void TMainForm::pnlGameBoardResize()
 {
     for (QObject *child : pnlGameBoard->children()) {
-        if (auto *image = dynamic_cast<TSpriteImage *>(child))
-            image->UpdateScale();
-        else if (auto *painted = dynamic_cast<TBasePaint *>(child))
-            painted->UpdateScale();
+        if (auto *sprite = dynamic_cast<TBoardSprite *>(child))
+            sprite->UpdateScale();
     }
 }

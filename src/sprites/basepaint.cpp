@@ -1,9 +1,7 @@
 // own
 #include "basepaint.h"
-#include "boardhost.h"
 // Qt
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QString>
 // std
@@ -65,32 +63,13 @@ void DrawRectangle(QPainter &painter, const QRect &rect, const QColor &brush, co
 }
 
 TBasePaint::TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH)
-    : QWidget(AOwner)
-    , FH(AH)
-    , FW(AW)
-    , FX(AX)
-    , FY(AY)
-    , FBoard(AOwner)
+    : TBoardSprite(AOwner, AX, AY, AW, AH)
 {
-    Q_ASSERT(AOwner);
     RegisterFontSubstitutions();
-    setMouseTracking(true);
     UpdateScale();
     show();
 }
 
-void TBasePaint::UpdateScale()
-{
-    setGeometry(MapDesignBox(FBoard, FX, FY, FW, FH, 1, FKX, FKY));
-    update();
-}
-
-void TBasePaint::Move(int32_t AX, int32_t AY)
-{
-    FX = AX;
-    FY = AY;
-    UpdateScale();
-}
 
 void TBasePaint::JustifyText(int32_t AW, int32_t AH, const std::string &AText)
 {
@@ -133,24 +112,5 @@ void TBasePaint::paintEvent(QPaintEvent *)
     Paint(painter);
 }
 
-void TBasePaint::mousePressEvent(QMouseEvent *event)
-{
-    QWidget::mousePressEvent(event);
-    event->accept();
-    if (BoardHost)
-        BoardHost->DoNextTask();
-}
 
-void TBasePaint::mouseMoveEvent(QMouseEvent *event)
-{
-    QWidget::mouseMoveEvent(event);
-    if (OnMouseMove)
-        OnMouseMove();
-}
 
-void TBasePaint::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter();
-}

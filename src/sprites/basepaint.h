@@ -2,6 +2,7 @@
 
 // own
 #include "basesprite.h"
+#include "boardsprite.h"
 // Qt
 #include <QFont>
 #include <QRect>
@@ -39,14 +40,10 @@ void RegisterFontSubstitutions();
 
 // A painted sprite: a child of the board panel whose subclasses paint text. Its box is kept
 // in design units and mapped onto the panel as for image sprites.
-class TBasePaint : public QWidget
+class TBasePaint : public TBoardSprite
 {
 public:
     TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH);
-
-    // Maps the design box onto the panel's current size and repaints.
-    virtual void UpdateScale();
-    void Move(int32_t AX, int32_t AY);
 
     // Shrinks the canvas font a point at a time until AText fits AW x AH pixels on one line;
     // never enlarges it.
@@ -61,33 +58,11 @@ public:
     QFont CanvasFont;
     QColor FontColor;
 
-    int32_t X() const { return FX; }
-    int32_t Y() const { return FY; }
-    int32_t W() const { return FW; }
-    int32_t H() const { return FH; }
-    double KX() const { return FKX; }
-    double KY() const { return FKY; }
-
-    std::function<void()> OnMouseEnter;
-    std::function<void()> OnMouseMove;
-
 protected:
     // Subclasses paint the sprite here.
     virtual void Paint(QPainter &painter) = 0;
 
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-
-private:
-    int32_t FH = 0;
-    double FKX = 1.0;
-    double FKY = 1.0;
-    int32_t FW = 0;
-    int32_t FX = 0;
-    int32_t FY = 0;
-    QWidget *FBoard = nullptr;
 };
 
 // A pixel rectangle given by its left, top, right and bottom, right and bottom not included.

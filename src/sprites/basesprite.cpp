@@ -1,13 +1,11 @@
 // own
 #include "basesprite.h"
-#include "boardhost.h"
 #include "platform/appdir.h"
 // Qt
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 // std
@@ -68,16 +66,8 @@ TPictureError::TPictureError(const std::string &fileName)
 
 TSpriteImage::TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
                            const std::string &AFileName)
-    : QWidget(AOwner)
-    , FH(AH)
-    , FSpriteCount(ACount)
-    , FW(AW)
-    , FX(AX)
-    , FY(AY)
-    , FBoard(AOwner)
+    : TBoardSprite(AOwner, AX, AY, AW, AH, ACount)
 {
-    Q_ASSERT(AOwner);
-    setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     if (!AFileName.empty())
         LoadPicture(AFileName);
@@ -133,17 +123,9 @@ int TSpriteImage::SharedRenderingCount()
 
 void TSpriteImage::UpdateScale()
 {
-    setGeometry(MapDesignBox(FBoard, FX, FY, FW, FH, FSpriteCount, FKX, FKY));
     // Rendered again at the next paint: hidden sprites cost nothing until they show.
     m_scaledValid = false;
-    update();
-}
-
-void TSpriteImage::Move(int32_t AX, int32_t AY)
-{
-    FX = AX;
-    FY = AY;
-    UpdateScale();
+    TBoardSprite::UpdateScale();
 }
 
 QImage &TSpriteImage::Picture()
@@ -187,24 +169,5 @@ void TSpriteImage::paintEvent(QPaintEvent *)
     painter.drawPixmap(0, 0, m_scaled);
 }
 
-void TSpriteImage::mousePressEvent(QMouseEvent *event)
-{
-    QWidget::mousePressEvent(event);
-    event->accept();
-    if (BoardHost)
-        BoardHost->DoNextTask();
-}
 
-void TSpriteImage::mouseMoveEvent(QMouseEvent *event)
-{
-    QWidget::mouseMoveEvent(event);
-    if (OnMouseMove)
-        OnMouseMove();
-}
 
-void TSpriteImage::enterEvent(QEnterEvent *event)
-{
-    QWidget::enterEvent(event);
-    if (OnMouseEnter)
-        OnMouseEnter();
-}

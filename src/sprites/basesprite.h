@@ -1,5 +1,7 @@
 #pragma once
 
+// own
+#include "boardsprite.h"
 // Qt
 #include <QFuture>
 #include <QImage>
@@ -35,7 +37,7 @@ public:
 // An image sprite: a child of the board panel that shows a picture of the pictures folder,
 // stretched to its box, with the picture's transparency. A mouse press on it is a press on
 // the board (BoardHost->DoNextTask()).
-class TSpriteImage : public QWidget
+class TSpriteImage : public TBoardSprite
 {
 public:
     // The panel owns the sprite. An empty file name leaves the picture empty (drawn surfaces).
@@ -55,8 +57,7 @@ public:
     static void ClearPictureCache();
 
     // Maps the design box onto the panel's current size and renders the picture anew.
-    virtual void UpdateScale();
-    void Move(int32_t AX, int32_t AY);
+    void UpdateScale() override;
 
     // The file last loaded ("" for a drawn surface).
     const std::string &FileName() const { return m_fileName; }
@@ -65,35 +66,10 @@ public:
     QImage &Picture();
     void PictureChanged();
 
-    int32_t X() const { return FX; }
-    int32_t Y() const { return FY; }
-    int32_t W() const { return FW; }
-    int32_t H() const { return FH; }
-    int32_t SpriteCount() const { return FSpriteCount; }
-    double KX() const { return FKX; }
-    double KY() const { return FKY; }
-    QWidget *Board() const { return FBoard; }
-
-    // Pointer hooks the main window attaches to aim at a target.
-    std::function<void()> OnMouseEnter;
-    std::function<void()> OnMouseMove;
-
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    int32_t FH = 0;
-    double FKX = 1.0;
-    double FKY = 1.0;
-    int32_t FSpriteCount = 1;
-    int32_t FW = 0;
-    int32_t FX = 0;
-    int32_t FY = 0;
-    QWidget *FBoard = nullptr;
-
     std::string m_fileName;
     QFuture<QImage> m_decoding;
     QImage m_picture;
