@@ -166,8 +166,10 @@ void Dataset::readRows()
     sqlite3_stmt *stmt = prepare(m_selectStmt, m_sql);
 
     const int paramCount = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= paramCount; ++i)
-        bindValue(stmt, i, param(paramName(stmt, i)));
+    for (int i = 1; i <= paramCount; ++i) {
+        if (const int rc = bindValue(stmt, i, param(paramName(stmt, i))); rc != SQLITE_OK)
+            m_connection.fail(rc);
+    }
 
     std::vector<std::string> columns;
     const int columnCount = sqlite3_column_count(stmt);
@@ -402,7 +404,9 @@ void Dataset::bindRowParams(sqlite3_stmt *stmt, const Row &row)
     const int paramCount = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= paramCount; ++i) {
         const int column = fieldIndex(paramName(stmt, i));
-        bindValue(stmt, i, column < 0 ? SqlValue() : row[static_cast<size_t>(column)]);
+        if (const int rc = bindValue(stmt, i, column < 0 ? SqlValue() : row[static_cast<size_t>(column)]);
+            rc != SQLITE_OK)
+            m_connection.fail(rc);
     }
 }
 

@@ -75,7 +75,6 @@ public:
 
     // Fields of the current row (or of the row being edited). Without a current row every
     // field reads NULL. An unknown field name throws DbError.
-    const std::vector<std::string> &fieldNames() const { return m_columns; }
     int fieldIndex(const std::string &name) const;
     bool hasField(const std::string &name) const { return fieldIndex(name) >= 0; }
     SqlValue field(const std::string &name) const;
