@@ -1,5 +1,6 @@
 // own
 #include "about.h"
+#include "formkit.h"
 #include "main.h"
 #include "platform/browser.h"
 #include "version.h"
@@ -20,12 +21,6 @@
 TAboutForm *AboutForm = nullptr;
 
 namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
 
 const char *const RulesText =
     "Quillomar — это тир, в котором ребёнок учится, играя. Игра тренирует чтение, счёт в уме и другие "
@@ -151,9 +146,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("О программе"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(D(573), D(343));
+    MakeFixedDialog(*this, 573, 343);
     OpenUrl = [this](const QString &url) {
         if (!platform::OpenInBrowser(url))
             QMessageBox::information(this, QStringLiteral("Quillomar"), platform::NoBrowserMessage(url));

@@ -1,5 +1,6 @@
 // own
 #include "frametest.h"
+#include "formkit.h"
 #include "main.h"
 #include "effects/sounds.h"
 #include "platform/gameclock.h"
@@ -16,12 +17,6 @@
 TfrmFrameTest *frmFrameTest = nullptr;
 
 namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
 
 // The field's text as a decimal integer; anything else is an error naming the text.
 int32_t DecimalField(const QLineEdit *field)

@@ -1,5 +1,6 @@
 // own
 #include "main.h"
+#include "formkit.h"
 #include "about.h"
 #include "frames/modernframe.h"
 #include "frametest.h"
@@ -43,12 +44,6 @@
 TMainForm *MainForm = nullptr;
 
 namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
 
 const QString ReadyToStartText = QStringLiteral("Кликните по игровому полю\nдля начала игры");
 const QString PauseCaption = QStringLiteral("Поставить на паузу");

@@ -1,5 +1,6 @@
 // own
 #include "network.h"
+#include "formkit.h"
 #include "modules/dboptions.h"
 #include "platform/appdir.h"
 // Qt
@@ -17,12 +18,6 @@
 TfrmNetwork *frmNetwork = nullptr;
 
 namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
 
 QLabel *TextLabel(const QString &text, QWidget *parent, const QRect &designRect, bool bold = false)
 {
@@ -57,9 +52,7 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Сетевые настройки"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(D(864), D(518));
+    MakeFixedDialog(*this, 864, 518);
 
     Label1 = TextLabel(QStringLiteral("Сетевой доступ к базе данных игроков позволяет хранить в одном месте "
                                       "статистику ответов и список игроков"),

@@ -1,5 +1,6 @@
 // own
 #include "playeradd.h"
+#include "formkit.h"
 #include "main.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -15,23 +16,11 @@
 
 TAddPlayerForm *AddPlayerForm = nullptr;
 
-namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
-
-} // namespace
-
 TAddPlayerForm::TAddPlayerForm(QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Добавление нового игрока"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(D(449), D(211));
+    MakeFixedDialog(*this, 449, 211);
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);

@@ -1,5 +1,6 @@
 // own
 #include "score.h"
+#include "formkit.h"
 #include "lookupcombo.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -16,16 +17,6 @@
 #include <cmath>
 
 TScoreForm *ScoreForm = nullptr;
-
-namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
-
-} // namespace
 
 QIcon ScoreWindowIcon()
 {
@@ -61,9 +52,7 @@ QIcon ScoreWindowIcon()
 void SetUpScoreWindow(QDialog &window, QLabel *&heading, TLookupComboBox *lookup, QTableView *&grid,
                       platform::Dataset &scores, QPushButton *&closeButton)
 {
-    window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    window.setFixedSize(D(615), D(620));
+    MakeFixedDialog(window, 615, 620);
     window.setWindowIcon(ScoreWindowIcon());
 
     heading = new QLabel(QStringLiteral("Рекорды"), &window);

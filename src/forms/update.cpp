@@ -1,5 +1,6 @@
 // own
 #include "update.h"
+#include "formkit.h"
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
 #include "platform/appdir.h"
@@ -25,12 +26,6 @@
 TfrmUpdate *frmUpdate = nullptr;
 
 namespace {
-
-// Sizes are given in pixels at 120 pixels per inch; Qt's logical pixels are at 96.
-int D(int designPixels)
-{
-    return static_cast<int>(std::lround(designPixels * 0.8));
-}
 
 const QString UnavailableText =
     QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
