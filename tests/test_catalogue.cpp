@@ -50,8 +50,8 @@ TEST_F(DeliveredFilesTest, everySelectStatementRunsAndGivesItsColumns)
     players.qryPlayerSearch.open();
     players.qryScore.setParam("id", -1);
     players.qryScore.open();
-    std::string sql = TPlayersDataModule::ScoreCategoriesSql;
-    sql.replace(sql.find("{tasksCount}"), 12, std::to_string(tasks().qryScoreTasks.recordCount() - 1));
+    const std::string sql = TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql,
+                                                               tasks().qryScoreTasks.recordCount() - 1);
     players.qryScoreCategories.setSql(sql);
     players.qryScoreCategories.open();
 

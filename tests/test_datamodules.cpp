@@ -422,8 +422,8 @@ TEST_F(RecordsTest, zeroTotalGivesAnEmptyScoreAndNoProgressGivesNoRows)
 TEST_F(RecordsTest, bySubjectStatementRunsOnceItsTaskCountIsFilledIn)
 {
     auto &byCategory = players().qryScoreCategories;
-    std::string sql = TPlayersDataModule::ScoreCategoriesSql;
-    sql.replace(sql.find("{tasksCount}"), 12, std::to_string(tasks().qryScoreTasks.recordCount() - 1));
+    const std::string sql = TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql,
+                                                               tasks().qryScoreTasks.recordCount() - 1);
     byCategory.setSql(sql);
     byCategory.setParam("id", -1);
     byCategory.open();

@@ -28,12 +28,7 @@ void TfrmScoreByCategories::Reload()
     scores.close();
     // The list of tasks starts with "Все задания", which is no task.
     const int tasksCount = TasksDataModule->qryScoreTasks.recordCount() - 1;
-    std::string sql = scores.sql();
-    static const std::string placeholder = "{tasksCount}";
-    const size_t at = sql.find(placeholder);
-    if (at != std::string::npos)
-        sql.replace(at, placeholder.size(), std::to_string(tasksCount));
-    scores.setSql(sql);
+    scores.setSql(TPlayersDataModule::FillTasksCount(scores.sql(), tasksCount));
     scores.open();
 }
 

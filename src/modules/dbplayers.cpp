@@ -86,6 +86,15 @@ const std::string TPlayersDataModule::ScoreCategoriesSql = [] {
     return sql;
 }();
 
+std::string TPlayersDataModule::FillTasksCount(std::string ASql, int32_t ATasksCount)
+{
+    static const std::string placeholder = "{tasksCount}";
+    const size_t at = ASql.find(placeholder);
+    if (at != std::string::npos)
+        ASql.replace(at, placeholder.size(), std::to_string(ATasksCount));
+    return ASql;
+}
+
 TPlayersDataModule::TPlayersDataModule()
     : qryPlayers(conPlayers, "qryPlayers")
     , qryPlayers2(conPlayers, "qryPlayers2")

@@ -48,6 +48,8 @@ public:
 
     // The records-by-subject statement before its "{tasksCount}" is filled in.
     static const std::string ScoreCategoriesSql;
+    // ASql with its "{tasksCount}" replaced by ATasksCount; as it was when it has none left.
+    static std::string FillTasksCount(std::string ASql, int32_t ATasksCount);
 
 private:
     // Adds the unique key of the progress rows where a file lacks it, merging duplicate rows
