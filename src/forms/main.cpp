@@ -80,39 +80,6 @@ private:
     TMainForm &m_form;
 };
 
-// ---- pause button ----
-
-void TPauseButton::keyPressEvent(QKeyEvent *event)
-{
-    // The keys aim and shoot; the button itself never reacts to them (Space would click it).
-    if (OnKeyDown)
-        OnKeyDown(event->key());
-    if (!event->text().isEmpty() && OnKeyPress)
-        OnKeyPress();
-    event->accept();
-}
-
-void TPauseButton::keyReleaseEvent(QKeyEvent *event)
-{
-    if (OnKeyUp)
-        OnKeyUp();
-    event->accept();
-}
-
-void TPauseButton::focusOutEvent(QFocusEvent *event)
-{
-    QPushButton::focusOutEvent(event);
-    if (OnExit)
-        OnExit();
-}
-
-void TPauseButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    QPushButton::mouseReleaseEvent(event);
-    if (OnMouseUp)
-        OnMouseUp();
-}
-
 // ---- construction ----
 
 TMainForm::TMainForm(QWidget *parent)
@@ -170,93 +137,12 @@ void TMainForm::buildControls()
     lblPauseNotice->setFont(noticeFont);
     lblPauseNotice->hide();
 
-    pnlSetupGameBoard = new QWidget(this);
-    auto *column = new QVBoxLayout(pnlSetupGameBoard);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto group = [&](QLayout *content) {
-        auto *box = new QGroupBox(pnlSetupGameBoard);
-        box->setLayout(content);
-        column->addWidget(box);
-    };
-    auto form = [] {
-        auto *layout = new QFormLayout;
-        layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        return layout;
-    };
-
-    TTasksDataModule &tasks = *TasksDataModule;
-    TPlayersDataModule &players = *PlayersDataModule;
-
-    // The two players.
-    cmbPlayer = new TLookupComboBox(players.qryPlayers, true, pnlSetupGameBoard);
-    btnManagePlayer = new QPushButton(QStringLiteral("..."), pnlSetupGameBoard);
-    btnManagePlayer->setToolTip(QStringLiteral("Добавить игрока"));
-    btnManagePlayer->setFixedWidth(D(40));
-    auto *firstRow = new QHBoxLayout;
-    firstRow->addWidget(cmbPlayer, 1);
-    firstRow->addWidget(btnManagePlayer);
-    cmbPlayer2 = new TLookupComboBox(players.qryPlayers2, false, pnlSetupGameBoard);
-    auto *playersForm = form();
-    playersForm->addRow(QStringLiteral("Игрок 1"), firstRow);
-    playersForm->addRow(QStringLiteral("Игрок 2"), cmbPlayer2);
-    group(playersForm);
-
-    // Duration, sound and the game-time bar.
-    cmbTime = new TLookupComboBox(tasks.qryTime, false, pnlSetupGameBoard);
-    cmbTime->setToolTip(QStringLiteral("Выберите продолжительность игры"));
-    cmbSound = new TLookupComboBox(tasks.qrySound, false, pnlSetupGameBoard);
-    imgTime = new QLabel(pnlSetupGameBoard);
-    imgTime->setFixedSize(D(280), D(25));
-    imgTime->setToolTip(QStringLiteral("Время до конца игры"));
-    auto *timeForm = form();
-    timeForm->addRow(QStringLiteral("Время"), cmbTime);
-    timeForm->addRow(QStringLiteral("Звук"), cmbSound);
-    timeForm->addRow(imgTime);
-    group(timeForm);
-
-    // Subject and task.
-    cmbCategory = new TLookupComboBox(tasks.qryCategory, false, pnlSetupGameBoard);
-    cmbCategory->setToolTip(QStringLiteral("Выберите предмет"));
-    cmbTask = new TLookupComboBox(tasks.qryTask, false, pnlSetupGameBoard);
-    cmbTask->setToolTip(QStringLiteral("Выберите категорию заданий"));
-    auto *taskColumn = new QVBoxLayout;
-    taskColumn->addWidget(cmbCategory);
-    taskColumn->addWidget(cmbTask);
-    group(taskColumn);
-
-    // The prompt, then the search time.
-    lblGameHelp = new QLabel(pnlSetupGameBoard);
-    lblGameHelp->setFixedHeight(D(52));
-    lblGameHelp->setAlignment(Qt::AlignCenter);
-    lblGameHelp->setWordWrap(true);
-    lblGameHelp->setCursor(Qt::PointingHandCursor);
-    QFont helpFont = lblGameHelp->font();
-    helpFont.setPointSize(helpFont.pointSize() + 3);
-    helpFont.setBold(true);
-    lblGameHelp->setFont(helpFont);
-    lblGameHelp->setForegroundRole(QPalette::Highlight);
-    lblGameHelp->setText(ReadyToStartText);
-    lblGameHelp->installEventFilter(this);
-    column->addWidget(lblGameHelp);
-    cmbTimeToSearch = new TLookupComboBox(tasks.qryTimeToSearch, false, pnlSetupGameBoard);
-    cmbTimeToSearch->setToolTip(QStringLiteral("Время на поиск ответа"));
-    auto *searchForm = form();
-    searchForm->addRow(QStringLiteral("Время на поиск"), cmbTimeToSearch);
-    group(searchForm);
-
-    // Target kind and colour theme.
-    cmbTargetTime = new TLookupComboBox(tasks.qryTargeType, false, pnlSetupGameBoard);
-    cmbThem = new TLookupComboBox(tasks.qryThem, false, pnlSetupGameBoard);
-    auto *lookForm = form();
-    lookForm->addRow(QStringLiteral("Цель"), cmbTargetTime);
-    lookForm->addRow(QStringLiteral("Цвет"), cmbThem);
-    group(lookForm);
-    column->addStretch(1);
+    buildSettingsPanel();
 
     // Never visible.
     Label10 = new QLabel(QStringLiteral("Экран"), this);
     Label10->hide();
-    cmbScreen = new TLookupComboBox(tasks.qryScreen, false, this);
+    cmbScreen = new TLookupComboBox(TasksDataModule->qryScreen, false, this);
     cmbScreen->hide();
     btnTestFrame = new QPushButton(QStringLiteral("btnTestFrame"), this);
     btnTestFrame->hide();
@@ -599,6 +485,12 @@ void TMainForm::lblWebSiteClick()
 }
 
 // ---- the game ----
+//
+// The game's steps wait (MyDelay, the frame's animations) and those waits run the event loop:
+// a click, a key, a tick or a change of settings can run in the middle of a step, nested in
+// it, and take the game into another state. So every step sets gsGameAction before its first
+// wait and, after every wait, goes on only while the state is still the one it expects; the
+// code that changed the state has already set the board up for its own state.
 
 void TMainForm::DoNextTask()
 {

@@ -4,6 +4,7 @@
 #include "frames/abstractframe.h"
 #include "gameplay/gamestate.h"
 #include "gameplay/taskstate.h"
+#include "pausebutton.h"
 #include "platform/gameclock.h"
 #include "sprites/boardhost.h"
 // Qt
@@ -22,25 +23,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class TLookupComboBox;
-
-// The pause button, which also takes the game's keys while it has the focus.
-class TPauseButton : public QPushButton
-{
-public:
-    using QPushButton::QPushButton;
-
-    std::function<void(int key)> OnKeyDown;
-    std::function<void()> OnKeyPress;
-    std::function<void()> OnKeyUp;
-    std::function<void()> OnExit;
-    std::function<void()> OnMouseUp;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
 
 // The game's window: the board on the left, the settings on the right, and the game itself.
 class TMainForm : public QWidget, public TBoardHost
@@ -192,6 +174,8 @@ private:
     friend class Sequence;
 
     void buildControls();
+    // Builds the settings panel and its boxes (in settingspanel.cpp).
+    void buildSettingsPanel();
     void layoutControls();
     // The second seat's task state; the first seat's when both seats name one player, so
     // that one copy of the progress takes every answer.

@@ -1,0 +1,103 @@
+// The settings panel of the main window: the two players, duration, sound and the game-time
+// bar, subject and task, the prompt and the search time, target kind and colour theme, in
+// framed groups from top to bottom.
+
+// own
+#include "formkit.h"
+#include "lookupcombo.h"
+#include "main.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+// Qt
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void TMainForm::buildSettingsPanel()
+{
+    pnlSetupGameBoard = new QWidget(this);
+    auto *column = new QVBoxLayout(pnlSetupGameBoard);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto group = [&](QLayout *content) {
+        auto *box = new QGroupBox(pnlSetupGameBoard);
+        box->setLayout(content);
+        column->addWidget(box);
+    };
+    auto form = [] {
+        auto *layout = new QFormLayout;
+        layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        return layout;
+    };
+
+    TTasksDataModule &tasks = *TasksDataModule;
+    TPlayersDataModule &players = *PlayersDataModule;
+
+    // The two players.
+    cmbPlayer = new TLookupComboBox(players.qryPlayers, true, pnlSetupGameBoard);
+    btnManagePlayer = new QPushButton(QStringLiteral("..."), pnlSetupGameBoard);
+    btnManagePlayer->setToolTip(QStringLiteral("Добавить игрока"));
+    btnManagePlayer->setFixedWidth(D(40));
+    auto *firstRow = new QHBoxLayout;
+    firstRow->addWidget(cmbPlayer, 1);
+    firstRow->addWidget(btnManagePlayer);
+    cmbPlayer2 = new TLookupComboBox(players.qryPlayers2, false, pnlSetupGameBoard);
+    auto *playersForm = form();
+    playersForm->addRow(QStringLiteral("Игрок 1"), firstRow);
+    playersForm->addRow(QStringLiteral("Игрок 2"), cmbPlayer2);
+    group(playersForm);
+
+    // Duration, sound and the game-time bar.
+    cmbTime = new TLookupComboBox(tasks.qryTime, false, pnlSetupGameBoard);
+    cmbTime->setToolTip(QStringLiteral("Выберите продолжительность игры"));
+    cmbSound = new TLookupComboBox(tasks.qrySound, false, pnlSetupGameBoard);
+    imgTime = new QLabel(pnlSetupGameBoard);
+    imgTime->setFixedSize(D(280), D(25));
+    imgTime->setToolTip(QStringLiteral("Время до конца игры"));
+    auto *timeForm = form();
+    timeForm->addRow(QStringLiteral("Время"), cmbTime);
+    timeForm->addRow(QStringLiteral("Звук"), cmbSound);
+    timeForm->addRow(imgTime);
+    group(timeForm);
+
+    // Subject and task.
+    cmbCategory = new TLookupComboBox(tasks.qryCategory, false, pnlSetupGameBoard);
+    cmbCategory->setToolTip(QStringLiteral("Выберите предмет"));
+    cmbTask = new TLookupComboBox(tasks.qryTask, false, pnlSetupGameBoard);
+    cmbTask->setToolTip(QStringLiteral("Выберите категорию заданий"));
+    auto *taskColumn = new QVBoxLayout;
+    taskColumn->addWidget(cmbCategory);
+    taskColumn->addWidget(cmbTask);
+    group(taskColumn);
+
+    // The prompt, then the search time.
+    lblGameHelp = new QLabel(pnlSetupGameBoard);
+    lblGameHelp->setFixedHeight(D(52));
+    lblGameHelp->setAlignment(Qt::AlignCenter);
+    lblGameHelp->setWordWrap(true);
+    lblGameHelp->setCursor(Qt::PointingHandCursor);
+    QFont helpFont = lblGameHelp->font();
+    helpFont.setPointSize(helpFont.pointSize() + 3);
+    helpFont.setBold(true);
+    lblGameHelp->setFont(helpFont);
+    lblGameHelp->setForegroundRole(QPalette::Highlight);
+    // The prompt reads its first text when the game is put to rest (MoveStateToReadyToStart).
+    lblGameHelp->installEventFilter(this);
+    column->addWidget(lblGameHelp);
+    cmbTimeToSearch = new TLookupComboBox(tasks.qryTimeToSearch, false, pnlSetupGameBoard);
+    cmbTimeToSearch->setToolTip(QStringLiteral("Время на поиск ответа"));
+    auto *searchForm = form();
+    searchForm->addRow(QStringLiteral("Время на поиск"), cmbTimeToSearch);
+    group(searchForm);
+
+    // Target kind and colour theme.
+    cmbTargetTime = new TLookupComboBox(tasks.qryTargeType, false, pnlSetupGameBoard);
+    cmbThem = new TLookupComboBox(tasks.qryThem, false, pnlSetupGameBoard);
+    auto *lookForm = form();
+    lookForm->addRow(QStringLiteral("Цель"), cmbTargetTime);
+    lookForm->addRow(QStringLiteral("Цвет"), cmbThem);
+    group(lookForm);
+    column->addStretch(1);
+}
