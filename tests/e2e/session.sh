@@ -72,3 +72,29 @@ answers_saved() {
 tree_sums() {
     (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
 }
+
+# close_box_expecting_failure LOG: waits for the program's message box, closes it with Enter and
+# checks that the program then ends with a failure status; LOG is shown when no box comes.
+close_box_expecting_failure() {
+    timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' >/dev/null ||
+        { echo "no message box appeared"; cat "$1"; exit 1; }
+    # The box takes the keyboard once it is fully shown.
+    sleep 1
+    local box
+    box=$(xdotool search --onlyvisible --name '^Quillomar$' | tail -n 1)
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return
+
+    local status=0
+    for _ in $(seq 100); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            wait "$app_pid" || status=$?
+            app_pid=""
+            break
+        fi
+        sleep 0.1
+    done
+    [ -z "$app_pid" ] || { echo "the program did not end after the message"; exit 1; }
+    [ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
+    exit_status=$status
+}

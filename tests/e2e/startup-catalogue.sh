@@ -30,25 +30,9 @@ app_pid=""
 sqlite3 "$work/tasks.db" "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;"
 before=$(sha256sum "$work/tasks.db")
 start_program
-timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' >/dev/null ||
-    { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }
-sleep 1
-box=$(xdotool search --onlyvisible --name '^Quillomar$' | tail -n 1)
-xdotool windowfocus --sync "$box" 2>/dev/null || true
-xdotool key Return
+close_box_expecting_failure "$work/quillomar.log"
 
-status=0
-for _ in $(seq 100); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-        wait "$app_pid" || status=$?
-        app_pid=""
-        break
-    fi
-    sleep 0.1
-done
-[ -z "$app_pid" ] || { echo "the program did not end after the message"; exit 1; }
-[ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
 grep -q "представление (VIEW) «tSounds»" "$work/quillomar.log" ||
     { echo "the reason was not named:"; cat "$work/quillomar.log"; exit 1; }
 [ "$(sha256sum "$work/tasks.db")" = "$before" ] || { echo "tasks.db was changed"; exit 1; }
-echo "normal start without libcurl and SDL2; the broken catalogue was named and the program ended with status $status"
+echo "normal start without libcurl and SDL2; the broken catalogue was named and the program ended with status $exit_status"
