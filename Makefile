@@ -42,5 +42,9 @@ test-asan: deps
 	cmake --build $(ASAN_DIR)
 	cd $(ASAN_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 600
 
+# Formats every C++ file of the repository with .clang-format.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR)
