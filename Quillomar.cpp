@@ -102,11 +102,11 @@ int main(int argc, char *argv[])
     const std::string tasksDb = platform::TasksDbPath();
     const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(tasksDb);
     if (!reasons.empty()) {
-        ReportStartupFailure(QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
-                                            "Верните прежний файл tasks.db (например, из новой копии программы) "
-                                            "и запустите игру снова.")
-                                 .arg(QString::fromStdString(tasksDb),
-                                      QString::fromStdString(TCatalogueCheck::JoinReasons(reasons))));
+        ReportStartupFailure(
+            QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
+                           "Верните прежний файл tasks.db (например, из новой копии программы) "
+                           "и запустите игру снова.")
+                .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(reasons))));
         return 1;
     }
 
@@ -117,8 +117,7 @@ int main(int argc, char *argv[])
                                             "%3\n\n"
                                             "Файл должен быть на месте и доступен для чтения и записи. Верните его "
                                             "(например, из новой копии программы) и запустите игру снова.")
-                                 .arg(QString::fromStdString(error.fileName()),
-                                      QString::fromStdString(error.what()),
+                                 .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
                                       QString::fromStdString(platform::RunModeText())));
         return 1;
     } catch (const std::exception &error) {

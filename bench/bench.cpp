@@ -76,12 +76,14 @@ struct LargeTask {
             else if (i % 4 == 1)
                 right.push_back(questions.back());
         }
-        testdata::execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
-                                                + testdata::taskInsert(1, 1, 1, "Большое", platform::JoinPieces(questions),
-                                                                       platform::JoinPieces(answers)));
-        testdata::execSql(folder.playersDb(), "INSERT INTO tTaskStates (playerId, taskId, wrongItems, rightItems) VALUES "
-                                              "(1, 1, '" + platform::JoinPieces(wrong) + "', '"
-                                                  + platform::JoinPieces(right) + "')");
+        testdata::execSql(folder.tasksDb(),
+                          "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                              + testdata::taskInsert(1, 1, 1, "Большое", platform::JoinPieces(questions),
+                                                     platform::JoinPieces(answers)));
+        testdata::execSql(folder.playersDb(),
+                          "INSERT INTO tTaskStates (playerId, taskId, wrongItems, rightItems) VALUES "
+                          "(1, 1, '"
+                              + platform::JoinPieces(wrong) + "', '" + platform::JoinPieces(right) + "')");
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
     }
@@ -137,8 +139,9 @@ void benchRecords()
             + std::to_string(player) + "', 0, " + (player % 10 == 0 ? "1" : "0") + ");";
     for (int player = 2; player <= 1001; ++player)
         for (int task = 1; task <= 50; ++task)
-            sql += "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
-                   "totalItemsCount) VALUES ("
+            sql +=
+                "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
+                "totalItemsCount) VALUES ("
                 + std::to_string(player) + ", " + std::to_string(task) + ", 'a|b', 'c', "
                 + std::to_string((player * task) % 30) + ", 1, 30);";
     sql += "COMMIT;";

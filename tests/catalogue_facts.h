@@ -46,8 +46,10 @@ inline const char *const PairedConsonants = "Б=П;П=Б;В=Ф;Ф=В;Г=К;К=Г
 
 // ---- the world around us ----
 
-inline const char *const MonthsInOrder = "январь;февраль;март;апрель;май;июнь;июль;август;сентябрь;октябрь;ноябрь;декабрь";
-inline const char *const MonthsGenitive = "января;февраля;марта;апреля;мая;июня;июля;августа;сентября;октября;ноября;декабря";
+inline const char *const MonthsInOrder =
+    "январь;февраль;март;апрель;май;июнь;июль;август;сентябрь;октябрь;ноябрь;декабрь";
+inline const char *const MonthsGenitive =
+    "января;февраля;марта;апреля;мая;июня;июля;августа;сентября;октября;ноября;декабря";
 inline const char *const MonthsInstrumental =
     "январём;февралём;мартом;апрелем;маем;июнем;июлем;августом;сентябрём;октябрём;ноябрём;декабрём";
 inline const char *const DaysInOrder = "понедельник;вторник;среда;четверг;пятница;суббота;воскресенье";

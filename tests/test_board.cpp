@@ -60,7 +60,7 @@ TEST_P(SpriteScaleTest, designBoxMapsOntoThePanelRoundingHalvesToEven)
         testdata::TestBoardHost otherHost;
         struct Plain : TBasePaint {
             using TBasePaint::TBasePaint;
-            void Paint(QPainter &) override {}
+            void Paint(QPainter &) override { }
         } painted(&panel, c.x, c.y, c.w, c.h);
         EXPECT_EQ(painted.geometry(), c.expected);
     }
@@ -131,22 +131,22 @@ TEST_P(BreakTextTest, breaksLongTextsAtTheRightSeparator)
 INSTANTIATE_TEST_SUITE_P(
     Cases, BreakTextTest,
     ::testing::Values(
-        BreakCase{"a b c d e f g h", false, "", ""},                              // 15 bytes: one line
-        BreakCase{"a b c d e f g hi", true, "a b c d", "e f g hi"},               // last space in the first half
-        BreakCase{"one, two; three, four", true, "one, two", "three, four"},      // a semicolon wins over commas
-        BreakCase{"abcdefghijklmnopqrst", false, "", ""},                         // one word
-        BreakCase{"abcdefghijklmnop qrst", true, "abcdefghijklmnop", "qrst"},     // one space past the middle
-        BreakCase{"abcdefghijklmnopqrst ", true, "", "abcdefghijklmnopqrst"},     // the one space is the last byte
-        BreakCase{"abcdefghijkl mnop qrst", true, "", "abcdefghijkl mnop qrst"},  // all spaces past the middle
+        BreakCase{"a b c d e f g h", false, "", ""}, // 15 bytes: one line
+        BreakCase{"a b c d e f g hi", true, "a b c d", "e f g hi"}, // last space in the first half
+        BreakCase{"one, two; three, four", true, "one, two", "three, four"}, // a semicolon wins over commas
+        BreakCase{"abcdefghijklmnopqrst", false, "", ""}, // one word
+        BreakCase{"abcdefghijklmnop qrst", true, "abcdefghijklmnop", "qrst"}, // one space past the middle
+        BreakCase{"abcdefghijklmnopqrst ", true, "", "abcdefghijklmnopqrst"}, // the one space is the last byte
+        BreakCase{"abcdefghijkl mnop qrst", true, "", "abcdefghijkl mnop qrst"}, // all spaces past the middle
         BreakCase{"красная, синяя, зелёная", true, "красная", "синяя, зелёная"}, // bytes, not letters
-        BreakCase{"мама мыла", true, "мама", "мыла"}));                           // 17 bytes
+        BreakCase{"мама мыла", true, "мама", "мыла"})); // 17 bytes
 
 class TextFitTest : public BoardTest
 {
 protected:
     struct Plain : TBasePaint {
         using TBasePaint::TBasePaint;
-        void Paint(QPainter &) override {}
+        void Paint(QPainter &) override { }
     };
 };
 
@@ -278,8 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"7 + 5", "12", QRect(0, 22, 224, 50), QRect(0, 73, 224, 49)},
         // two lines each: both bands of each half, inside 80 % of the width
         PanelCase{"мама мыла раму долго", "красная, синяя, зелёная", QRect(22, 0, 180, 72), QRect(22, 73, 180, 71)},
-        PanelCase{"", "ответ", QRect(), QRect(0, 73, 224, 49)},
-        PanelCase{"   ", "", QRect(), QRect()}));
+        PanelCase{"", "ответ", QRect(), QRect(0, 73, 224, 49)}, PanelCase{"   ", "", QRect(), QRect()}));
 
 TEST_F(BoardTest, textPanelsTakeTheFramesTargetColour)
 {

@@ -55,12 +55,26 @@ TEST_F(DeliveredFilesTest, everySelectStatementRunsAndGivesItsColumns)
     players.qryScoreCategories.setSql(sql);
     players.qryScoreCategories.open();
 
-    for (platform::Dataset *list :
-         {&tasks().qryTime, &tasks().qrySound, &tasks().qrySpeed, &tasks().qryLevel, &tasks().qryCategory,
-          &tasks().qryTask, &tasks().qryExposition, &tasks().qryTimeToSearch, &tasks().qryQuestionCount,
-          &tasks().qryScoreTasks, &tasks().qryScoreCategories, &tasks().qryTargeType, &tasks().qryScreen,
-          &tasks().qryThem, &players.qryPlayers, &players.qryPlayers2, &players.qryPlayerSearch,
-          &players.qryScore, &players.qryScoreCategories, &modules->options.qrySettings}) {
+    for (platform::Dataset *list : {&tasks().qryTime,
+                                    &tasks().qrySound,
+                                    &tasks().qrySpeed,
+                                    &tasks().qryLevel,
+                                    &tasks().qryCategory,
+                                    &tasks().qryTask,
+                                    &tasks().qryExposition,
+                                    &tasks().qryTimeToSearch,
+                                    &tasks().qryQuestionCount,
+                                    &tasks().qryScoreTasks,
+                                    &tasks().qryScoreCategories,
+                                    &tasks().qryTargeType,
+                                    &tasks().qryScreen,
+                                    &tasks().qryThem,
+                                    &players.qryPlayers,
+                                    &players.qryPlayers2,
+                                    &players.qryPlayerSearch,
+                                    &players.qryScore,
+                                    &players.qryScoreCategories,
+                                    &modules->options.qrySettings}) {
         SCOPED_TRACE(list->name());
         EXPECT_TRUE(list->isOpen());
         EXPECT_TRUE(list->hasField("shortName"));
@@ -71,7 +85,8 @@ TEST_F(DeliveredFilesTest, everySelectStatementRunsAndGivesItsColumns)
     EXPECT_TRUE(tasks().qryScreen.hasField("shortKey"));
     EXPECT_TRUE(players.qryScore.hasField("score"));
     EXPECT_TRUE(players.qryTaskStates.hasField("wrongItems"));
-    EXPECT_EQ(tasks().qryVersion.asString("dbVersion"), queryText(path() + "tasks.db", "SELECT max(id) FROM tVersions"));
+    EXPECT_EQ(tasks().qryVersion.asString("dbVersion"),
+              queryText(path() + "tasks.db", "SELECT max(id) FROM tVersions"));
     for (const char *column : {"DefExpositionId", "DefTimeToSearchId", "DefQuestionCountId"})
         EXPECT_TRUE(tasks().qryLevel.hasField(column)) << column;
 }
@@ -93,20 +108,21 @@ TEST_P(DeliveredDefaultsTest, theListHoldsTheRow)
     EXPECT_EQ(list.asInteger("id"), GetParam().id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Defaults, DeliveredDefaultsTest,
-    ::testing::Values(DefaultCase{"duration10", &TTasksDataModule::qryTime, 10},
-                      DefaultCase{"speed10", &TTasksDataModule::qrySpeed, 10},
-                      DefaultCase{"level1", &TTasksDataModule::qryLevel, 1},
-                      DefaultCase{"subject1", &TTasksDataModule::qryCategory, 1},
-                      DefaultCase{"targetKind1", &TTasksDataModule::qryTargeType, 1},
-                      DefaultCase{"screen1", &TTasksDataModule::qryScreen, 1},
-                      DefaultCase{"theme1", &TTasksDataModule::qryThem, 1},
-                      DefaultCase{"soundOff", &TTasksDataModule::qrySound, 0},
-                      DefaultCase{"soundOn", &TTasksDataModule::qrySound, 1},
-                      DefaultCase{"searchTime2", &TTasksDataModule::qryTimeToSearch, 2},
-                      DefaultCase{"searchTime30", &TTasksDataModule::qryTimeToSearch, 30}),
-    [](const ::testing::TestParamInfo<DefaultCase> &info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(Defaults, DeliveredDefaultsTest,
+                         ::testing::Values(DefaultCase{"duration10", &TTasksDataModule::qryTime, 10},
+                                           DefaultCase{"speed10", &TTasksDataModule::qrySpeed, 10},
+                                           DefaultCase{"level1", &TTasksDataModule::qryLevel, 1},
+                                           DefaultCase{"subject1", &TTasksDataModule::qryCategory, 1},
+                                           DefaultCase{"targetKind1", &TTasksDataModule::qryTargeType, 1},
+                                           DefaultCase{"screen1", &TTasksDataModule::qryScreen, 1},
+                                           DefaultCase{"theme1", &TTasksDataModule::qryThem, 1},
+                                           DefaultCase{"soundOff", &TTasksDataModule::qrySound, 0},
+                                           DefaultCase{"soundOn", &TTasksDataModule::qrySound, 1},
+                                           DefaultCase{"searchTime2", &TTasksDataModule::qryTimeToSearch, 2},
+                                           DefaultCase{"searchTime30", &TTasksDataModule::qryTimeToSearch, 30}),
+                         [](const ::testing::TestParamInfo<DefaultCase> &info) {
+                             return std::string(info.param.title);
+                         });
 
 TEST_F(DeliveredFilesTest, theDefaultTaskIsTheFirstOfTheDefaultSubject)
 {
@@ -197,7 +213,9 @@ protected:
 TEST_F(MakeDbTest, anExistingUsersFileIsNeverOverwritten)
 {
     testdata::execSql(file("players.db").toStdString(), "CREATE TABLE mine (x); INSERT INTO mine VALUES (1);");
-    ASSERT_EQ(makedb({"--keep-existing", file("players.db"), QString::fromStdString(testdata::sourcePath("data/players.sql"))}), 0);
+    ASSERT_EQ(makedb({"--keep-existing", file("players.db"),
+                      QString::fromStdString(testdata::sourcePath("data/players.sql"))}),
+              0);
     EXPECT_EQ(queryInt(file("players.db").toStdString(), "SELECT count(*) FROM mine"), 1);
 }
 
@@ -238,8 +256,9 @@ TEST_F(CatalogueTextTest, aSubjectFileBecomesRowsWithGradesInTheNamesAndTasksOrd
                     "3 − 1 → 2\n"),
               0);
     EXPECT_EQ(queryText(db(), "SELECT name || ':' || orderNumber FROM tCategories WHERE id=7"), "Счёт:3");
-    EXPECT_EQ(queryText(db(), "SELECT group_concat(id || ' ' || name || ' ' || orderNumber || ' ' || grade, ';') FROM "
-                              "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY orderNumber)"),
+    EXPECT_EQ(queryText(db(),
+                        "SELECT group_concat(id || ' ' || name || ' ' || orderNumber || ' ' || grade, ';') FROM "
+                        "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY orderNumber)"),
               "21 Сложение (1 кл.) 1 1;22 Вычитание (1 кл.) 2 1;20 Умножение (3 кл.) 3 3");
     EXPECT_EQ(queryText(db(), "SELECT questions || '/' || answers FROM tTasks WHERE id=21"), "1 + 1|2 + 2/2|4");
     EXPECT_EQ(queryText(db(), "SELECT answers FROM tTasks WHERE id=20"), "6|5|7");
@@ -259,9 +278,9 @@ TEST_P(BadCatalogueTextTest, isRefusedWithItsLineAndLeavesNoFile)
 {
     QProcess process;
     std::ofstream(file("subject.txt").toStdString(), std::ios::binary) << GetParam().text;
-    process.start(QStringLiteral(MAKEDB_PATH),
-                  {file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")),
-                   file("subject.txt")});
+    process.start(
+        QStringLiteral(MAKEDB_PATH),
+        {file("tasks.db"), QString::fromStdString(testdata::sourcePath("data/tasks-schema.sql")), file("subject.txt")});
     process.waitForFinished(30000);
     EXPECT_NE(process.exitCode(), 0);
     EXPECT_NE(process.readAllStandardError().toStdString().find(GetParam().message), std::string::npos);
@@ -272,15 +291,17 @@ INSTANTIATE_TEST_SUITE_P(
     Mistakes, BadCatalogueTextTest,
     ::testing::Values(
         BadText{"noSubject", "Задание 1, 1 класс: А\nа → б\n", "subject.txt:1: задание до строки «Предмет»"},
-        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n", "subject.txt:3: ожидалось «вопрос → ответ»"},
+        BadText{"itemWithoutArrow", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа = б\n",
+                "subject.txt:3: ожидалось «вопрос → ответ»"},
         BadText{"repeatedQuestion", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nа → в\n",
                 "subject.txt:4: вопрос «а» повторяется"},
-        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n", "subject.txt:3: вопрос и ответ не пусты"},
+        BadText{"pipeInAnAnswer", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б|в\n",
+                "subject.txt:3: вопрос и ответ не пусты"},
         BadText{"gradeOutOfRange", "Предмет 1, место 1: А\nЗадание 1, 12 класс: Б\nа → б\n",
                 "subject.txt:2: класс — число от 1 до 11"},
         BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: в задании нет вопросов"},
-        BadText{"sameTaskIdTwice", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n",
-                "UNIQUE"}),
+        BadText{"sameTaskIdTwice",
+                "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n", "UNIQUE"}),
     [](const ::testing::TestParamInfo<BadText> &info) { return std::string(info.param.title); });
 
 } // namespace

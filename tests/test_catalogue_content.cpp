@@ -196,10 +196,9 @@ std::optional<long long> PlainNumber(const std::string &text)
 // Roman numerals written the usual way (the value must give back the same writing).
 std::optional<long long> Roman(const std::string &text)
 {
-    static const std::vector<std::pair<int, std::string>> digits{{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"},
-                                                                {100, "C"},  {90, "XC"},  {50, "L"},  {40, "XL"},
-                                                                {10, "X"},   {9, "IX"},   {5, "V"},   {4, "IV"},
-                                                                {1, "I"}};
+    static const std::vector<std::pair<int, std::string>> digits{
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
     if (text.empty() || text.find_first_not_of("IVXLCDM") != std::string::npos)
         return std::nullopt;
     long long value = 0;
@@ -269,9 +268,9 @@ struct Amount {
 std::optional<Amount> ParseAmount(const std::string &text)
 {
     static const std::map<std::string, std::pair<std::string, long long>> units{
-        {"мм", {"length", 1}},   {"см", {"length", 10}},  {"дм", {"length", 100}},     {"м", {"length", 1000}},
-        {"км", {"length", 1000000}}, {"г", {"mass", 1}},   {"кг", {"mass", 1000}},     {"ц", {"mass", 100000}},
-        {"т", {"mass", 1000000}}, {"с", {"time", 1}},     {"мин", {"time", 60}},       {"ч", {"time", 3600}},
+        {"мм", {"length", 1}},       {"см", {"length", 10}}, {"дм", {"length", 100}}, {"м", {"length", 1000}},
+        {"км", {"length", 1000000}}, {"г", {"mass", 1}},     {"кг", {"mass", 1000}},  {"ц", {"mass", 100000}},
+        {"т", {"mass", 1000000}},    {"с", {"time", 1}},     {"мин", {"time", 60}},   {"ч", {"time", 3600}},
         {"сут.", {"time", 86400}}};
     std::istringstream in(text);
     Amount amount;
@@ -284,7 +283,8 @@ std::optional<Amount> ParseAmount(const std::string &text)
         const auto found = units.find(unit);
         if (found == units.end())
             return std::nullopt;
-        if (!amount.kind.empty() && (amount.kind != found->second.first || units.at(lastUnit).second <= found->second.second))
+        if (!amount.kind.empty()
+            && (amount.kind != found->second.first || units.at(lastUnit).second <= found->second.second))
             return std::nullopt; // a larger unit never follows a smaller one
         amount.kind = found->second.first;
         amount.value += *value * found->second.second;
@@ -307,10 +307,18 @@ bool AmountTruth(const std::string &q, const std::string &a)
 // The time said in words, on a clock face: "без четверти три" is 2:45.
 bool ClockTruth(const std::string &q, const std::string &a)
 {
-    static const QStringList hours{QString(),           QStringLiteral("час"),    QStringLiteral("два"),
-                                   QStringLiteral("три"), QStringLiteral("четыре"), QStringLiteral("пять"),
-                                   QStringLiteral("шесть"), QStringLiteral("семь"), QStringLiteral("восемь"),
-                                   QStringLiteral("девять"), QStringLiteral("десять"), QStringLiteral("одиннадцать"),
+    static const QStringList hours{QString(),
+                                   QStringLiteral("час"),
+                                   QStringLiteral("два"),
+                                   QStringLiteral("три"),
+                                   QStringLiteral("четыре"),
+                                   QStringLiteral("пять"),
+                                   QStringLiteral("шесть"),
+                                   QStringLiteral("семь"),
+                                   QStringLiteral("восемь"),
+                                   QStringLiteral("девять"),
+                                   QStringLiteral("десять"),
+                                   QStringLiteral("одиннадцать"),
                                    QStringLiteral("двенадцать")};
     static const QStringList ofHour{QString(),
                                     QStringLiteral("первого"),
@@ -462,8 +470,9 @@ public:
     void lookUp(const std::set<std::string> &words)
     {
         QProcess process;
-        process.start(QStringLiteral("hunspell"), {QStringLiteral("-i"), QStringLiteral("utf-8"), QStringLiteral("-d"),
-                                                    QString::fromLatin1(m_dictionary), QStringLiteral("-l")});
+        process.start(QStringLiteral("hunspell"),
+                      {QStringLiteral("-i"), QStringLiteral("utf-8"), QStringLiteral("-d"),
+                       QString::fromLatin1(m_dictionary), QStringLiteral("-l")});
         if (!process.waitForStarted(10000))
             throw std::runtime_error("hunspell cannot be started: install hunspell (scripts/install-deps)");
         std::string input;
@@ -806,7 +815,8 @@ const std::map<int, Check> &Checks()
         fact({78}, Synonyms());
         fact({79}, ByTable(facts::Antonyms));
         // arithmetic, measures, number systems
-        computed({7, 8, 9, 10, 11, 12, 13, 14, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 120}, ArithmeticTruth);
+        computed({7, 8, 9, 10, 11, 12, 13, 14, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 120},
+                 ArithmeticTruth);
         computed({121}, ParityTruth);
         computed({51, 52, 53, 54, 55, 56, 57, 58}, AmountTruth);
         computed({59}, ClockTruth);
@@ -1091,7 +1101,7 @@ TEST(CatalogueContent, everyEnglishWordIsBritishEnglish)
     for (const Task &task : Tasks()) {
         const auto check = Checks().find(task.id);
         const bool english = task.id == 90 || task.id == 93 || task.id == 94 || task.id == 85
-                             || (check != Checks().end() && check->second.kind == Kind::Fact && task.categoryId == 3);
+            || (check != Checks().end() && check->second.kind == Kind::Fact && task.categoryId == 3);
         if (!english)
             continue;
         for (const std::string &piece : task.questions)
@@ -1144,8 +1154,7 @@ std::set<std::string> IsoCountryNamesInRussian()
 }
 
 // Short names that the iso-codes translation gives in a longer form, each checked by hand.
-const char *const ShortCountryNames =
-    "Россия;США;Великобритания;Доминиканская Республика;Лаос;Сирия;Турция";
+const char *const ShortCountryNames = "Россия;США;Великобритания;Доминиканская Республика;Лаос;Сирия;Турция";
 
 TEST(CatalogueContent, everyCountryIsNamedAsInTheIsoCountryTable)
 {

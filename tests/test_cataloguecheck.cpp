@@ -39,7 +39,7 @@ std::string LongText(int n)
 
 struct Crafted {
     const char *name;
-    std::string sql;    // run on the newer catalogue
+    std::string sql; // run on the newer catalogue
     std::string reason; // a part of one of the reasons given
 };
 
@@ -51,13 +51,14 @@ void PrintTo(const Crafted &c, std::ostream *out)
 const std::vector<Crafted> &CraftedCatalogues()
 {
     static const std::vector<Crafted> cases = {
-        {"viewInPlaceOfALookupList",
-         "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;", "представление (VIEW) «tSounds»"},
+        {"viewInPlaceOfALookupList", "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;",
+         "представление (VIEW) «tSounds»"},
         {"endlessRecursiveView",
          "DROP TABLE tTimes; CREATE VIEW tTimes AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
          "SELECT x AS id, 'минут' AS name FROM n;",
          "представление (VIEW) «tTimes»"},
-        {"trigger", "CREATE TRIGGER tClean AFTER INSERT ON tVersions BEGIN DELETE FROM tTasks; END;", "триггер «tClean»"},
+        {"trigger", "CREATE TRIGGER tClean AFTER INSERT ON tVersions BEGIN DELETE FROM tTasks; END;",
+         "триггер «tClean»"},
         {"emptyLookupList", "DELETE FROM tTargetTypes;", "(таблица tTargetTypes) пуст"},
         {"noVersion", "DELETE FROM tVersions;", "(таблица tVersions) пуст"},
         {"defaultRowMissing", "DELETE FROM tTimes WHERE id = 10;", "(таблица tTimes) нет строки с id 10"},
@@ -74,9 +75,11 @@ const std::vector<Crafted> &CraftedCatalogues()
         {"durationHuge", "INSERT INTO tTimes (id, name) VALUES (2147483647, 'вечность');",
          "длительность игры 2147483647 мин."},
         {"idOutOfRange", "INSERT INTO tSpeeds (id, name) VALUES (5000000, 'быстро');", "недопустимый id 5000000"},
-        {"duplicateIds", "DROP TABLE tSpeeds; CREATE TABLE tSpeeds (id, name); INSERT INTO tSpeeds VALUES (10, 'a'), (10, 'b');",
+        {"duplicateIds",
+         "DROP TABLE tSpeeds; CREATE TABLE tSpeeds (id, name); INSERT INTO tSpeeds VALUES (10, 'a'), (10, 'b');",
          "в таблице tSpeeds id повторяются"},
-        {"noSearchTimeInRange", "DELETE FROM tTimeToSearchs WHERE id <= 30; INSERT INTO tTimeToSearchs VALUES (40, 'долго');",
+        {"noSearchTimeInRange",
+         "DELETE FROM tTimeToSearchs WHERE id <= 30; INSERT INTO tTimeToSearchs VALUES (40, 'долго');",
          "нет ни одного времени от 2 до 30 секунд"},
         {"levelPointsNowhere", "UPDATE tLevels SET DefQuestionCountId = 77 WHERE id = 2;",
          "уровень с id 2 ссылается на отсутствующее значение"},
@@ -85,7 +88,8 @@ const std::vector<Crafted> &CraftedCatalogues()
          "WITH RECURSIVE n(i) AS (SELECT 2000 UNION ALL SELECT i + 1 FROM n WHERE i < 12500) "
          "SELECT i, 'Задание', 1, 0, i, 'a|b', 'c|d' FROM n;",
          "в таблице tTasks слишком много строк"},
-        {"tooManyItems", "UPDATE tTasks SET questions = replace(hex(zeroblob(600)), '0', 'а|') || 'б', answers = '' WHERE id = 4;",
+        {"tooManyItems",
+         "UPDATE tTasks SET questions = replace(hex(zeroblob(600)), '0', 'а|') || 'б', answers = '' WHERE id = 4;",
          "в задании с id 4 слишком много вопросов"},
         {"questionTooLong", "UPDATE tTasks SET questions = questions || '|' || " + LongText(300) + " WHERE id = 5;",
          "в задании с id 5 есть вопрос или ответ длиннее 200 знаков"},
@@ -201,8 +205,9 @@ TEST(CatalogueCheck, everyProblemIsNamedAtOnce)
 {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/tasks.db";
-    MakeCatalogue(path, "DELETE FROM tSounds; INSERT INTO tTimes VALUES (500, 'долго');"
-                        "UPDATE tTasks SET categoryId = 42 WHERE id = 2;");
+    MakeCatalogue(path,
+                  "DELETE FROM tSounds; INSERT INTO tTimes VALUES (500, 'долго');"
+                  "UPDATE tTasks SET categoryId = 42 WHERE id = 2;");
     const std::vector<std::string> reasons = TCatalogueCheck(testdata::appPath("images/")).Check(path);
     const std::string all = TCatalogueCheck::JoinReasons(reasons);
     for (const char *part : {"tSounds) пуст", "длительность игры 500", "задание с id 2"})

@@ -143,9 +143,10 @@ TEST_F(ModulesTest, removedPlayersNameIsFreeAndTheOldProgressStays)
     connect();
     players().AddNewPlayer("Петя");
     const int oldId = players().qryPlayers.asInteger("id");
-    execSql(folder.playersDb(), "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount, "
-                                "totalItemsCount) VALUES ("
-                                    + std::to_string(oldId) + ", 1, 'a', 1, 3)");
+    execSql(folder.playersDb(),
+            "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount, "
+            "totalItemsCount) VALUES ("
+                + std::to_string(oldId) + ", 1, 'a', 1, 3)");
     players().RemoveCurrentPlayer();
     EXPECT_FALSE(players().CheckIfPlayerExists("петя"));
     players().AddNewPlayer("Петя");
@@ -253,8 +254,8 @@ TEST_F(ModulesTest, choicesAreStoredWithThePlayerAndShownAgain)
     TTasksDataModule::SelectById(tasks().qryTime, 3);
     TTasksDataModule::SelectById(players().qryPlayers2, 1);
     tasks().SaveGameSettings();
-    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT taskId * 100 + themId * 10 + timeId FROM tPlayers WHERE id="
-                                               + std::to_string(petya)),
+    EXPECT_EQ(queryInt(folder.playersDb(),
+                       "SELECT taskId * 100 + themId * 10 + timeId FROM tPlayers WHERE id=" + std::to_string(petya)),
               533);
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT player2Id FROM tPlayers WHERE id=" + std::to_string(petya)), 1);
 
@@ -465,8 +466,8 @@ class TaskStateKeyTest : public ModulesTest
 protected:
     long long rows(int task) const
     {
-        return queryInt(folder.playersDb(), "SELECT count(*) FROM tTaskStates WHERE playerId=1 AND taskId="
-                                                + std::to_string(task));
+        return queryInt(folder.playersDb(),
+                        "SELECT count(*) FROM tTaskStates WHERE playerId=1 AND taskId=" + std::to_string(task));
     }
     // One answer of player 1 on task 1, saved as the game saves a turn.
     void saveOneTurn(bool right)
@@ -481,11 +482,12 @@ protected:
 
 TEST_F(TaskStateKeyTest, aFileWithoutTheKeyGetsItAndDuplicatesKeepTheMostAnsweredRow)
 {
-    execSql(folder.playersDb(), BareProgressTable
-                                    + "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount, "
-                                      "wrongItemsCount, totalItemsCount) VALUES"
-                                      " (1, 1, 'a', 1, 0, 3), (1, 1, 'a|b', 2, 1, 3), (1, 1, NULL, NULL, NULL, 3),"
-                                      " (1, 2, 'd', 1, 0, 3);");
+    execSql(folder.playersDb(),
+            BareProgressTable
+                + "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount, "
+                  "wrongItemsCount, totalItemsCount) VALUES"
+                  " (1, 1, 'a', 1, 0, 3), (1, 1, 'a|b', 2, 1, 3), (1, 1, NULL, NULL, NULL, 3),"
+                  " (1, 2, 'd', 1, 0, 3);");
     connect();
     EXPECT_TRUE(players().HasTaskStateKey());
     EXPECT_EQ(rows(1), 1);
@@ -494,8 +496,9 @@ TEST_F(TaskStateKeyTest, aFileWithoutTheKeyGetsItAndDuplicatesKeepTheMostAnswere
     saveOneTurn(true);
     saveOneTurn(false);
     EXPECT_EQ(rows(1), 1);
-    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
-                                           "tbl_name='tTaskStates'"),
+    EXPECT_EQ(queryInt(folder.playersDb(),
+                       "SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                       "tbl_name='tTaskStates'"),
               1);
 }
 

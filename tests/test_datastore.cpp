@@ -27,11 +27,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         path = dir.path().toStdString() + "/t.db";
-        testdata::execSql(path, "CREATE TABLE tItems (id INTEGER PRIMARY KEY, name TEXT, groupId INTEGER, note TEXT);"
-                                "INSERT INTO tItems VALUES (1, 'один', 1, NULL), (2, 'два', 1, 'x'),"
-                                " (3, 'три', 2, NULL), (4, 'четыре', 2, NULL), (5, 'пять', 3, NULL);"
-                                "CREATE TABLE tGroups (id INTEGER PRIMARY KEY, name TEXT);"
-                                "INSERT INTO tGroups VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'empty');");
+        testdata::execSql(path,
+                          "CREATE TABLE tItems (id INTEGER PRIMARY KEY, name TEXT, groupId INTEGER, note TEXT);"
+                          "INSERT INTO tItems VALUES (1, 'один', 1, NULL), (2, 'два', 1, 'x'),"
+                          " (3, 'три', 2, NULL), (4, 'четыре', 2, NULL), (5, 'пять', 3, NULL);"
+                          "CREATE TABLE tGroups (id INTEGER PRIMARY KEY, name TEXT);"
+                          "INSERT INTO tGroups VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'empty');");
         connection.setDatabasePath(path);
         connection.open();
     }

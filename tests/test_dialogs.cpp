@@ -138,8 +138,8 @@ Rows shownRows(const QTableView *grid)
 std::string smallCatalogue()
 {
     std::string sql = "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1), (2, 'Буквы', 0, 2);";
-    sql += testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6|1 + 7|1 + 8",
-                                "2|3|4|5|6|7|8|9");
+    sql +=
+        testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6|1 + 7|1 + 8", "2|3|4|5|6|7|8|9");
     sql += testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6|9 - 7|9 - 8",
                                 "8|7|6|5|4|3|2|1");
     sql += testdata::taskInsert(3, 2, 1, "Буквы", "А|Б|В|Г|Д|Е|Ж|З", "а|б|в|г|д|е|ж|з");
@@ -167,9 +167,10 @@ protected:
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         execSql(folder.tasksDb(), smallCatalogue());
         // One-minute games with a three-second search time.
-        execSql(folder.playersDb(), "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
-                                    "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
-                                    "questionCountId) VALUES (1, 1, 3, 1, 5);");
+        execSql(folder.playersDb(),
+                "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
+                "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
+                "questionCountId) VALUES (1, 1, 3, 1, 5);");
         modules = std::make_unique<testdata::Modules>(folder.path());
         form = std::make_unique<TMainForm>();
         form->OpenUrl = [](const QString &) {};
@@ -202,8 +203,9 @@ class AddPlayerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES "
-                                    "(2, 'Маша', 0, 0), (3, 'Ёлка', 0, 0), (4, 'Anna', 0, 0), (5, 'Петя', 0, 1);");
+        execSql(folder.playersDb(),
+                "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES "
+                "(2, 'Маша', 0, 0), (3, 'Ёлка', 0, 0), (4, 'Anna', 0, 0), (5, 'Петя', 0, 1);");
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
         dialog = std::make_unique<TAddPlayerForm>();
@@ -215,8 +217,8 @@ protected:
     {
         QString quoted = name;
         quoted.replace(QStringLiteral("'"), QStringLiteral("''"));
-        return queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers WHERE isDeleted=0 AND name='"
-                                                + quoted.toStdString() + "'");
+        return queryInt(folder.playersDb(),
+                        "SELECT count(*) FROM tPlayers WHERE isDeleted=0 AND name='" + quoted.toStdString() + "'");
     }
 
     testdata::Folder folder;
@@ -269,23 +271,22 @@ const QString Exists = QStringLiteral("Игрок с таким именем у�
 const QString Empty = QStringLiteral("Имя игрока не может быть пустым");
 const QString TooLong = QStringLiteral("Имя игрока слишком длинное: не больше 255 букв");
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, AddPlayerNameTest,
-    ::testing::Values(NameCase{"CyrillicInCapitals", QStringLiteral("МАША"), Exists},
-                      NameCase{"CyrillicInSmallLetters", QStringLiteral("маша"), Exists},
-                      NameCase{"CyrillicYoMixedCase", QStringLiteral("ёЛКА"), Exists},
-                      NameCase{"LatinInCapitals", QStringLiteral("ANNA"), Exists},
-                      NameCase{"TheDeliveredPlayer", QStringLiteral("игрок"), Exists},
-                      NameCase{"Empty", QString(), Empty},
-                      NameCase{"ARemovedPlayersName", QStringLiteral("Петя"), QString()},
-                      NameCase{"ATrailingBlankMakesNoOtherName", QStringLiteral("Маша "), Exists},
-                      NameCase{"YoReadsAsYe", QStringLiteral("Елка"), Exists},
-                      NameCase{"OnlyBlanks", QStringLiteral("   "), Empty},
-                      NameCase{"BlanksAroundANewName", QStringLiteral("  Оля "), QString()},
-                      NameCase{"ALongerName", QStringLiteral("Машенька"), QString()},
-                      NameCase{"TheLongestNameInCyrillic", QString(255, QChar(0x044F)), QString()},
-                      NameCase{"OneLetterTooLong", QString(256, QChar(0x044F)), TooLong}),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Names, AddPlayerNameTest,
+                         ::testing::Values(NameCase{"CyrillicInCapitals", QStringLiteral("МАША"), Exists},
+                                           NameCase{"CyrillicInSmallLetters", QStringLiteral("маша"), Exists},
+                                           NameCase{"CyrillicYoMixedCase", QStringLiteral("ёЛКА"), Exists},
+                                           NameCase{"LatinInCapitals", QStringLiteral("ANNA"), Exists},
+                                           NameCase{"TheDeliveredPlayer", QStringLiteral("игрок"), Exists},
+                                           NameCase{"Empty", QString(), Empty},
+                                           NameCase{"ARemovedPlayersName", QStringLiteral("Петя"), QString()},
+                                           NameCase{"ATrailingBlankMakesNoOtherName", QStringLiteral("Маша "), Exists},
+                                           NameCase{"YoReadsAsYe", QStringLiteral("Елка"), Exists},
+                                           NameCase{"OnlyBlanks", QStringLiteral("   "), Empty},
+                                           NameCase{"BlanksAroundANewName", QStringLiteral("  Оля "), QString()},
+                                           NameCase{"ALongerName", QStringLiteral("Машенька"), QString()},
+                                           NameCase{"TheLongestNameInCyrillic", QString(255, QChar(0x044F)), QString()},
+                                           NameCase{"OneLetterTooLong", QString(256, QChar(0x044F)), TooLong}),
+                         [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.what); });
 
 TEST_F(AddPlayerTest, enterInTheNameBoxAdds)
 {
@@ -377,10 +378,10 @@ protected:
     void SetUp() override
     {
         execSql(folder.tasksDb(), smallCatalogue());
-        execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES "
-                                    "(2, 'Аня', 0, 0), (3, 'Боря', 0, 1);"
-                                    + progress(1, 1, 5, 10) + progress(1, 2, 9, 10) + progress(2, 1, 8, 10)
-                                    + progress(3, 1, 10, 10));
+        execSql(folder.playersDb(),
+                "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES "
+                "(2, 'Аня', 0, 0), (3, 'Боря', 0, 1);"
+                    + progress(1, 1, 5, 10) + progress(1, 2, 9, 10) + progress(2, 1, 8, 10) + progress(3, 1, 10, 10));
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
     }
@@ -439,7 +440,8 @@ TEST_F(RecordsTest, allSubjectsDivideByTheTaskCountTakenAtTheFirstReload)
     window.show();
     EXPECT_EQ(window.cmbCategories->currentText(), QStringLiteral("Все категории"));
     // Three tasks: 1000 / 3, 800 / 3, 700 / 3 in whole numbers.
-    const Rows byThree = {{QStringLiteral("Боря"), "333"}, {QStringLiteral("Аня"), "266"}, {QStringLiteral("Игрок"), "233"}};
+    const Rows byThree = {
+        {QStringLiteral("Боря"), "333"}, {QStringLiteral("Аня"), "266"}, {QStringLiteral("Игрок"), "233"}};
     EXPECT_EQ(shownRows(window.grdScore), byThree);
 
     // A fourth task in the catalogue: the number filled in at first stays.
@@ -455,8 +457,9 @@ TEST_F(RecordsTest, allSubjectsDivideByTheTaskCountTakenAtTheFirstReload)
 TEST(RecordsWithoutTasksTest, aScoreDividedByNoTaskShowsEmpty)
 {
     testdata::Folder folder;
-    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0);"
-                                    + progress(1, 1, 5, 10) + progress(2, 1, 8, 10));
+    execSql(folder.playersDb(),
+            "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0);" + progress(1, 1, 5, 10)
+                + progress(2, 1, 8, 10));
     testdata::Modules modules(folder.path());
     modules.connect();
     ASSERT_EQ(modules.tasks.qryScoreTasks.recordCount(), 1) << "only 'Все задания'";
@@ -485,8 +488,9 @@ class NetworkTest : public ::testing::TestWithParam<NetworkCase>
 protected:
     void SetUp() override
     {
-        execSql(folder.optionsDb(), "UPDATE tSettings SET intValue=" + std::to_string(GetParam().stored)
-                                        + " WHERE name='NetworkPlayersDb'");
+        execSql(folder.optionsDb(),
+                "UPDATE tSettings SET intValue=" + std::to_string(GetParam().stored)
+                    + " WHERE name='NetworkPlayersDb'");
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
     }
@@ -535,8 +539,7 @@ TEST_P(NetworkTest, showsTheStoredKindAndAChoiceChangesOnlyTheView)
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredValues, NetworkTest,
-                         ::testing::Values(NetworkCase{0, 0}, NetworkCase{1, 1}, NetworkCase{7, 0},
-                                           NetworkCase{-1, 0}),
+                         ::testing::Values(NetworkCase{0, 0}, NetworkCase{1, 1}, NetworkCase{7, 0}, NetworkCase{-1, 0}),
                          [](const ::testing::TestParamInfo<NetworkCase> &info) {
                              return "stored" + std::string(info.param.stored < 0 ? "Minus" : "")
                                  + std::to_string(std::abs(info.param.stored));
@@ -589,8 +592,9 @@ TEST(AboutTest, theRulesHaveAParagraphOnEverySubjectOfTheDeliveredCatalogue)
 {
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
     const QStringList subjects =
-        QString::fromStdString(queryText(folder.tasksDb(), "SELECT group_concat(name, '|') FROM (SELECT name FROM "
-                                                           "tCategories WHERE isDeleted=0 ORDER BY orderNumber)"))
+        QString::fromStdString(queryText(folder.tasksDb(),
+                                         "SELECT group_concat(name, '|') FROM (SELECT name FROM "
+                                         "tCategories WHERE isDeleted=0 ORDER BY orderNumber)"))
             .split(QLatin1Char('|'));
     ASSERT_FALSE(subjects.isEmpty());
     TAboutForm window;
@@ -632,13 +636,11 @@ class FrameTestWindowTest : public MainWindowTest
 {
 protected:
     bool shown(QWidget *sprite) const { return !sprite->isHidden(); }
-    template<typename Array>
-    bool allShown(const Array &sprites) const
+    template <typename Array> bool allShown(const Array &sprites) const
     {
         return std::all_of(sprites.begin(), sprites.end(), [this](auto *s) { return shown(s); });
     }
-    template<typename Array>
-    bool noneShown(const Array &sprites) const
+    template <typename Array> bool noneShown(const Array &sprites) const
     {
         return std::none_of(sprites.begin(), sprites.end(), [this](auto *s) { return shown(s); });
     }
@@ -700,8 +702,7 @@ TEST_F(FrameTestWindowTest, eachBoardButtonShowsItsStepOnTheBoard)
              EXPECT_TRUE(shown(f.ImgTimeGreen_Arr[1]));
              EXPECT_FALSE(shown(f.ImgTimeGreen_Arr[0]));
          }},
-        {"lamps out", window.btnAllTimeToWhite,
-         [&](TModernFrame &f) { EXPECT_TRUE(noneShown(f.ImgTimeGreen_Arr)); }},
+        {"lamps out", window.btnAllTimeToWhite, [&](TModernFrame &f) { EXPECT_TRUE(noneShown(f.ImgTimeGreen_Arr)); }},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
@@ -824,23 +825,19 @@ TEST_P(PlaySoundBadFieldTest, aFieldThatIsNoIntegerIsAnErrorAndNothingPlays)
     } catch (const std::runtime_error &error) {
         const QString message = QString::fromUtf8(error.what());
         EXPECT_TRUE(message.contains(QStringLiteral("не является целым числом"))) << error.what();
-        EXPECT_TRUE(message.contains(QStringLiteral("«%1»").arg(QString::fromUtf8(GetParam().named))))
-            << error.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("«%1»").arg(QString::fromUtf8(GetParam().named)))) << error.what();
     }
     EXPECT_TRUE(device.tones.empty());
     EXPECT_EQ(device.stops, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, PlaySoundBadFieldTest,
-                         ::testing::Values(BadFieldCase{"asDelivered", "edtHz", "edtDelay", "edtHz"},
-                                           BadFieldCase{"letters", "абв", "500", "абв"},
-                                           BadFieldCase{"badDelayOnly", "440", "5x", "5x"},
-                                           BadFieldCase{"empty", "", "100", ""},
-                                           BadFieldCase{"fraction", "4.5", "100", "4.5"},
-                                           BadFieldCase{"hexadecimal", "0x1B8", "100", "0x1B8"},
-                                           BadFieldCase{"beyond32Bits", "99999999999", "100", "99999999999"}),
-                         [](const ::testing::TestParamInfo<BadFieldCase> &info) {
-                             return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PlaySoundBadFieldTest,
+    ::testing::Values(BadFieldCase{"asDelivered", "edtHz", "edtDelay", "edtHz"},
+                      BadFieldCase{"letters", "абв", "500", "абв"}, BadFieldCase{"badDelayOnly", "440", "5x", "5x"},
+                      BadFieldCase{"empty", "", "100", ""}, BadFieldCase{"fraction", "4.5", "100", "4.5"},
+                      BadFieldCase{"hexadecimal", "0x1B8", "100", "0x1B8"},
+                      BadFieldCase{"beyond32Bits", "99999999999", "100", "99999999999"}),
+    [](const ::testing::TestParamInfo<BadFieldCase> &info) { return std::string(info.param.what); });
 
 } // namespace

@@ -190,8 +190,9 @@ TEST_P(CatalogueChoiceTest, theUsersUpdatedCatalogueIsReadWhileItIsNotOlder)
     execSql(data + "tasks.db", "INSERT INTO tVersions (id) VALUES (" + std::to_string(installed + 1) + ")");
     if (GetParam().userVersion) {
         fs::create_directories(userDir);
-        execSql(userDir + "tasks.db", "CREATE TABLE tVersions (id INTEGER); INSERT INTO tVersions VALUES ("
-                                          + std::to_string(installed + GetParam().userVersion) + ")");
+        execSql(userDir + "tasks.db",
+                "CREATE TABLE tVersions (id INTEGER); INSERT INTO tVersions VALUES ("
+                    + std::to_string(installed + GetParam().userVersion) + ")");
     }
     EXPECT_EQ(platform::TasksDbPath(), (GetParam().userCopyRead ? userDir : data) + "tasks.db");
     EXPECT_EQ(platform::UpdatedTasksDbPath(), userDir + "tasks.db");
@@ -260,74 +261,75 @@ std::string school(InstalledCopy &copy)
     return copy.root.path().toStdString() + "/school/";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusalTest,
-    ::testing::Values(
-        // Root may write anywhere: a folder that cannot be made is one under a regular file.
-        RefusalCase{"userFolderCannotBeMade",
-                    [](InstalledCopy &copy) {
-                        auto &test = copy;
-                        const std::string home = test.root.path().toStdString() + "/home";
-                        fs::create_directories(home);
-                        std::ofstream(home + "/data") << "a file, not a folder";
-                        return test.userDir;
-                    }},
-        // A folder that refuses writes, as a read-only share does, through the probe.
-        RefusalCase{"userFolderReadOnly",
-                    [](InstalledCopy &copy) {
-                        auto &test = copy;
-                        const std::string user = test.userDir;
-                        platform::SetWritableProbe([user](const std::string &dir) { return dir != user; });
-                        return user;
-                    }},
-        RefusalCase{"playersTemplateMissing",
-                    [](InstalledCopy &copy) {
-                        auto &test = copy;
-                        fs::remove(test.data + "players.db");
-                        return test.data + "players.db";
-                    }},
-        RefusalCase{"optionsTemplateMissing",
-                    [](InstalledCopy &copy) {
-                        auto &test = copy;
-                        fs::remove(test.data + "options.db");
-                        return test.data + "options.db";
-                    }},
-        RefusalCase{"catalogueMissing",
-                    [](InstalledCopy &copy) {
-                        auto &test = copy;
-                        fs::remove(test.data + "tasks.db");
-                        return test.data + "tasks.db";
-                    }},
-        RefusalCase{"sharedFolderMissing",
-                    [](InstalledCopy &copy) {
-                        copy.setPlayersFolder(school(copy));
-                        return school(copy);
-                    }},
-        RefusalCase{"sharedFolderIsAFile",
-                    [](InstalledCopy &copy) {
-                        std::string folder = school(copy);
-                        folder.pop_back();
-                        std::ofstream(folder) << "not a folder";
-                        copy.setPlayersFolder(folder);
-                        return folder;
-                    }},
-        RefusalCase{"sharedFolderReadOnly",
-                    [](InstalledCopy &copy) {
-                        const std::string folder = school(copy);
-                        fs::create_directories(folder);
-                        fs::copy_file(copy.data + "players.db", folder + "players.db");
-                        platform::SetWritableProbe([folder](const std::string &dir) { return dir != folder; });
-                        copy.setPlayersFolder(folder);
-                        return folder;
-                    }},
-        // An empty mount point of a share that is not mounted looks just like this.
-        RefusalCase{"sharedFolderWithoutPlayersFile",
-                    [](InstalledCopy &copy) {
-                        fs::create_directories(school(copy));
-                        copy.setPlayersFolder(school(copy));
-                        return school(copy);
-                    }}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
+                         ::testing::Values(
+                             // Root may write anywhere: a folder that cannot be made is one under a regular file.
+                             RefusalCase{"userFolderCannotBeMade",
+                                         [](InstalledCopy &copy) {
+                                             auto &test = copy;
+                                             const std::string home = test.root.path().toStdString() + "/home";
+                                             fs::create_directories(home);
+                                             std::ofstream(home + "/data") << "a file, not a folder";
+                                             return test.userDir;
+                                         }},
+                             // A folder that refuses writes, as a read-only share does, through the probe.
+                             RefusalCase{"userFolderReadOnly",
+                                         [](InstalledCopy &copy) {
+                                             auto &test = copy;
+                                             const std::string user = test.userDir;
+                                             platform::SetWritableProbe(
+                                                 [user](const std::string &dir) { return dir != user; });
+                                             return user;
+                                         }},
+                             RefusalCase{"playersTemplateMissing",
+                                         [](InstalledCopy &copy) {
+                                             auto &test = copy;
+                                             fs::remove(test.data + "players.db");
+                                             return test.data + "players.db";
+                                         }},
+                             RefusalCase{"optionsTemplateMissing",
+                                         [](InstalledCopy &copy) {
+                                             auto &test = copy;
+                                             fs::remove(test.data + "options.db");
+                                             return test.data + "options.db";
+                                         }},
+                             RefusalCase{"catalogueMissing",
+                                         [](InstalledCopy &copy) {
+                                             auto &test = copy;
+                                             fs::remove(test.data + "tasks.db");
+                                             return test.data + "tasks.db";
+                                         }},
+                             RefusalCase{"sharedFolderMissing",
+                                         [](InstalledCopy &copy) {
+                                             copy.setPlayersFolder(school(copy));
+                                             return school(copy);
+                                         }},
+                             RefusalCase{"sharedFolderIsAFile",
+                                         [](InstalledCopy &copy) {
+                                             std::string folder = school(copy);
+                                             folder.pop_back();
+                                             std::ofstream(folder) << "not a folder";
+                                             copy.setPlayersFolder(folder);
+                                             return folder;
+                                         }},
+                             RefusalCase{"sharedFolderReadOnly",
+                                         [](InstalledCopy &copy) {
+                                             const std::string folder = school(copy);
+                                             fs::create_directories(folder);
+                                             fs::copy_file(copy.data + "players.db", folder + "players.db");
+                                             platform::SetWritableProbe(
+                                                 [folder](const std::string &dir) { return dir != folder; });
+                                             copy.setPlayersFolder(folder);
+                                             return folder;
+                                         }},
+                             // An empty mount point of a share that is not mounted looks just like this.
+                             RefusalCase{"sharedFolderWithoutPlayersFile",
+                                         [](InstalledCopy &copy) {
+                                             fs::create_directories(school(copy));
+                                             copy.setPlayersFolder(school(copy));
+                                             return school(copy);
+                                         }}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Installed under ~/.local: the installed files and the user's would be the same files.
 TEST_F(InstalledCopy, anInstallationIntoTheUsersDataFolderIsRefused)

@@ -112,7 +112,8 @@ TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("images");
-    fs::copy_file(testdata::appPath("images/modern-screen-blue.png"), dir.path().toStdString() + "/images/modern-screen-blue.png");
+    fs::copy_file(testdata::appPath("images/modern-screen-blue.png"),
+                  dir.path().toStdString() + "/images/modern-screen-blue.png");
     platform::SetPicturesDir(dir.path().toStdString() + "/images/");
     QWidget panel;
     TModernFrame frame(&panel);
@@ -241,7 +242,10 @@ TEST_P(LampStripTest, stripIsCentredWithItsLastLampsMarked)
     ASSERT_EQ(frame->ImgTimeGreen_Arr.size(), GetParam().lit.size());
     for (size_t k = 0; k < GetParam().lit.size(); ++k) {
         const std::string file = frame->ImgTimeGreen_Arr[k]->FileName();
-        const char kind = file == "time-green.png" ? 'g' : file == "time-alert.png" ? 'a' : file == "time-final.png" ? 'f' : '?';
+        const char kind = file == "time-green.png" ? 'g'
+            : file == "time-alert.png"             ? 'a'
+            : file == "time-final.png"             ? 'f'
+                                                   : '?';
         EXPECT_EQ(kind, GetParam().lit[k]) << "lamp " << k;
         EXPECT_EQ(frame->ImgTimeWhite_Arr[k]->FileName(), "time-white.png");
         EXPECT_EQ(frame->ImgTimeGreen_Arr[k]->X(), GetParam().timesLeft + 40 * static_cast<int>(k));

@@ -45,9 +45,10 @@ protected:
         tasks += testdata::taskInsert(3, 2, 1, "Буквы", "А|Б|В|Г|Д|Е", "а|б|в|г|д|е");
         execSql(folder.tasksDb(), tasks);
         // One-minute games with a three-second search time make the tests short.
-        execSql(folder.playersDb(), "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
-                                    "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
-                                    "questionCountId) VALUES (1, 1, 3, 1, 5);");
+        execSql(folder.playersDb(),
+                "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
+                "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
+                "questionCountId) VALUES (1, 1, 3, 1, 5);");
         modules = std::make_unique<testdata::Modules>(folder.path());
     }
     void TearDown() override
@@ -91,8 +92,9 @@ protected:
     }
     std::string stored(const std::string &column, int player = 1, int task = 1)
     {
-        return queryText(folder.playersDb(), "SELECT " + column + " FROM tTaskStates WHERE playerId="
-                                                 + std::to_string(player) + " AND taskId=" + std::to_string(task));
+        return queryText(folder.playersDb(),
+                         "SELECT " + column + " FROM tTaskStates WHERE playerId=" + std::to_string(player)
+                             + " AND taskId=" + std::to_string(task));
     }
     bool shown(QWidget *sprite) const { return !sprite->isHidden(); }
 
@@ -156,9 +158,8 @@ TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
     bool shownFront = false;
     // After the shot (750 ms), the turn back (150 ms) and the one-second wait, the right
     // target turns to its front for a while.
-    clock().after(750 + 150 + 1000 + 150 + 1000, [&] {
-        shownFront = shown(frame().ImgTarget_Front_Arr[static_cast<size_t>(correct)]);
-    });
+    clock().after(750 + 150 + 1000 + 150 + 1000,
+                  [&] { shownFront = shown(frame().ImgTarget_Front_Arr[static_cast<size_t>(correct)]); });
     shoot(false);
     EXPECT_TRUE(shownFront);
     EXPECT_EQ(stored("wrongItemsCount"), "1");
@@ -208,7 +209,7 @@ TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
     EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
     EXPECT_TRUE(form->btnPause->isHidden());
     for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
-                                                             form->cmbTime, form->cmbTask, form->cmbThem})
+                                                            form->cmbTime, form->cmbTask, form->cmbThem})
         EXPECT_FALSE(choice->isEnabled());
     EXPECT_TRUE(form->lblGameHelp->isEnabled()) << "the end of the game is read on the prompt";
     for (size_t i = 0; i < 5; ++i)
@@ -659,9 +660,10 @@ TEST_F(GameTest, withoutAnyThemeThatHasItsPicturesTheProgramStopsWithTheMessage)
 
 TEST_F(GameTest, removingTheSecondSeatsPlayerFromTheFirstSeatLeavesOnePlayer)
 {
-    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId, player2Id) VALUES"
-                                " (2, 'Маша', 0, 1, NULL), (3, 'Вова', 0, 1, NULL);"
-                                "UPDATE tPlayers SET player2Id=2 WHERE id=1;");
+    execSql(folder.playersDb(),
+            "INSERT INTO tPlayers (id, name, soundId, timeId, player2Id) VALUES"
+            " (2, 'Маша', 0, 1, NULL), (3, 'Вова', 0, 1, NULL);"
+            "UPDATE tPlayers SET player2Id=2 WHERE id=1;");
     open();
     EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Маша"));
     TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
@@ -692,8 +694,8 @@ TEST_F(GameTest, theDeleteConfirmationNamesThePlayer)
 void wheel(QWidget *widget, int notches)
 {
     const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -728,8 +730,9 @@ TEST_F(GameTest, afterAChoiceTheKeyboardStartsTheGameAndShoots)
     QTest::keyClick(form->focusWidget(), Qt::Key_Return);
     ASSERT_EQ(state(), gsWaitingAnswer);
     QTest::keyClick(form->focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates WHERE "
-                                           "playerId=1 AND taskId=1"),
+    EXPECT_EQ(queryInt(folder.playersDb(),
+                       "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates WHERE "
+                       "playerId=1 AND taskId=1"),
               1);
 }
 
@@ -873,9 +876,10 @@ protected:
 
 TEST_P(BoxPictureTest, eachNamePlateAndProgressBarCoversItsPlaceInTheBoxPicture)
 {
-    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1);"
-                                "UPDATE tPlayers SET themId="
-                                    + std::to_string(GetParam()) + " WHERE id=1");
+    execSql(folder.playersDb(),
+            "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1);"
+            "UPDATE tPlayers SET themId="
+                + std::to_string(GetParam()) + " WHERE id=1");
     open();
     const QColor plate(85, 85, 255);
     const QColor bar{QRgb(0xE3E3E3)};
@@ -914,8 +918,9 @@ namespace {
 
 TEST_F(GameTest, theWebAddressIsAnOptionAndAMissingBrowserIsReported)
 {
-    execSql(folder.optionsDb(), "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                "('WebSiteUrl', 0, 'https://school.example/drill')");
+    execSql(folder.optionsDb(),
+            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+            "('WebSiteUrl', 0, 'https://school.example/drill')");
     form = std::make_unique<TMainForm>(); // with its own way of opening addresses
     form->Inform = [this](const QString &text) { notices << text; };
     form->show();
@@ -944,8 +949,9 @@ TEST_F(GameTest, theSettingsReadAsTheirLabelsSayAndThePromptIsSpelledRight)
     QStringList colours;
     for (int i = 0; i < form->cmbThem->count(); ++i)
         colours << form->cmbThem->itemText(i);
-    EXPECT_EQ(colours, (QStringList{QStringLiteral("Синий"), QStringLiteral("Зелёный"), QStringLiteral("Серый"),
-                                    QStringLiteral("Красный")}))
+    EXPECT_EQ(colours,
+              (QStringList{QStringLiteral("Синий"), QStringLiteral("Зелёный"), QStringLiteral("Серый"),
+                           QStringLiteral("Красный")}))
         << "the names agree with their label «Цвет»";
     EXPECT_EQ(form->cmbSound->itemText(1), QStringLiteral("Включён"));
     clickBoard();
@@ -998,8 +1004,9 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
         } else {
             // A disk with no room left: the file may not grow, and its pages are filled up
             // with other progress rows, so the next save needs room it cannot have.
-            players.execute("PRAGMA max_page_count = " + std::to_string(testdata::queryInt(
-                                                              folder.playersDb(), "SELECT page_count FROM pragma_page_count()")));
+            players.execute(
+                "PRAGMA max_page_count = "
+                + std::to_string(testdata::queryInt(folder.playersDb(), "SELECT page_count FROM pragma_page_count()")));
             try {
                 for (int i = 0; i < 100000; ++i)
                     players.execute("INSERT INTO tTaskStates (playerId, taskId, rightItems) VALUES (900, "
@@ -1012,7 +1019,8 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices.front().contains(QString::fromUtf8(refusal.said))) << notices.front().toStdString();
         EXPECT_TRUE(notices.front().contains(QStringLiteral("players.db")));
-        EXPECT_EQ(notices.front().split(QLatin1Char('\n')).size(), 3) << "what happened, the file's message, the engine's";
+        EXPECT_EQ(notices.front().split(QLatin1Char('\n')).size(), 3)
+            << "what happened, the file's message, the engine's";
         ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << "the board plays on";
         if (refusal.kind == Refusal::ReadOnly)
             players.execute("PRAGMA query_only = OFF");
@@ -1025,11 +1033,11 @@ TEST_P(RefusedSaveTest, theUserIsToldTheBoardPlaysOnAndTheKeptTurnIsSavedOnce)
     EXPECT_EQ(stored("rightItemsCount + wrongItemsCount"), "2") << "the kept turn and the next one, each once";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, RefusedSaveTest,
-    ::testing::Values(Refusal{"lockedByAnotherProgram", Refusal::Locked, "занята другой программой"},
-                      Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"},
-                      Refusal{"diskFull", Refusal::Full, "не хватает места на диске"}),
-    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest,
+                         ::testing::Values(Refusal{"lockedByAnotherProgram", Refusal::Locked,
+                                                   "занята другой программой"},
+                                           Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"},
+                                           Refusal{"diskFull", Refusal::Full, "не хватает места на диске"}),
+                         [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EffectCase{"TimeSecond1", [] { PlayTimeSound(1); }, {{320, 150}}, 150, 0},
                       EffectCase{"TimeSecond9", [] { PlayTimeSound(9); }, {{480, 150}}, 150, 0},
                       EffectCase{"TimeLast", [] { PlayTimeLastSound(); }, {{1500, 200}}, 200, 0},
-                      EffectCase{"Fall1", [] { PlayFall1(); }, {{90, 50}, {89, 50}, {88, 50}, {87, 50}, {86, 50}}, 250,
-                                 300},
+                      EffectCase{
+                          "Fall1", [] { PlayFall1(); }, {{90, 50}, {89, 50}, {88, 50}, {87, 50}, {86, 50}}, 250, 300},
                       EffectCase{"Fall2", [] { PlayFall2(); }, {{100, 200}}, 200, 200},
                       EffectCase{"Vzvod", [] { PlayVzvod(); }, {{50, 105}, {150, 120}, {140, 75}}, 525, 300}),
     [](const ::testing::TestParamInfo<EffectCase> &info) { return std::string(info.param.name); });

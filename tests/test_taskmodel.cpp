@@ -240,15 +240,29 @@ TEST_P(TaskLoadTest, mergesStoredProgressIntoTheCatalogue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskLoadTest,
     ::testing::Values(
-        LoadCase{"emptyAnswersAnswerEachQuestionByItself", "a|b", "", nullptr, nullptr, {}, {}, {{"a", "a"}, {"b", "b"}}},
-        LoadCase{"storedQuestionsNoLongerInTheTaskAreDropped", "a|b|c", "1|2|3", "x|b", "y|c", {"b"}, {"c"}, {{"a", "1"}}},
+        LoadCase{
+            "emptyAnswersAnswerEachQuestionByItself", "a|b", "", nullptr, nullptr, {}, {}, {{"a", "a"}, {"b", "b"}}},
+        LoadCase{
+            "storedQuestionsNoLongerInTheTaskAreDropped", "a|b|c", "1|2|3", "x|b", "y|c", {"b"}, {"c"}, {{"a", "1"}}},
         LoadCase{"aQuestionAddedLaterIsUnanswered", "a|b|new", "1|2|3", "a", "b", {"a"}, {"b"}, {{"new", "3"}}},
         LoadCase{"aQuestionInBothListsIsWrong", "a|b|c", "1|2|3", "b", "b|c", {"b"}, {"c"}, {{"a", "1"}}},
         LoadCase{"storedOrderIsKept", "a|b|c|d", "1|2|3|4", "d|a", "c|b", {"d", "a"}, {"c", "b"}, {}},
         LoadCase{"emptyQuestionsGiveOneEmptyItem", "", "", nullptr, nullptr, {}, {}, {{"", ""}}},
-        LoadCase{"aRepeatedQuestionIsOneItemWithItsLastAnswer", "a|b|a", "1|2|3", nullptr, nullptr, {}, {},
+        LoadCase{"aRepeatedQuestionIsOneItemWithItsLastAnswer",
+                 "a|b|a",
+                 "1|2|3",
+                 nullptr,
+                 nullptr,
+                 {},
+                 {},
                  {{"a", "3"}, {"b", "2"}}},
-        LoadCase{"missingAnswerPiecesAnswerByTheQuestion", "a|b|c", "1", nullptr, nullptr, {}, {},
+        LoadCase{"missingAnswerPiecesAnswerByTheQuestion",
+                 "a|b|c",
+                 "1",
+                 nullptr,
+                 nullptr,
+                 {},
+                 {},
                  {{"a", "1"}, {"b", "b"}, {"c", "c"}}},
         LoadCase{"extraAnswerPiecesAreNoItems", "a|b", "1|2|3|4", nullptr, nullptr, {}, {}, {{"a", "1"}, {"b", "2"}}}),
     [](const ::testing::TestParamInfo<LoadCase> &info) { return std::string(info.param.title); });

@@ -40,8 +40,7 @@ double msSince(std::chrono::steady_clock::time_point start)
 }
 
 // One call to the device and the wait after it: a tone, or a stop when frequency is 0.
-struct Step
-{
+struct Step {
     uint16_t frequency;
     int milliseconds;
 };
@@ -52,8 +51,7 @@ struct Step
 // machine it falls behind the real clock and never catches up. So the lengths are checked
 // against the card's own clock: the frames it had taken when each call was made. On an idle
 // machine that clock follows the real one (each tone test records both as properties).
-struct Recording
-{
+struct Recording {
     std::vector<float> samples;
     int rate = 0;
     // For each step and for the final stop: the card's frame count and the real time in ms
@@ -69,8 +67,7 @@ struct Recording
 };
 
 // A stretch of sound between silences: samples [begin, end).
-struct Span
-{
+struct Span {
     size_t begin = 0;
     size_t end = 0;
 };
@@ -293,7 +290,8 @@ TEST_F(DiskToneTest, PitchChangesWithoutGapAndStopsInBetween)
 
     // The phase runs on across the change: every half period lies between the two tones' half
     // periods. A restarted wave would cut one short or draw one out.
-    const std::vector<double> crossings = zeroCrossings(recording, joined.begin + fade, joined.end - fade, Crossing::Either);
+    const std::vector<double> crossings =
+        zeroCrossings(recording, joined.begin + fade, joined.end - fade, Crossing::Either);
     ASSERT_GE(crossings.size(), 2u);
     const double shortest = 0.95 * recording.rate / (2 * 630.0);
     const double longest = 1.05 * recording.rate / (2 * 210.0);

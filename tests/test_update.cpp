@@ -59,11 +59,11 @@ const QString UnavailableText =
     QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
 const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
 const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
-const QString ReplaceFailedText =
-    QStringLiteral("Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
-                   "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
-                   "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
-                   "и повторите");
+const QString ReplaceFailedText = QStringLiteral(
+    "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
+    "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
+    "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
+    "и повторите");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
 
 // A message box as the user saw it.
@@ -94,8 +94,8 @@ private:
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        boxes.push_back(
-            {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(), box->textFormat()});
+        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(),
+                         box->textFormat()});
         if (QAbstractButton *ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -450,15 +450,14 @@ TEST_P(CheckAnswerTest, theDialogShowsWhatTheAnswerMeans)
     expectOldCatalogueInUse();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CheckAnswerTest,
-    ::testing::Values(CheckAnswer{"notFound", 404, "2Not found", true, {}, false},
-                      CheckAnswer{"serverError", 500, "2Есть новая версия", true, {}, false},
-                      CheckAnswer{"emptyOk", 200, "", true, {}, false},
-                      CheckAnswer{"onlyTheVerdict", 200, "2", false, QString(), true},
-                      CheckAnswer{"otherVerdict", 200, "3Сервис на обслуживании", false,
-                                  QStringLiteral("Сервис на обслуживании"), false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, CheckAnswerTest,
+                         ::testing::Values(CheckAnswer{"notFound", 404, "2Not found", true, {}, false},
+                                           CheckAnswer{"serverError", 500, "2Есть новая версия", true, {}, false},
+                                           CheckAnswer{"emptyOk", 200, "", true, {}, false},
+                                           CheckAnswer{"onlyTheVerdict", 200, "2", false, QString(), true},
+                                           CheckAnswer{"otherVerdict", 200, "3Сервис на обслуживании", false,
+                                                       QStringLiteral("Сервис на обслуживании"), false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MisbehavingDialogTest, theVersionSentIsTheOneShown)
 {
@@ -478,8 +477,9 @@ TEST_F(MisbehavingDialogTest, theVersionSentIsTheOneShown)
     modules->tasks.qryVersion.first();
     EXPECT_EQ(form->dbtVersion->text(), QStringLiteral("1")) << "the label follows the list's current row";
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/quillomar/api/update.php?a=check&versionId=7",
-                                                          "/quillomar/api/update.php?a=check&versionId=1"}));
+    EXPECT_EQ(server.targets(),
+              (std::vector<std::string>{"/quillomar/api/update.php?a=check&versionId=7",
+                                        "/quillomar/api/update.php?a=check&versionId=1"}));
 }
 
 struct BrokenDownload {
@@ -541,8 +541,9 @@ INSTANTIATE_TEST_SUITE_P(
     Downloads, BrokenDownloadTest,
     ::testing::Values(
         BrokenDownload{"nothing", [](LocalServer &, const std::string &, httplib::Response &r) { Send(r, ""); }},
-        BrokenDownload{"bytes999",
-                       [](LocalServer &, const std::string &newer, httplib::Response &r) { Send(r, newer.substr(0, 999)); }},
+        BrokenDownload{
+            "bytes999",
+            [](LocalServer &, const std::string &newer, httplib::Response &r) { Send(r, newer.substr(0, 999)); }},
         BrokenDownload{"htmlErrorPage",
                        [](LocalServer &, const std::string &, httplib::Response &r) {
                            std::string page = "<!DOCTYPE html><html><head><title>Ошибка</title></head><body>";
@@ -617,10 +618,10 @@ TEST_F(MisbehavingDialogTest, aFolderWhereTasksDbIsNoLongerAFileEndsWithTheAdmin
     EXPECT_TRUE(form->isVisible());
 }
 
-
 TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlainText)
 {
-    const std::string crafted = MakeCatalogue(servedPath("crafted.db"), NewerCatalogueSql
+    const std::string crafted = MakeCatalogue(servedPath("crafted.db"),
+                                              NewerCatalogueSql
                                                   + "INSERT INTO tThems (id, name, key) VALUES "
                                                     "(9, '<font color=red><u>XX</u></font>', 'violet');");
     offerAndAnswer([crafted](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, crafted); });
@@ -629,7 +630,8 @@ TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlain
     const std::vector<Box> boxes = click(form->btnUpdate);
     ExpectOneBox(boxes, DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
+    EXPECT_TRUE(
+        boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
         << boxes[0].text.toStdString();
     EXPECT_EQ(boxes[0].format, Qt::PlainText);
     expectOldCatalogueInUse();
@@ -637,8 +639,9 @@ TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlain
 
 TEST_F(MisbehavingDialogTest, theVersionIsShownAsPlainText)
 {
-    execSql(folder.tasksDb(), "DROP TABLE tVersions; CREATE TABLE tVersions (id);"
-                              "INSERT INTO tVersions VALUES ('<font color=red><u>XX</u></font>');");
+    execSql(folder.tasksDb(),
+            "DROP TABLE tVersions; CREATE TABLE tVersions (id);"
+            "INSERT INTO tVersions VALUES ('<font color=red><u>XX</u></font>');");
     modules = std::make_unique<testdata::Modules>(folder.path());
     modules->connect();
     form = std::make_unique<TfrmUpdate>();
@@ -684,8 +687,8 @@ TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
     QTimer::singleShot(300, [&] {
         // The window answers while the transfer runs, shows its progress, and takes no
         // second request.
-        aliveMeanwhile = form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled()
-            && !form->btnUpdate->isEnabled();
+        aliveMeanwhile =
+            form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled() && !form->btnUpdate->isEnabled();
         form->btnClose->click();
     });
     QElapsedTimer elapsed;
@@ -702,7 +705,8 @@ TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
     EXPECT_EQ(subjectListResets, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, CancelTest, ::testing::Values(Cancelled{"check", false}, Cancelled{"download", true}),
+INSTANTIATE_TEST_SUITE_P(Requests, CancelTest,
+                         ::testing::Values(Cancelled{"check", false}, Cancelled{"download", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MisbehavingDialogTest, aLinkPlantedAsTheDownloadIsNeverFollowed)

@@ -102,12 +102,13 @@ TEST_F(ClientTest, aSlowButSteadyTransferIsNotCutOff)
     // One byte every 300 ms for nearly two seconds, with a one-second stall limit: the
     // transfer is never a second without a byte, so it must arrive whole.
     server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(6, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            static const char bytes[] = "abcdef";
-            return sink.write(bytes + offset, 1);
-        });
+        response.set_content_provider(6, "application/octet-stream",
+                                      [](size_t offset, size_t, httplib::DataSink &sink) {
+                                          if (offset > 0)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                          static const char bytes[] = "abcdef";
+                                          return sink.write(bytes + offset, 1);
+                                      });
     });
     setup.StallSeconds = 1;
     EXPECT_EQ(setup.GetFromURL(url()), "abcdef");
@@ -116,8 +117,8 @@ TEST_F(ClientTest, aSlowButSteadyTransferIsNotCutOff)
 TEST_F(ClientTest, requestsGoToTheUpdateApiAtTheConfiguredAddress)
 {
     testdata::Folder folder;
-    execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue='" + LocalAddress(server.port())
-                                    + "/' WHERE name='UpdateServiceUrl'");
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET stringValue='" + LocalAddress(server.port()) + "/' WHERE name='UpdateServiceUrl'");
     testdata::Modules modules(folder.path());
     modules.options.Connect();
     server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
@@ -125,8 +126,9 @@ TEST_F(ClientTest, requestsGoToTheUpdateApiAtTheConfiguredAddress)
     });
     EXPECT_EQ(setup.GetRemoteVersionInfo("12"), "1");
     EXPECT_EQ(setup.GetRemoteTasksDb(), "1");
-    EXPECT_EQ(server.targets(), (std::vector<std::string>{"/quillomar/api/update.php?a=check&versionId=12",
-                                                          "/quillomar/api/update.php?a=update"}));
+    EXPECT_EQ(server.targets(),
+              (std::vector<std::string>{"/quillomar/api/update.php?a=check&versionId=12",
+                                        "/quillomar/api/update.php?a=update"}));
 }
 
 struct AddressCase {
@@ -157,19 +159,21 @@ TEST_P(ServiceAddressTest, comesFromTheOptionOrTheBuiltInDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ServiceAddressTest,
-    ::testing::Values(
-        AddressCase{"delivered", "", "http://update.quillomar.example"},
-        AddressCase{"rowMissing", "DELETE FROM tSettings WHERE name='UpdateServiceUrl'", "http://update.quillomar.example"},
-        AddressCase{"empty", "UPDATE tSettings SET stringValue='' WHERE name='UpdateServiceUrl'",
-                    "http://update.quillomar.example"},
-        AddressCase{"null", "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateServiceUrl'",
-                    "http://update.quillomar.example"},
-        AddressCase{"schoolServer", "UPDATE tSettings SET stringValue='http://192.0.2.10:8080' WHERE name='UpdateServiceUrl'",
-                    "http://192.0.2.10:8080"},
-        AddressCase{"trailingSlash", "UPDATE tSettings SET stringValue='http://192.0.2.10/' WHERE name='UpdateServiceUrl'",
-                    "http://192.0.2.10"}),
+    ::testing::Values(AddressCase{"delivered", "", "http://update.quillomar.example"},
+                      AddressCase{"rowMissing", "DELETE FROM tSettings WHERE name='UpdateServiceUrl'",
+                                  "http://update.quillomar.example"},
+                      AddressCase{"empty", "UPDATE tSettings SET stringValue='' WHERE name='UpdateServiceUrl'",
+                                  "http://update.quillomar.example"},
+                      AddressCase{"null", "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateServiceUrl'",
+                                  "http://update.quillomar.example"},
+                      AddressCase{
+                          "schoolServer",
+                          "UPDATE tSettings SET stringValue='http://192.0.2.10:8080' WHERE name='UpdateServiceUrl'",
+                          "http://192.0.2.10:8080"},
+                      AddressCase{"trailingSlash",
+                                  "UPDATE tSettings SET stringValue='http://192.0.2.10/' WHERE name='UpdateServiceUrl'",
+                                  "http://192.0.2.10"}),
     [](const auto &info) { return std::string(info.param.name); });
-
 
 TEST_F(ClientTest, anAddressChangedWhileTheProgramRunsIsUsedAtTheNextCheck)
 {
@@ -178,8 +182,8 @@ TEST_F(ClientTest, anAddressChangedWhileTheProgramRunsIsUsedAtTheNextCheck)
     modules.options.Connect();
     EXPECT_EQ(setup.ServiceAddress(), TSetupDataModule::DefaultServiceUrl);
     // An administrator points the room at the school's own service while the game runs.
-    execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue='" + LocalAddress(server.port())
-                                    + "' WHERE name='UpdateServiceUrl'");
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET stringValue='" + LocalAddress(server.port()) + "' WHERE name='UpdateServiceUrl'");
     server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
         response.set_content("1Нет", "text/plain");
     });
@@ -277,37 +281,37 @@ constexpr size_t HundredMegabytes = 100u * 1024 * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadBoundsTest,
-    ::testing::Values(
-        Misbehaviour{"announcedAsTooLarge",
-                     [](httplib::Response &r) {
-                         r.set_content_provider(HundredMegabytes, "application/octet-stream",
-                                                [](size_t offset, size_t, httplib::DataSink &sink) {
-                                                    return SendZeros(sink, HundredMegabytes - offset);
-                                                });
-                     },
-                     "больше допустимых 64 МБ"},
-        Misbehaviour{"endlessChunked",
-                     [](httplib::Response &r) {
-                         r.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink &sink) {
-                             return SendZeros(sink, 64 * 1024);
-                         });
-                     },
-                     "больше допустимых 64 МБ", 600, 60000},
-        Misbehaviour{"drippingPastTheOverallLimit",
-                     [](httplib::Response &r) {
-                         r.set_content_provider(100000, "application/octet-stream",
-                                                [](size_t, size_t, httplib::DataSink &sink) {
-                                                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                                                    return sink.write("x", 1);
-                                                });
-                     },
-                     "длилась слишком долго", 2, 5000}),
+    ::testing::Values(Misbehaviour{"announcedAsTooLarge",
+                                   [](httplib::Response &r) {
+                                       r.set_content_provider(HundredMegabytes, "application/octet-stream",
+                                                              [](size_t offset, size_t, httplib::DataSink &sink) {
+                                                                  return SendZeros(sink, HundredMegabytes - offset);
+                                                              });
+                                   },
+                                   "больше допустимых 64 МБ"},
+                      Misbehaviour{"endlessChunked",
+                                   [](httplib::Response &r) {
+                                       r.set_chunked_content_provider(
+                                           "application/octet-stream",
+                                           [](size_t, httplib::DataSink &sink) { return SendZeros(sink, 64 * 1024); });
+                                   },
+                                   "больше допустимых 64 МБ", 600, 60000},
+                      Misbehaviour{"drippingPastTheOverallLimit",
+                                   [](httplib::Response &r) {
+                                       r.set_content_provider(100000, "application/octet-stream",
+                                                              [](size_t, size_t, httplib::DataSink &sink) {
+                                                                  std::this_thread::sleep_for(
+                                                                      std::chrono::milliseconds(100));
+                                                                  return sink.write("x", 1);
+                                                              });
+                                   },
+                                   "длилась слишком долго", 2, 5000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClientTest, theCheckReadsOnlyAShortAnswer)
 {
-    for (const size_t size : {size_t(TSetupDataModule::MaxCheckAnswerBytes), size_t(TSetupDataModule::MaxCheckAnswerBytes + 1),
-                              size_t(50u * 1024 * 1024)}) {
+    for (const size_t size : {size_t(TSetupDataModule::MaxCheckAnswerBytes),
+                              size_t(TSetupDataModule::MaxCheckAnswerBytes + 1), size_t(50u * 1024 * 1024)}) {
         server.respond([size](LocalServer &, const httplib::Request &, httplib::Response &response) {
             response.set_content_provider(size, "text/plain", [size](size_t offset, size_t, httplib::DataSink &sink) {
                 return SendZeros(sink, size - offset);
@@ -434,7 +438,6 @@ TEST_F(FileStepsTest, theReplacementIsAllOrNothing)
     EXPECT_EQ(readFile(path("tasks.db")), "new");
 }
 
-
 struct Planted {
     const char *name;
     std::function<void(const std::string &path, const std::string &victim)> plant;
@@ -465,9 +468,12 @@ TEST_P(PlantedFileTest, isNeverFollowedNorOverwritten)
 
 INSTANTIATE_TEST_SUITE_P(
     InPlaceOfTheNewFile, PlantedFileTest,
-    ::testing::Values(Planted{"linkToAFile", [](const std::string &at, const std::string &victim) { fs::create_symlink(victim, at); }},
+    ::testing::Values(Planted{"linkToAFile",
+                              [](const std::string &at, const std::string &victim) { fs::create_symlink(victim, at); }},
                       Planted{"linkToNothing",
-                              [](const std::string &at, const std::string &victim) { fs::create_symlink(victim + ".none", at); }},
+                              [](const std::string &at, const std::string &victim) {
+                                  fs::create_symlink(victim + ".none", at);
+                              }},
                       Planted{"folder", [](const std::string &at, const std::string &) { fs::create_directory(at); }},
                       Planted{"fifo", [](const std::string &at, const std::string &) { ::mkfifo(at.c_str(), 0644); }}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -494,7 +500,8 @@ TEST_F(FileStepsTest, aLinkPlantedForTheDownloadIsRefusedAndTasksDbStaysAFile)
     fs::create_symlink(victim, path("tasks.new.db"));
     TSetupDataModule setup;
     setup.PicturesDir = testdata::appPath("images/");
-    const TSetupDataModule::Outcome outcome = setup.DownloadTasksDbFrom(LocalAddress(server.port()) + "/", path("tasks.new.db"));
+    const TSetupDataModule::Outcome outcome =
+        setup.DownloadTasksDbFrom(LocalAddress(server.port()) + "/", path("tasks.new.db"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.message.find("не обычный файл"), std::string::npos) << outcome.message;
     EXPECT_EQ(readFile(victim), "a file of the user's");
@@ -512,9 +519,9 @@ protected:
         write(path("tasks.db"), "old catalogue");
         write(path("tasks.new.db"), "new catalogue");
     }
-    TSetupDataModule::InstallResult install(const std::function<void()> &reopen,
-                                            const std::function<bool(const std::string &, const std::string &)> &replace =
-                                                TSetupDataModule::ReplaceFile)
+    TSetupDataModule::InstallResult install(
+        const std::function<void()> &reopen,
+        const std::function<bool(const std::string &, const std::string &)> &replace = TSetupDataModule::ReplaceFile)
     {
         return TSetupDataModule::InstallTasksDb(
             path("tasks.new.db"), path("tasks.db"), [this] { ++closes; }, reopen, replace, error);

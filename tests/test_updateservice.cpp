@@ -83,8 +83,7 @@ TEST_P(UpdateServerTest, answersTheApi)
     }
 }
 
-const std::string Offered =
-    "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";
+const std::string Offered = "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";
 const std::string Newest = "1У вас самая новая версия каталога заданий.";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ServiceAnswer{"noAction", "/quillomar/api/update.php", 404, ""},
                       ServiceAnswer{"otherPath", "/quillomar/api/other.php?a=update", 404, ""}),
     [](const auto &info) { return std::string(info.param.name); });
-
 
 // ---- under pressure from slow and oversized clients ----
 

@@ -16,7 +16,7 @@ inline int D(int designPixels)
 // Makes window a dialog of fixed size (design pixels) with a title and a close button only.
 inline void MakeFixedDialog(QWidget &window, int designWidth, int designHeight)
 {
-    window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint);
     window.setFixedSize(D(designWidth), D(designHeight));
 }

@@ -112,16 +112,17 @@ void TfrmNetwork::Init()
     // An installed copy shares its players through the PlayersFolder setting, not its own folder.
     const bool installed = platform::CurrentRunMode() == platform::RunMode::Installed;
     if (installed) {
-        Label3->setText(QStringLiteral("На серверном компьютере откройте общий сетевой доступ к папке для списка игроков "
-                                       "и скопируйте в неё пустой файл «%1players.db». Разрешите доступ всем "
-                                       "пользователям на чтение и запись.")
-                            .arg(QString::fromStdString(platform::InstalledDataDir())));
+        Label3->setText(
+            QStringLiteral("На серверном компьютере откройте общий сетевой доступ к папке для списка игроков "
+                           "и скопируйте в неё пустой файл «%1players.db». Разрешите доступ всем "
+                           "пользователям на чтение и запись.")
+                .arg(QString::fromStdString(platform::InstalledDataDir())));
         Label5->setText(QStringLiteral("На каждом компьютере подключите эту папку и впишите её в строку "
                                        "PlayersFolder=/путь/к/папке файла /etc/xdg/quillomar/quillomar.conf (для всех "
                                        "пользователей) или ~/.config/quillomar/quillomar.conf."));
     }
-    const int stored = installed ? (platform::SharedPlayersDir().empty() ? 0 : 1)
-                                 : dtmOptions->GetIntSetting("NetworkPlayersDb");
+    const int stored =
+        installed ? (platform::SharedPlayersDir().empty() ? 0 : 1) : dtmOptions->GetIntSetting("NetworkPlayersDb");
     const int index = stored == 1 ? 1 : 0;
     rgpPlayersItems[static_cast<size_t>(index)]->setChecked(true);
     rgpPlayersSelectionChanged();

@@ -30,13 +30,12 @@ namespace {
 const QString UnavailableText =
     QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
 const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
-const QString DownloadFailedText =
-    QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
-const QString ReplaceFailedText =
-    QStringLiteral("Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
-                   "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
-                   "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
-                   "и повторите");
+const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
+const QString ReplaceFailedText = QStringLiteral(
+    "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
+    "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
+    "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
+    "и повторите");
 const QString RestoredText = QStringLiteral("Ошибка обновления: программа не смогла прочитать новый каталог заданий, "
                                             "и прежний каталог возвращён на место.");
 const QString Paragraph = QStringLiteral("\n\n");
@@ -236,9 +235,8 @@ void TfrmUpdate::btnUpdateClick()
     // it has proved to be a catalogue the program can read, tasks.db and the open lists stay
     // as they are.
     TSetupDataModule::Outcome outcome;
-    RunOffThread([&](platform::HttpGet::Progress &progress) {
-        outcome = setup->DownloadTasksDbFrom(url, newDb, &progress);
-    });
+    RunOffThread(
+        [&](platform::HttpGet::Progress &progress) { outcome = setup->DownloadTasksDbFrom(url, newDb, &progress); });
     if (m_closeWhenDone) {
         close();
         return;

@@ -78,8 +78,7 @@ protected:
     static void Wait(int milliseconds);
 
     // Keeps a sprite the frame made, for Sprites() and ReleaseSprites().
-    template<typename Sprite>
-    Sprite *Keep(Sprite *sprite)
+    template <typename Sprite> Sprite *Keep(Sprite *sprite)
     {
         FSprites.emplace_back(sprite);
         return sprite;

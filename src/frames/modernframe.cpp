@@ -135,8 +135,8 @@ void TModernFrame::LoadTimesImages(int32_t ACount)
             ImgTimeWhite_Arr.push_back(Image(34, 34, "time-white.png"));
         for (int32_t k = 0; k < TimesCount; ++k) {
             const char *file = k == TimesCount - 1 ? "time-final.png"
-                               : k > TimesCount - 5 ? "time-alert.png"
-                                                    : "time-green.png";
+                : k > TimesCount - 5               ? "time-alert.png"
+                                                   : "time-green.png";
             ImgTimeGreen_Arr.push_back(Image(34, 34, file));
         }
     }

@@ -57,7 +57,7 @@ private:
 
     std::vector<Slot> m_slots;
     std::vector<uint32_t> m_buckets; // slot + 1, or EmptyBucket / DeletedBucket; power-of-two size
-    size_t m_usedBuckets = 0;         // live and deleted
+    size_t m_usedBuckets = 0; // live and deleted
     std::vector<int32_t> m_tree; // Fenwick tree over alive flags, 1-based, size capacity + 1
     int32_t m_count = 0;
 };

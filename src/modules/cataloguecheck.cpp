@@ -34,10 +34,7 @@ std::string Str(int64_t value)
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const std::string &sql)
-    {
-        m_rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr);
-    }
+    Statement(sqlite3 *db, const std::string &sql) { m_rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr); }
     ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -223,8 +220,8 @@ bool IsThemeKey(const std::string &key)
     if (key.empty() || static_cast<int64_t>(key.size()) > TCatalogueCheck::MaxThemeKeyChars)
         return false;
     for (const char c : key) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-            || c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!plain)
             return false;
     }
@@ -233,7 +230,8 @@ bool IsThemeKey(const std::string &key)
 
 bool IsReadableFile(const std::string &path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     std::ifstream in(path, std::ios::binary);
@@ -286,7 +284,8 @@ private:
 
     bool checkFile()
     {
-        struct stat info {};
+        struct stat info {
+        };
         if (::stat(m_path.c_str(), &info) != 0) {
             add("файл не найден");
             return false;
@@ -335,7 +334,8 @@ private:
             else if (type == "table") {
                 const std::string sql = statement.text(2);
                 if (sqlite3_strnicmp(sql.c_str(), "CREATE VIRTUAL", 14) == 0)
-                    add("в файле есть виртуальная таблица «" + name + "»; каталог может содержать только обычные таблицы");
+                    add("в файле есть виртуальная таблица «" + name
+                        + "»; каталог может содержать только обычные таблицы");
                 tables.emplace_back(name, sql);
             }
         }
@@ -352,7 +352,8 @@ private:
                 add("нет таблицы " + std::string(wanted.table));
                 continue;
             }
-            Statement columns(file.db, std::string("SELECT name, hidden FROM pragma_table_xinfo('") + wanted.table + "')");
+            Statement columns(file.db,
+                              std::string("SELECT name, hidden FROM pragma_table_xinfo('") + wanted.table + "')");
             std::vector<std::string> present;
             while ((rc = columns.step()) == SQLITE_ROW) {
                 if (columns.integer(1) != 0)
@@ -378,9 +379,9 @@ private:
     {
         for (const TableColumns &table : CatalogueColumns()) {
             const std::string name = table.table;
-            const int64_t limit = name == "tTasks"        ? TCatalogueCheck::MaxTasks
-                                  : name == "tCategories" ? TCatalogueCheck::MaxSubjects
-                                                          : TCatalogueCheck::MaxLookupRows;
+            const int64_t limit = name == "tTasks" ? TCatalogueCheck::MaxTasks
+                : name == "tCategories"            ? TCatalogueCheck::MaxSubjects
+                                                   : TCatalogueCheck::MaxLookupRows;
             const int64_t rows = QueryInteger(file, "SELECT count(*) FROM " + name);
             if (rows > limit)
                 add("в таблице " + name + " слишком много строк: " + Str(rows) + ", можно не больше " + Str(limit));
@@ -410,11 +411,11 @@ private:
                         + Str(TCatalogueCheck::MaxTextChars) + " знаков)");
             }
         }
-        const auto longText = QueryRow(file,
-                                       "SELECT id FROM tTasks WHERE length(CAST(questions AS TEXT)) > "
-                                           + Str(MaxTaskTextChars) + " OR length(CAST(answers AS TEXT)) > "
-                                           + Str(MaxTaskTextChars) + " LIMIT 1",
-                                       1);
+        const auto longText =
+            QueryRow(file,
+                     "SELECT id FROM tTasks WHERE length(CAST(questions AS TEXT)) > " + Str(MaxTaskTextChars)
+                         + " OR length(CAST(answers AS TEXT)) > " + Str(MaxTaskTextChars) + " LIMIT 1",
+                     1);
         if (longText)
             add("у задания с id " + (*longText)[0] + " слишком длинный текст вопросов или ответов");
         // Bad ids and long texts do not stop the check: the reads below are bounded by the
@@ -441,9 +442,10 @@ private:
                                        1);
         if (duration)
             add("длительность игры " + (*duration)[0] + " мин. вне допустимых пределов: от "
-                + Str(TCatalogueCheck::MinDurationMinutes) + " до " + Str(TCatalogueCheck::MaxDurationMinutes) + " мин.");
-        const std::string searchRange = "id >= " + Str(TCatalogueCheck::MinSearchSeconds) + " AND id <= "
-            + Str(TCatalogueCheck::MaxSearchSeconds);
+                + Str(TCatalogueCheck::MinDurationMinutes) + " до " + Str(TCatalogueCheck::MaxDurationMinutes)
+                + " мин.");
+        const std::string searchRange =
+            "id >= " + Str(TCatalogueCheck::MinSearchSeconds) + " AND id <= " + Str(TCatalogueCheck::MaxSearchSeconds);
         if (QueryInteger(file, "SELECT count(*) FROM tTimeToSearchs") > 0
             && QueryInteger(file, "SELECT count(*) FROM tTimeToSearchs WHERE " + searchRange) == 0)
             add("в списке «время на поиск» нет ни одного времени от " + Str(TCatalogueCheck::MinSearchSeconds) + " до "
@@ -467,8 +469,8 @@ private:
                                             + link.table + link.where + ") LIMIT 1",
                                         2);
             if (level)
-                add("уровень с id " + (*level)[0] + " ссылается на отсутствующее значение списка «" + link.title
-                    + "» (" + link.column + " = " + (*level)[1] + ")");
+                add("уровень с id " + (*level)[0] + " ссылается на отсутствующее значение списка «" + link.title + "» ("
+                    + link.column + " = " + (*level)[1] + ")");
         }
     }
 
@@ -478,8 +480,9 @@ private:
             add("в каталоге нет ни одного предмета");
             return;
         }
-        if (QueryInteger(file, "SELECT count(*) FROM tCategories WHERE isDeleted = 0 AND id = "
-                                   + Str(TTasksDataModule::DefCategoryId))
+        if (QueryInteger(file,
+                         "SELECT count(*) FROM tCategories WHERE isDeleted = 0 AND id = "
+                             + Str(TTasksDataModule::DefCategoryId))
             == 0)
             add("нет предмета с id " + Str(TTasksDataModule::DefCategoryId) + ", с которого начинает новый игрок");
         if (QueryInteger(file, "SELECT count(*) FROM tTasks WHERE isDeleted = 0") == 0) {
@@ -500,7 +503,8 @@ private:
         if (empty)
             add("в предмете с id " + (*empty)[0] + " нет ни одного задания");
 
-        Statement tasks(file.db, "SELECT id, isDeleted = 0, coalesce(questions, ''), coalesce(answers, '') FROM tTasks");
+        Statement tasks(file.db,
+                        "SELECT id, isDeleted = 0, coalesce(questions, ''), coalesce(answers, '') FROM tTasks");
         int rc;
         while ((rc = tasks.step()) == SQLITE_ROW && m_reasons.size() < MaxReasons) {
             const std::string id = Str(tasks.integer(0));
@@ -542,8 +546,8 @@ private:
             const std::string key = themes.text(2);
             if (!IsThemeKey(key)) {
                 add("у цветовой темы «" + name + "» недопустимый ключ «" + key
-                    + "»: нужны латинские буквы, цифры, «-» или «_», не больше " + Str(TCatalogueCheck::MaxThemeKeyChars)
-                    + " знаков");
+                    + "»: нужны латинские буквы, цифры, «-» или «_», не больше "
+                    + Str(TCatalogueCheck::MaxThemeKeyChars) + " знаков");
                 continue;
             }
             for (const std::string &picture : TCatalogueCheck::ThemePictures(key)) {
@@ -612,8 +616,8 @@ std::vector<std::string> TCatalogueCheck::ThemePictures(const std::string &AKey)
     // The files TModernFrame::LoadAllImages loads for a theme.
     const std::string target = "modern-target-" + AKey;
     std::vector<std::string> pictures = {
-        "modern-screen-" + AKey + ".png", target + "-front.png",  target + "-fall-1.png",
-        target + "-fall-2.png",          target + "-turn-1.png", target + "-turn-2.png",
+        "modern-screen-" + AKey + ".png", target + "-front.png",       target + "-fall-1.png",
+        target + "-fall-2.png",           target + "-turn-1.png",      target + "-turn-2.png",
         "modern-cross-" + AKey + ".png",  "box-" + AKey + "-left.png", "box-" + AKey + "-right.png",
         "box-" + AKey + "-center.png",
     };

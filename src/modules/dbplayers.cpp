@@ -35,15 +35,15 @@ const char *const ScoreSql = "SELECT * FROM\n"
                              " WHERE taskId=:id\n"
                              "ORDER BY score DESC;";
 
-
-const char *const TaskStateInsertSql = "INSERT INTO tTaskStates\n"
-                                       "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
-                                       "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
-                                       ")\n"
-                                       "VALUES (\n"
-                                       "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
-                                       "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
-                                       "  )";
+const char *const TaskStateInsertSql =
+    "INSERT INTO tTaskStates\n"
+    "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
+    "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
+    ")\n"
+    "VALUES (\n"
+    "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
+    "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
+    "  )";
 const std::string TaskStateUpsertSql = std::string(TaskStateInsertSql)
     + "\n"
       "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
@@ -57,22 +57,22 @@ const std::string TaskStateUpsertSql = std::string(TaskStateInsertSql)
       "  totalItemsCount = excluded.totalItemsCount";
 
 // True when a unique index on exactly (playerId, taskId) exists: the upsert needs it.
-const char *const TaskStateKeySql
-    = "SELECT count(*) AS n FROM pragma_index_list('tTaskStates') AS il\n"
-      "WHERE il.\"unique\" = 1 AND il.partial = 0\n"
-      "  AND (SELECT group_concat(c, ',') FROM\n"
-      "       (SELECT lower(ii.name) AS c FROM pragma_index_info(il.name) AS ii ORDER BY c)) = 'playerid,taskid'";
+const char *const TaskStateKeySql =
+    "SELECT count(*) AS n FROM pragma_index_list('tTaskStates') AS il\n"
+    "WHERE il.\"unique\" = 1 AND il.partial = 0\n"
+    "  AND (SELECT group_concat(c, ',') FROM\n"
+    "       (SELECT lower(ii.name) AS c FROM pragma_index_info(il.name) AS ii ORDER BY c)) = 'playerid,taskid'";
 
 // Files made before the key existed may hold several rows of one player and task: the row
 // with the most answered items stays.
-const char *const AddTaskStateKeySql
-    = "DELETE FROM tTaskStates WHERE rowid NOT IN (\n"
-      "  SELECT (SELECT t2.rowid FROM tTaskStates AS t2\n"
-      "          WHERE t2.playerId IS t1.playerId AND t2.taskId IS t1.taskId\n"
-      "          ORDER BY coalesce(t2.rightItemsCount, 0) + coalesce(t2.wrongItemsCount, 0) DESC, t2.rowid DESC\n"
-      "          LIMIT 1)\n"
-      "  FROM tTaskStates AS t1 GROUP BY t1.playerId, t1.taskId);\n"
-      "CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);";
+const char *const AddTaskStateKeySql =
+    "DELETE FROM tTaskStates WHERE rowid NOT IN (\n"
+    "  SELECT (SELECT t2.rowid FROM tTaskStates AS t2\n"
+    "          WHERE t2.playerId IS t1.playerId AND t2.taskId IS t1.taskId\n"
+    "          ORDER BY coalesce(t2.rightItemsCount, 0) + coalesce(t2.wrongItemsCount, 0) DESC, t2.rowid DESC\n"
+    "          LIMIT 1)\n"
+    "  FROM tTaskStates AS t1 GROUP BY t1.playerId, t1.taskId);\n"
+    "CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);";
 
 } // namespace
 

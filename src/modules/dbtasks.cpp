@@ -92,14 +92,15 @@ TTasksDataModule::TTasksDataModule()
                      "CAST( key as VARCHAR) as shortKey\n"
                      "FROM tScreens\n"
                      "ORDER BY id");
-    qryScoreTasks.setSql("SELECT -1 AS id, 'Все задания' as shortName, 0 AS isDeleted, 0 AS orderNumber, 0 as categoryId\n"
-                         "UNION\n"
-                         "SELECT id,\n"
-                         "CAST (name as VARCHAR) as shortName,\n"
-                         "isDeleted, orderNumber, categoryId\n"
-                         "FROM tTasks\n"
-                         "WHERE isDeleted=0\n"
-                         "ORDER BY categoryId, orderNumber");
+    qryScoreTasks.setSql(
+        "SELECT -1 AS id, 'Все задания' as shortName, 0 AS isDeleted, 0 AS orderNumber, 0 as categoryId\n"
+        "UNION\n"
+        "SELECT id,\n"
+        "CAST (name as VARCHAR) as shortName,\n"
+        "isDeleted, orderNumber, categoryId\n"
+        "FROM tTasks\n"
+        "WHERE isDeleted=0\n"
+        "ORDER BY categoryId, orderNumber");
     qryScoreCategories.setSql("SELECT -1 AS id, 'Все категории' as shortName, 0 AS isDeleted, 0 AS orderNumber\n"
                               "UNION\n"
                               "SELECT id,\n"

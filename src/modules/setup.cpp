@@ -55,7 +55,8 @@ bool WriteAll(int fd, const char *data, size_t size, std::string *error)
 // links (some network shares).
 bool KeepCopy(const std::string &ASource, const std::string &AKeep, std::string &AError)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(AKeep.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode)) {
             AError = "на месте «" + AKeep + "» лежит не файл";
@@ -111,7 +112,8 @@ std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &A
         return {};
     case Outcome::NoLibrary:
         return "Не удалось загрузить библиотеку libcurl, без неё обновление через интернет невозможно. "
-               "Установите пакет libcurl4 (" + AResult.error + ").";
+               "Установите пакет libcurl4 ("
+            + AResult.error + ").";
     case Outcome::HttpStatus:
         return "Сервис обновления ответил ошибкой (код " + std::to_string(AResult.status) + ").";
     case Outcome::TooLarge:
@@ -127,8 +129,8 @@ std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &A
     case Outcome::Failed:
         break;
     }
-    return "Сервис обновления недоступен или связь прервалась" + (AResult.error.empty() ? "" : " (" + AResult.error + ")")
-        + ".";
+    return "Сервис обновления недоступен или связь прервалась"
+        + (AResult.error.empty() ? "" : " (" + AResult.error + ")") + ".";
 }
 
 std::string TSetupDataModule::GetFromURL(const std::string &AURL, int64_t AMaxBytes,
@@ -189,8 +191,8 @@ std::string TSetupDataModule::DownloadUrl()
     return ServiceAddress() + DownloadPath;
 }
 
-std::string TSetupDataModule::GetRemoteVersionInfo(const std::string &AVersionId, platform::HttpGet::Progress *AProgress,
-                                                   std::string *AError)
+std::string TSetupDataModule::GetRemoteVersionInfo(const std::string &AVersionId,
+                                                   platform::HttpGet::Progress *AProgress, std::string *AError)
 {
     return GetFromURL(CheckUrl(AVersionId), MaxCheckAnswerBytes, AProgress, AError);
 }
@@ -249,8 +251,7 @@ TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::strin
         outcome.cancelled = result.outcome == platform::HttpGet::Outcome::Cancelled;
         outcome.message = TransferFailure(result, MaxTasksDbBytes);
     } else if (received < MinTasksDbSize) {
-        outcome.message = "Сервис обновления прислал " + std::to_string(received)
-            + " байт: это не каталог заданий.";
+        outcome.message = "Сервис обновления прислал " + std::to_string(received) + " байт: это не каталог заданий.";
     } else {
         outcome.reasons = CheckTasksDb(ANewPath);
         if (outcome.reasons.empty()) {
@@ -271,7 +272,8 @@ std::vector<std::string> TSetupDataModule::CheckTasksDb(const std::string &APath
 
 int TSetupDataModule::CreateOwnFile(const std::string &APath, std::string *AError)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (::lstat(APath.c_str(), &info) == 0) {
         // Left over from an earlier attempt: ours to remove, but only a plain file. A link
         // planted here could point at any file the user may write.
@@ -320,10 +322,11 @@ bool TSetupDataModule::ReplaceFile(const std::string &AFrom, const std::string &
     return true;
 }
 
-TSetupDataModule::InstallResult TSetupDataModule::InstallTasksDb(
-    const std::string &ANewDb, const std::string &ATasksDb, const std::function<void()> &AClose,
-    const std::function<void()> &AReopen, const std::function<bool(const std::string &, const std::string &)> &AReplace,
-    std::string &AError)
+TSetupDataModule::InstallResult
+TSetupDataModule::InstallTasksDb(const std::string &ANewDb, const std::string &ATasksDb,
+                                 const std::function<void()> &AClose, const std::function<void()> &AReopen,
+                                 const std::function<bool(const std::string &, const std::string &)> &AReplace,
+                                 std::string &AError)
 {
     const std::string oldDb = FolderOf(ATasksDb) + "/tasks.old.db";
     auto reopenOld = [&]() {
@@ -339,7 +342,8 @@ TSetupDataModule::InstallResult TSetupDataModule::InstallTasksDb(
     AClose();
     // tasks.db stays in place all along; tasks.old.db is a second name for it until the
     // new catalogue has been read. A folder that has lost its catalogue simply gets one.
-    struct stat info {};
+    struct stat info {
+    };
     const bool hadOld = ::lstat(ATasksDb.c_str(), &info) == 0 || errno != ENOENT;
     if (hadOld && !KeepCopy(ATasksDb, oldDb, AError)) {
         ::unlink(ANewDb.c_str());

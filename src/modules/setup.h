@@ -84,10 +84,10 @@ public:
     static bool ReplaceFile(const std::string &AFrom, const std::string &ATo);
 
     enum class InstallResult {
-        Installed,   // the new catalogue is in place and read
+        Installed, // the new catalogue is in place and read
         NotReplaced, // the files could not be swapped; the old catalogue is read again
         RestoredOld, // the new catalogue could not be read; the old one is back and read
-        Broken,      // not even the old catalogue could be read again
+        Broken, // not even the old catalogue could be read again
     };
     // Puts the checked ANewDb in place of ATasksDb. The old file is kept (as tasks.old.db)
     // until AReopen has read the new one; when AReopen fails, the old one is put back and

@@ -219,10 +219,10 @@ std::string RunModeText()
 {
     if (CurrentRunMode() == RunMode::Portable)
         return "Программа работает как переносная копия: её базы данных лежат рядом с ней, в папке «" + ExecutableDir()
-               + "», и все свои файлы она ищет там.";
+            + "», и все свои файлы она ищет там.";
     std::string text = "Программа работает как установленная: рядом с ней, в папке «" + ExecutableDir()
-                       + "», нет баз данных, поэтому свои файлы она берёт из папки «" + InstalledDataDir()
-                       + "», а ваши данные хранит в папке «" + UserDataDir() + "»";
+        + "», нет баз данных, поэтому свои файлы она берёт из папки «" + InstalledDataDir()
+        + "», а ваши данные хранит в папке «" + UserDataDir() + "»";
     const std::string shared = SharedPlayersDir();
     if (!shared.empty())
         text += ", список игроков — в общей папке «" + shared + "»";
@@ -245,8 +245,7 @@ void PrepareUserFiles()
                          + RunModeText() + " Запустите игру от имени обычного пользователя с домашней папкой.");
     // Installed under ~/.local, the installed files would be the user's own, and a new
     // installation would overwrite a child's progress.
-    if (QFileInfo(q(data)).canonicalFilePath() == QFileInfo(q(user)).canonicalFilePath()
-        && QFileInfo::exists(q(data)))
+    if (QFileInfo(q(data)).canonicalFilePath() == QFileInfo(q(user)).canonicalFilePath() && QFileInfo::exists(q(data)))
         throw FilesError("Программа установлена так, что её папка «" + data
                          + "» совпадает с папкой ваших данных. Установите её с другим префиксом (например, "
                            "cmake --install build --prefix ~/opt/quillomar или в /usr/local) и запустите игру снова.");
@@ -260,8 +259,8 @@ void PrepareUserFiles()
             throw FilesError("Не найден пустой файл игроков «" + playersTemplate + "», из которого делается ваш файл «"
                              + user + "players.db». " + RunModeText() + reinstallHint());
     } else {
-        const std::string setting = std::string(" Её задаёт настройка ") + PlayersFolderKey + " в файле "
-                                    + SettingsFileHint() + ".";
+        const std::string setting =
+            std::string(" Её задаёт настройка ") + PlayersFolderKey + " в файле " + SettingsFileHint() + ".";
         const std::string kept = " Игра не открывает вместо неё другой список игроков, чтобы ответы детей не "
                                  "разошлись по двум файлам.";
         if (!QFileInfo(q(shared)).isDir())
@@ -313,7 +312,7 @@ std::string FilesHelpText()
            "в файле ~/.config/quillomar/quillomar.conf (для одного пользователя) или\n"
            "/etc/xdg/quillomar/quillomar.conf (для всего компьютера).\n"
            "\n"
-           + RunModeText() + "\n";
+        + RunModeText() + "\n";
 }
 
 } // namespace platform

@@ -41,7 +41,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
         return static_cast<qlonglong>(m_dataset.value(index.row(), m_dataset.fieldIndex("id")).asInt64());
     if (role != Qt::DisplayRole)
         return {};
-    const SqlValue value = m_dataset.value(index.row(), m_dataset.fieldIndex(m_fields[static_cast<size_t>(index.column())]));
+    const SqlValue value =
+        m_dataset.value(index.row(), m_dataset.fieldIndex(m_fields[static_cast<size_t>(index.column())]));
     if (value.isNull())
         return {};
     if (value.isInteger())

@@ -19,8 +19,7 @@ class DatasetModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    DatasetModel(Dataset &dataset, std::vector<std::string> fields, QStringList titles = {},
-                 QObject *parent = nullptr);
+    DatasetModel(Dataset &dataset, std::vector<std::string> fields, QStringList titles = {}, QObject *parent = nullptr);
 
     Dataset &dataset() const { return m_dataset; }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

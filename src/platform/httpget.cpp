@@ -42,8 +42,7 @@ Loader &loader()
     return instance;
 }
 
-template <typename F>
-bool Resolve(void *library, const char *symbol, F &target)
+template <typename F> bool Resolve(void *library, const char *symbol, F &target)
 {
     void *address = ::dlsym(library, symbol);
     target = reinterpret_cast<F>(address);
@@ -66,7 +65,8 @@ const CurlApi *Api(std::string *error)
         } else {
             CurlApi api;
             const bool complete = Resolve(library, "curl_global_init", api.globalInit)
-                && Resolve(library, "curl_easy_init", api.easyInit) && Resolve(library, "curl_easy_setopt", api.easySetopt)
+                && Resolve(library, "curl_easy_init", api.easyInit)
+                && Resolve(library, "curl_easy_setopt", api.easySetopt)
                 && Resolve(library, "curl_easy_perform", api.easyPerform)
                 && Resolve(library, "curl_easy_getinfo", api.easyGetinfo)
                 && Resolve(library, "curl_easy_cleanup", api.easyCleanup)

@@ -14,14 +14,14 @@ class HttpGet
 {
 public:
     enum class Outcome {
-        Ok,          // status 200, the whole body delivered
-        NoLibrary,   // libcurl could not be loaded
-        Failed,      // no connection, a broken transfer, or the sink refused a piece
-        HttpStatus,  // an answer other than 200
-        TooLarge,    // the body is longer than Limits::maxBytes
-        Stalled,     // no byte for Limits::stallSeconds
-        TimedOut,    // the whole transfer took longer than Limits::totalSeconds
-        Cancelled,   // Progress::cancel was set
+        Ok, // status 200, the whole body delivered
+        NoLibrary, // libcurl could not be loaded
+        Failed, // no connection, a broken transfer, or the sink refused a piece
+        HttpStatus, // an answer other than 200
+        TooLarge, // the body is longer than Limits::maxBytes
+        Stalled, // no byte for Limits::stallSeconds
+        TimedOut, // the whole transfer took longer than Limits::totalSeconds
+        Cancelled, // Progress::cancel was set
     };
 
     struct Limits {

@@ -38,7 +38,13 @@ private:
 };
 
 // Shorthands for the program-wide generator.
-inline void Randomize() { RandomGenerator::instance().randomize(); }
-inline int32_t Random(int32_t n) { return RandomGenerator::instance().random(n); }
+inline void Randomize()
+{
+    RandomGenerator::instance().randomize();
+}
+inline int32_t Random(int32_t n)
+{
+    return RandomGenerator::instance().random(n);
+}
 
 } // namespace platform

@@ -58,11 +58,10 @@ const Sdl &sdl()
             return function != nullptr;
         };
         f.loaded = load(f.SetHint, "SDL_SetHint") && load(f.SetHintWithPriority, "SDL_SetHintWithPriority")
-                   && load(f.ResetHint, "SDL_ResetHint") && load(f.InitSubSystem, "SDL_InitSubSystem")
-                   && load(f.QuitSubSystem, "SDL_QuitSubSystem") && load(f.GetError, "SDL_GetError")
-                   && load(f.OpenAudioDevice, "SDL_OpenAudioDevice")
-                   && load(f.PauseAudioDevice, "SDL_PauseAudioDevice")
-                   && load(f.CloseAudioDevice, "SDL_CloseAudioDevice");
+            && load(f.ResetHint, "SDL_ResetHint") && load(f.InitSubSystem, "SDL_InitSubSystem")
+            && load(f.QuitSubSystem, "SDL_QuitSubSystem") && load(f.GetError, "SDL_GetError")
+            && load(f.OpenAudioDevice, "SDL_OpenAudioDevice") && load(f.PauseAudioDevice, "SDL_PauseAudioDevice")
+            && load(f.CloseAudioDevice, "SDL_CloseAudioDevice");
         if (!f.loaded)
             qCWarning(lcSound) << "No sound: SDL2 lacks a function it should have";
         return f;

@@ -16,8 +16,7 @@ namespace platform {
 
 // How SdlToneDevice opens the sound card. The defaults suit the program; tests choose a driver
 // (SDL's "disk" one) and a buffer that suits it.
-struct SdlToneOptions
-{
+struct SdlToneOptions {
     // SDL audio driver name; empty lets SDL (or the SDL_AUDIODRIVER variable) choose.
     std::string driver;
     // Asked for; the card may give another rate (see sampleRate()).
@@ -73,10 +72,10 @@ private:
     std::atomic<uint64_t> m_framesPlayed{0};
 
     // Owned by the audio thread.
-    double m_phase = 0.0;         // of the oscillator, in periods [0, 1)
+    double m_phase = 0.0; // of the oscillator, in periods [0, 1)
     double m_playingFrequency = 0.0; // kept while a stopped tone fades out
     float m_amplitude = 0.0f;
-    float m_rampStep = 0.0f;      // amplitude change per frame while fading
+    float m_rampStep = 0.0f; // amplitude change per frame while fading
 };
 
 } // namespace platform

@@ -65,8 +65,8 @@ void SqlConnection::useRollbackJournal()
     std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
     if (mode != "delete" && mode != "memory")
         m_warning = "Файл «" + m_path + "» работает в режиме журнала «" + (mode.empty() ? engine : mode)
-                    + "», а не в обычном, и перевести его не удалось. В общей сетевой папке это опасно для данных: "
-                      "закройте другие программы, открывшие файл, и запустите игру снова.";
+            + "», а не в обычном, и перевести его не удалось. В общей сетевой папке это опасно для данных: "
+              "закройте другие программы, открывшие файл, и запустите игру снова.";
 }
 
 void SqlConnection::close()

@@ -12,11 +12,26 @@ class SqlValue
 {
 public:
     SqlValue() = default;
-    SqlValue(int value) : m_value(static_cast<int64_t>(value)) {}
-    SqlValue(int64_t value) : m_value(value) {}
-    SqlValue(double value) : m_value(value) {}
-    SqlValue(std::string value) : m_value(std::move(value)) {}
-    SqlValue(const char *value) : m_value(std::string(value)) {}
+    SqlValue(int value)
+        : m_value(static_cast<int64_t>(value))
+    {
+    }
+    SqlValue(int64_t value)
+        : m_value(value)
+    {
+    }
+    SqlValue(double value)
+        : m_value(value)
+    {
+    }
+    SqlValue(std::string value)
+        : m_value(std::move(value))
+    {
+    }
+    SqlValue(const char *value)
+        : m_value(std::string(value))
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_value); }
     bool isInteger() const { return std::holds_alternative<int64_t>(m_value); }

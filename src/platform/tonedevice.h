@@ -26,8 +26,8 @@ public:
 class SilentToneDevice : public ToneDevice
 {
 public:
-    void startTone(uint16_t) override {}
-    void stopTone() override {}
+    void startTone(uint16_t) override { }
+    void stopTone() override { }
 };
 
 } // namespace platform

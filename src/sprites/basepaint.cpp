@@ -12,9 +12,9 @@ void RegisterFontSubstitutions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QFont::insertSubstitutions(QStringLiteral("Courier New CYR"),
-                                   {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
-                                    QStringLiteral("Monospace")});
+        QFont::insertSubstitutions(
+            QStringLiteral("Courier New CYR"),
+            {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
     });
 }
 
@@ -28,9 +28,9 @@ std::string TrimText(const std::string &text)
 
 TBrokenText BreakText(const std::string &Answer)
 {
-    const char separator = Answer.find(';') != std::string::npos   ? ';'
-                           : Answer.find(',') != std::string::npos ? ','
-                                                                   : ' ';
+    const char separator = Answer.find(';') != std::string::npos ? ';'
+        : Answer.find(',') != std::string::npos                  ? ','
+                                                                 : ' ';
     const auto parts = std::count(Answer.begin(), Answer.end(), separator) + 1;
     TBrokenText result;
     if (Answer.size() <= 15 || parts <= 1)
@@ -69,7 +69,6 @@ TBasePaint::TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int3
     UpdateScale();
     show();
 }
-
 
 void TBasePaint::JustifyText(int32_t AW, int32_t AH, const std::string &AText)
 {
@@ -111,6 +110,3 @@ void TBasePaint::paintEvent(QPaintEvent *)
     QPainter painter(this);
     Paint(painter);
 }
-
-
-

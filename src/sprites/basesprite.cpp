@@ -56,8 +56,8 @@ QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_
 }
 
 TPictureError::TPictureError(const std::string &fileName)
-    : std::runtime_error("Не удалось загрузить картинку «" + fileName + "» из папки «"
-                         + platform::PicturesDir() + "». " + platform::RunModeText()
+    : std::runtime_error("Не удалось загрузить картинку «" + fileName + "» из папки «" + platform::PicturesDir() + "». "
+                         + platform::RunModeText()
                          + (platform::CurrentRunMode() == platform::RunMode::Portable
                                 ? " Проверьте, что папка images лежит рядом с программой и в ней есть этот файл."
                                 : " Установите программу заново: картинки входят в её установку."))
@@ -158,8 +158,7 @@ void TSpriteImage::paintEvent(QPaintEvent *)
         } else {
             QPixmap &shared = scaledCache()[m_picture.cacheKey()];
             if (shared.size() != target)
-                shared = QPixmap::fromImage(
-                    m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                shared = QPixmap::fromImage(m_picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             m_scaled = shared;
         }
         m_scaled.setDevicePixelRatio(ratio);
@@ -168,6 +167,3 @@ void TSpriteImage::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_scaled);
 }
-
-
-

@@ -122,7 +122,8 @@ Folder::Folder(Catalogue catalogue)
     if (catalogue == Catalogue::Delivered)
         std::filesystem::copy_file(appPath("tasks.db"), tasksDb());
     else
-        execSql(tasksDb(), readFile(sourcePath("data/tasks-schema.sql")) + readFile(sourcePath("data/tasks-lookups.sql")));
+        execSql(tasksDb(),
+                readFile(sourcePath("data/tasks-schema.sql")) + readFile(sourcePath("data/tasks-lookups.sql")));
     execSql(playersDb(), readFile(sourcePath("data/players.sql")));
     execSql(optionsDb(), readFile(sourcePath("data/options.sql")));
 }

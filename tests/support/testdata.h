@@ -39,8 +39,8 @@ private:
 };
 
 // SQL text for a task row.
-std::string taskInsert(int id, int categoryId, int orderNumber, const std::string &name,
-                       const std::string &questions, const std::string &answers);
+std::string taskInsert(int id, int categoryId, int orderNumber, const std::string &name, const std::string &questions,
+                       const std::string &answers);
 
 // A temporary program folder with the three databases made from the delivered SQL sources;
 // the task catalogue holds only the lookup rows and the subjects and tasks the test adds, or

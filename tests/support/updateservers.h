@@ -64,7 +64,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 0) != 0
+        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0
             || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
         // A backlog of 0 holds one connection; the others wait in vain.
@@ -179,8 +180,8 @@ public:
     explicit ServiceProcess(const std::string &catalogue, const std::string &host = "127.0.0.1")
     {
         m_process.setProgram(QString::fromStdString(UpdateServerPath()));
-        QStringList arguments = {QStringLiteral("--catalogue"), QString::fromStdString(catalogue), QStringLiteral("--port"),
-                                 QStringLiteral("0")};
+        QStringList arguments = {QStringLiteral("--catalogue"), QString::fromStdString(catalogue),
+                                 QStringLiteral("--port"), QStringLiteral("0")};
         if (!host.empty())
             arguments << QStringLiteral("--host") << QString::fromStdString(host);
         m_process.setArguments(arguments);
@@ -217,7 +218,6 @@ inline std::string LocalAddress(int port)
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-
 // ---- catalogues to serve ----
 
 // The version of the delivered catalogue (the highest id in tVersions).
@@ -225,8 +225,8 @@ constexpr int DeliveredVersion = 2;
 
 inline const std::string NewSubject = "Астрономия";
 // The delivered catalogue plus one subject with one task, as version 99; the subject comes last.
-inline const std::string NewerCatalogueSql =
-    "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '" + NewSubject + "', 0, 100);"
+inline const std::string NewerCatalogueSql = "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (7, '"
+    + NewSubject + "', 0, 100);"
     + testdata::taskInsert(1000, 7, 1, "Планеты по порядку", "1|2|3|4|5|6|7|8",
                            "Меркурий|Венера|Земля|Марс|Юпитер|Сатурн|Уран|Нептун")
     + "INSERT INTO tVersions (id) VALUES (99);";

@@ -37,7 +37,6 @@ bool runSql(sqlite3 *db, const std::string &sql, const std::string &source)
     return true;
 }
 
-
 // ---- the catalogue's text form ----
 
 struct CatalogueTask {
@@ -107,9 +106,7 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
         std::cerr << "makedb: " << fileName << ":" << lineNumber << ": " << why << "\n";
         return false;
     };
-    auto checkPiece = [&](const std::string &piece) {
-        return !piece.empty() && piece.find('|') == std::string::npos;
-    };
+    auto checkPiece = [&](const std::string &piece) { return !piece.empty() && piece.find('|') == std::string::npos; };
     while (std::getline(in, raw)) {
         ++lineNumber;
         const std::string line = trim(raw);

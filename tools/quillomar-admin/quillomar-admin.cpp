@@ -95,10 +95,11 @@ int CatalogueUpdate(const Args &args)
         try {
             TdtmOptions options;
             options.Connect();
-            address = TSetupDataModule::ServiceAddressFrom(options.GetStringSetting(TSetupDataModule::ServiceUrlSetting));
+            address =
+                TSetupDataModule::ServiceAddressFrom(options.GetStringSetting(TSetupDataModule::ServiceUrlSetting));
         } catch (const std::exception &error) {
-            std::cerr << "quillomar-admin: не удалось прочитать адрес сервиса обновления из options.db: " << error.what()
-                      << "\nУкажите адрес сами: quillomar-admin catalogue update URL\n";
+            std::cerr << "quillomar-admin: не удалось прочитать адрес сервиса обновления из options.db: "
+                      << error.what() << "\nУкажите адрес сами: quillomar-admin catalogue update URL\n";
             return ExitFailed;
         }
     }

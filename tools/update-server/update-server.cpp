@@ -65,9 +65,10 @@ constexpr int ListenBacklog = 128;
 // The catalogue may be locked briefly while it is being replaced.
 constexpr int CatalogueBusyTimeoutMs = 1000;
 
-const char *const Usage = "Использование: update-server --catalogue ПУТЬ/tasks.db [--port N] [--host АДРЕС]\n"
-                          "  --host: адрес, на котором ждать запросов; по умолчанию 127.0.0.1 (только этот компьютер),\n"
-                          "          0.0.0.0 — все адреса компьютера\n";
+const char *const Usage =
+    "Использование: update-server --catalogue ПУТЬ/tasks.db [--port N] [--host АДРЕС]\n"
+    "  --host: адрес, на котором ждать запросов; по умолчанию 127.0.0.1 (только этот компьютер),\n"
+    "          0.0.0.0 — все адреса компьютера\n";
 
 std::optional<long long> ParseInteger(const std::string &text)
 {
@@ -144,9 +145,9 @@ struct Connection {
     Clock::time_point lastProgress;
     std::string request;
     bool answering = false;
-    std::string head;     // the answer's status line and headers, then a small body
+    std::string head; // the answer's status line and headers, then a small body
     size_t headSent = 0;
-    int file = -1;        // the catalogue, sent after head
+    int file = -1; // the catalogue, sent after head
     off_t fileOffset = 0;
     off_t fileSize = 0;
 
@@ -257,7 +258,8 @@ private:
     {
         // Opened now: a catalogue renamed over this one later does not change this answer.
         const int file = ::open(m_catalogue.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
+        struct stat info {
+        };
         if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
             if (file >= 0)
                 ::close(file);
@@ -462,7 +464,8 @@ int main(int argc, char **argv)
         return 2;
     }
     if (!CatalogueVersion(catalogue)) {
-        std::cerr << "update-server: файл «" << catalogue << "» не является каталогом заданий (нет таблицы tVersions)\n";
+        std::cerr << "update-server: файл «" << catalogue
+                  << "» не является каталогом заданий (нет таблицы tVersions)\n";
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -470,7 +473,8 @@ int main(int argc, char **argv)
     int boundPort = 0;
     const int listener = Listen(host, port, boundPort);
     if (listener < 0) {
-        std::cerr << "update-server: не удалось ждать запросов на " << host << ":" << port << " (адрес неверен или порт занят)\n";
+        std::cerr << "update-server: не удалось ждать запросов на " << host << ":" << port
+                  << " (адрес неверен или порт занят)\n";
         return 1;
     }
     std::cout << "listening on " << boundPort << std::endl;
