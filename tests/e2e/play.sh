@@ -16,24 +16,7 @@ rm -f "$work/players.db" "$work/options.db"
 
 start_program
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
-[ -n "$window" ] || { echo "the window did not appear"; cat "$work/quillomar.log"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$window")"
-sleep 1
-
-# A click on the board starts the game; the pause button takes the keyboard.
-xdotool mousemove --window "$window" 150 150 click 1
-sleep 3
-xdotool key --window "$window" space
-sleep 2
-
-xdotool windowclose "$window" 2>/dev/null || kill "$app_pid"
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill "$app_pid" 2>/dev/null || true
-app_pid=""
+play_one_turn "$work/quillomar.log"
 
 rows=$(sqlite3 "$work/players.db" "SELECT count(*) FROM tTaskStates WHERE playerId = 1 AND rightItemsCount + wrongItemsCount = 1")
 if [ "$rows" != "1" ]; then

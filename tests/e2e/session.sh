@@ -54,12 +54,18 @@ play_one_turn() {
     sleep 3
     xdotool key --window "$window" space
     sleep 2
-    xdotool windowclose "$window" 2>/dev/null || kill "$app_pid"
+    close_program "$window"
+}
+
+# close_program WINDOW: closes the program's window and waits until the program has ended.
+close_program() {
+    xdotool windowclose "$1" 2>/dev/null || kill "$app_pid"
     for _ in $(seq 50); do
         kill -0 "$app_pid" 2>/dev/null || break
         sleep 0.1
     done
     kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
     app_pid=""
 }
 

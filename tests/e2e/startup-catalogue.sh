@@ -18,14 +18,7 @@ for library in libcurl libSDL2; do
         exit 1
     fi
 done
-xdotool windowclose "$window" 2>/dev/null || kill "$app_pid"
-for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill "$app_pid" 2>/dev/null || true
-wait "$app_pid" 2>/dev/null || true
-app_pid=""
+close_program "$window"
 
 sqlite3 "$work/tasks.db" "DROP TABLE tSounds; CREATE VIEW tSounds AS SELECT 1 AS id, json('{') AS name;"
 before=$(sha256sum "$work/tasks.db")
