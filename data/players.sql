@@ -32,3 +32,23 @@ CREATE TABLE tTaskStates (
 CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);
 
 INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);
+
+-- The subjects and tasks a teacher or a parent made (see src/modules/owntasks.h). Their ids
+-- lie above every id a catalogue may use, so that the progress rows above never mistake one
+-- for a catalogue task, whatever an update brings.
+CREATE TABLE tOwnCategories (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT    NOT NULL,
+  isDeleted   INTEGER NOT NULL DEFAULT 0,
+  orderNumber INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE tOwnTasks (
+  id          INTEGER PRIMARY KEY,
+  name        TEXT    NOT NULL,
+  categoryId  INTEGER NOT NULL,
+  isDeleted   INTEGER NOT NULL DEFAULT 0,
+  orderNumber INTEGER NOT NULL DEFAULT 0,
+  questions   TEXT    NOT NULL,
+  answers     TEXT    NOT NULL
+);

@@ -322,6 +322,54 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
     QDir::setCurrent(previousDir);
 }
 
+TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+    testdata::VirtualTime time;
+    testdata::RecordingToneDevice device;
+    // A task of the teacher's own, chosen by the player, with a turn answered on it.
+    const std::string ownRows = "INSERT INTO tOwnCategories (id, name) VALUES (1000001, 'Слова недели');"
+                                "INSERT INTO tOwnTasks (id, name, categoryId, questions, answers)"
+                                " VALUES (1000001, 'Животные', 1000001, 'cat|dog|mouse', 'кошка|собака|мышь');"
+                                "INSERT INTO tTaskStates (playerId, taskId, rightItems, rightItemsCount,"
+                                " wrongItemsCount, totalItemsCount) VALUES (1, 1000001, 'dog', 1, 0, 3);"
+                                "UPDATE tPlayers SET categoryId=1000001, taskId=1000001 WHERE id=1";
+    execSql(folder.playersDb(), ownRows);
+    const std::string ownSql = "SELECT group_concat(id || name || questions || answers || isDeleted) FROM tOwnTasks";
+    const std::string stateSql = "SELECT rightItems || rightItemsCount FROM tTaskStates WHERE taskId=1000001";
+    const std::string ownBefore = testdata::queryText(folder.playersDb(), ownSql);
+    modules = std::make_unique<testdata::Modules>(folder.path());
+    {
+        TMainForm window;
+        window.show();
+        frmUpdate = new TfrmUpdate(&window);
+        ASSERT_EQ(modules->tasks.qryTask.asInteger("id"), 1000001);
+
+        BoxAnswerer answerer;
+        QTimer::singleShot(0, [&] {
+            frmUpdate->btnCheckUpdate->click();
+            frmUpdate->btnUpdate->click();
+            if (frmUpdate->isVisible())
+                frmUpdate->reject();
+        });
+        window.mnuUpdateClick();
+        frmUpdate = nullptr;
+
+        ExpectOneBox(answerer.boxes, SuccessText);
+        EXPECT_EQ(readFile(folder.tasksDb()), servedBytes);
+        EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 1000001);
+        EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 1000001);
+        EXPECT_EQ(window.FTaskState1->TaskId(), 1000001);
+        EXPECT_NE(window.cmbCategory->findText(QStringLiteral("Слова недели")), -1);
+        EXPECT_NE(window.cmbCategory->findText(QString::fromStdString(NewSubject)), -1);
+    }
+    EXPECT_EQ(testdata::queryText(folder.playersDb(), ownSql), ownBefore);
+    EXPECT_EQ(testdata::queryText(folder.playersDb(), stateSql), "dog1");
+    QDir::setCurrent(previousDir);
+}
+
 struct CheckCase {
     const char *name;
     int installedVersion; // raised above the delivered one by a row in the program's tasks.db

@@ -74,6 +74,24 @@ const char *const AddTaskStateKeySql =
     "  FROM tTaskStates AS t1 GROUP BY t1.playerId, t1.taskId);\n"
     "CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);";
 
+// The same tables as data/players.sql makes, for files made before them. Plain SQL that any
+// engine of the players' database runs.
+const char *const OwnTablesSql = "CREATE TABLE tOwnCategories (\n"
+                                 "  id          INTEGER PRIMARY KEY,\n"
+                                 "  name        TEXT    NOT NULL,\n"
+                                 "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
+                                 "  orderNumber INTEGER NOT NULL DEFAULT 0\n"
+                                 ");\n"
+                                 "CREATE TABLE tOwnTasks (\n"
+                                 "  id          INTEGER PRIMARY KEY,\n"
+                                 "  name        TEXT    NOT NULL,\n"
+                                 "  categoryId  INTEGER NOT NULL,\n"
+                                 "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
+                                 "  orderNumber INTEGER NOT NULL DEFAULT 0,\n"
+                                 "  questions   TEXT    NOT NULL,\n"
+                                 "  answers     TEXT    NOT NULL\n"
+                                 ");";
+
 } // namespace
 
 // The records by subject: the records by task with the overall score divided by the number of
@@ -102,6 +120,9 @@ TPlayersDataModule::TPlayersDataModule()
     , qryScoreCategories(conPlayers, "qryScoreCategories")
     , qryTaskStates(conPlayers, "qryTaskStates")
     , qryScore(conPlayers, "qryScore")
+    , qryOwnCategories(conPlayers, "qryOwnCategories")
+    , qryOwnTasks(conPlayers, "qryOwnTasks")
+    , qryOwnScoreTasks(conPlayers, "qryOwnScoreTasks")
 {
     qryPlayers.setSql("SELECT *,\n"
                       "CAST( name as VARCHAR) as shortName\n"
@@ -172,6 +193,26 @@ TPlayersDataModule::TPlayersDataModule()
 
     qryScore.setSql(ScoreSql);
     qryScoreCategories.setSql(ScoreCategoriesSql);
+
+    // A subject of one's own is listed while it shows a task; an empty one would offer a game
+    // without items.
+    qryOwnCategories.setSql("SELECT c.*,\n"
+                            "CAST( c.name as VARCHAR) as shortName\n"
+                            "FROM tOwnCategories c\n"
+                            "WHERE c.isDeleted=0 AND EXISTS (\n"
+                            "  SELECT 1 FROM tOwnTasks t WHERE t.categoryId=c.id AND t.isDeleted=0)\n"
+                            "ORDER BY c.orderNumber, c.id");
+    qryOwnTasks.setSql("SELECT *,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM tOwnTasks\n"
+                       "WHERE categoryId=:id AND isDeleted=0\n"
+                       "ORDER BY orderNumber, id");
+    qryOwnScoreTasks.setSql("SELECT id,\n"
+                            "CAST (name as VARCHAR) as shortName,\n"
+                            "isDeleted, orderNumber, categoryId\n"
+                            "FROM tOwnTasks\n"
+                            "WHERE isDeleted=0\n"
+                            "ORDER BY categoryId, orderNumber, id");
 }
 
 void TPlayersDataModule::Connect()
@@ -180,6 +221,7 @@ void TPlayersDataModule::Connect()
     conPlayers.setDatabasePath(platform::PlayersDbPath());
     conPlayers.open();
     FHasTaskStateKey = EnsureTaskStateKey();
+    FHasOwnTasks = EnsureOwnTables();
     // Without the key the row is found first and updated or inserted, one seat at a time.
     qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql : std::string(TaskStateInsertSql));
     qryPlayers.open();
@@ -269,6 +311,25 @@ bool TPlayersDataModule::EnsureTaskStateKey()
         return true;
     } catch (const platform::DbError &) {
         // A read-only share or a file locked by another program: the file stays as it is.
+        return false;
+    }
+}
+
+bool TPlayersDataModule::EnsureOwnTables()
+{
+    platform::Dataset check(conPlayers, "qryOwnTablesCheck");
+    check.setSql("SELECT c.id, t.id FROM tOwnCategories c, tOwnTasks t WHERE 1=0");
+    try {
+        check.open();
+        return true;
+    } catch (const platform::DbError &) {
+        // No such tables yet.
+    }
+    try {
+        conPlayers.writeTransaction([&] { conPlayers.execute(OwnTablesSql); });
+        return true;
+    } catch (const platform::DbError &) {
+        // A read-only share or a file locked by another program: no tasks of one's own there.
         return false;
     }
 }

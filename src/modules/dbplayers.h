@@ -21,6 +21,12 @@ public:
     platform::Dataset qryScoreCategories;
     platform::Dataset qryTaskStates;
     platform::Dataset qryScore;
+    // The teacher's own subjects and tasks (tOwnCategories, tOwnTasks), shaped as the
+    // catalogue's subject list, task list of a subject (:id) and records task list; the
+    // catalogue's lists show them after their own rows.
+    platform::Dataset qryOwnCategories;
+    platform::Dataset qryOwnTasks;
+    platform::Dataset qryOwnScoreTasks;
 
     // Opens players.db beside the executable and the players lists.
     void Connect();
@@ -45,6 +51,9 @@ public:
     // True when the progress rows have their unique key on (player, task), so that a save
     // is one upsert; false when the file could not be given one (read-only, locked).
     bool HasTaskStateKey() const { return FHasTaskStateKey; }
+    // True when the file holds the tables of the teacher's own tasks (a file made before
+    // them is given them by Connect, unless it cannot be changed).
+    bool HasOwnTasks() const { return FHasOwnTasks; }
 
     // The records-by-subject statement before its "{tasksCount}" is filled in.
     static const std::string ScoreCategoriesSql;
@@ -56,7 +65,12 @@ private:
     // first, in one transaction; false when the file cannot be changed.
     bool EnsureTaskStateKey();
 
+    // Adds the tables of the teacher's own tasks where a file lacks them; false when the file
+    // lacks them and cannot be changed.
+    bool EnsureOwnTables();
+
     bool FHasTaskStateKey = true;
+    bool FHasOwnTasks = false;
 };
 
 extern TPlayersDataModule *PlayersDataModule;

@@ -117,6 +117,11 @@ TTasksDataModule::TTasksDataModule()
 
 void TTasksDataModule::Connect()
 {
+    // The program's lists show the teacher's own subjects and tasks after the catalogue's.
+    const bool own = PlayersDataModule && PlayersDataModule->HasOwnTasks();
+    qryCategory.setSupplement(own ? &PlayersDataModule->qryOwnCategories : nullptr);
+    qryTask.setSupplement(own ? &PlayersDataModule->qryOwnTasks : nullptr);
+    qryScoreTasks.setSupplement(own ? &PlayersDataModule->qryOwnScoreTasks : nullptr);
     ConnectTo(platform::TasksDbPath());
 }
 

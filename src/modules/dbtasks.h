@@ -45,6 +45,7 @@ public:
     platform::Dataset qryVersion;
 
     // Opens tasks.db beside the executable and every list; qryVersion stands on its last row.
+    // The subject, task and records task lists show the teacher's own after the catalogue's.
     void Connect();
     // The same with the file at APath.
     void ConnectTo(const std::string &APath);

@@ -195,8 +195,37 @@ void Dataset::readRows()
     if (rc != SQLITE_DONE)
         m_connection.fail(rc);
 
+    readSupplement(rows, columns);
     m_columns = std::move(columns);
     m_rows = std::move(rows);
+}
+
+void Dataset::setSupplement(Dataset *supplement)
+{
+    m_supplement = supplement;
+}
+
+void Dataset::readSupplement(std::vector<Row> &rows, const std::vector<std::string> &columns)
+{
+    if (!m_supplement || !m_supplement->connection().isOpen())
+        return;
+    Dataset &other = *m_supplement;
+    for (const auto &[name, value] : m_params)
+        other.setParam(name, value);
+    other.refresh();
+    std::vector<int> from; // for each of our columns, the supplement's column or -1
+    from.reserve(columns.size());
+    for (const std::string &column : columns)
+        from.push_back(other.fieldIndex(column));
+    rows.reserve(rows.size() + static_cast<size_t>(other.recordCount()));
+    for (int r = 0; r < other.recordCount(); ++r) {
+        Row row;
+        row.reserve(columns.size());
+        for (const int c : from)
+            row.push_back(c < 0 ? SqlValue() : other.value(r, c));
+        rows.push_back(std::move(row));
+    }
+    other.close();
 }
 
 void Dataset::applyFilter()

@@ -4,6 +4,7 @@
 #include "sqlvalue.h"
 // Qt
 #include <QObject>
+#include <QPointer>
 // std
 #include <optional>
 #include <string>
@@ -85,6 +86,14 @@ public:
     // A visible row's value, for views that show the whole list.
     SqlValue value(int recNo, int column) const;
 
+    // Rows of another list, perhaps on another file, shown after this list's own rows: each
+    // reading of this list reads supplement too, with this list's parameters, and takes its
+    // rows by column name (a column this list lacks is dropped, one supplement lacks is NULL).
+    // Nothing is read from supplement while its connection is closed. nullptr ends it.
+    void setSupplement(Dataset *supplement);
+    // The names of the columns, in order; empty before the first reading.
+    const std::vector<std::string> &columnNames() const { return m_columns; }
+
     // Shows only the rows whose field equals value, among the rows already read (the file is
     // not read again). Stays in force across refresh() until clearFilter().
     void setFilter(const std::string &fieldName, const SqlValue &value);
@@ -110,6 +119,7 @@ private:
     void releaseConnection();
     void finalizeStatements();
     void readRows();
+    void readSupplement(std::vector<Row> &rows, const std::vector<std::string> &columns);
     void applyFilter();
     void setCursor(int cursor);
     void onMasterChanged();
@@ -129,6 +139,7 @@ private:
 
     std::vector<std::pair<std::string, SqlValue>> m_params;
     Dataset *m_master = nullptr;
+    QPointer<Dataset> m_supplement;
     std::string m_masterParam;
     std::string m_masterField;
 

@@ -1,0 +1,488 @@
+// own
+#include "taskfile.h"
+#include "platform/text.h"
+// third-party
+#include <csv.h>
+// std
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace {
+
+std::string Str(int64_t value)
+{
+    return std::to_string(value);
+}
+
+bool IsValidUtf8(const std::string &text)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra;
+        uint32_t code;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= n)
+            return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past Unicode are not UTF-8.
+        static constexpr uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (code < least[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string &out, uint32_t code)
+{
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are А to я in order. 0x98 is unassigned.
+constexpr std::array<uint16_t, 64> Cp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0xFFFD, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
+std::string FromCp1251(const std::string &bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80)
+            out += ch;
+        else if (c < 0xC0)
+            AppendUtf8(out, Cp1251High[c - 0x80]);
+        else
+            AppendUtf8(out, 0x0410 + (c - 0xC0));
+    }
+    return out;
+}
+
+// Blanks around a field: spaces and tabs, and the no-break space a spreadsheet may leave.
+std::string Trimmed(const std::string &text)
+{
+    size_t begin = 0, end = text.size();
+    auto blankAt = [&](size_t i, bool back) -> size_t {
+        if (!back) {
+            if (text[i] == ' ' || text[i] == '\t')
+                return 1;
+            if (text.compare(i, 2, "\xC2\xA0") == 0)
+                return 2;
+        } else {
+            if (text[i - 1] == ' ' || text[i - 1] == '\t')
+                return 1;
+            if (i >= 2 && text.compare(i - 2, 2, "\xC2\xA0") == 0)
+                return 2;
+        }
+        return 0;
+    };
+    while (begin < end) {
+        const size_t n = blankAt(begin, false);
+        if (!n)
+            break;
+        begin += n;
+    }
+    while (end > begin) {
+        const size_t n = blankAt(end, true);
+        if (!n)
+            break;
+        end -= n;
+    }
+    return text.substr(begin, end - begin);
+}
+
+// The separator is the one of tab, semicolon and comma that stands the same number of times,
+// outside quotes, on each of the first lines; failing that, the one on most of them.
+char DetectSeparator(const std::string &text)
+{
+    constexpr std::array<char, 3> candidates = {'\t', ';', ','};
+    constexpr int SampleLines = 50;
+    std::vector<std::array<int, 3>> lines;
+    std::array<int, 3> counts{};
+    bool quoted = false, blank = true;
+    for (size_t i = 0; i <= text.size() && static_cast<int>(lines.size()) < SampleLines; ++i) {
+        const char c = i < text.size() ? text[i] : '\n';
+        if (c == '"') {
+            quoted = !quoted;
+            blank = false;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            if (!blank)
+                lines.push_back(counts);
+            counts = {};
+            blank = true;
+        } else if (!quoted) {
+            for (size_t k = 0; k < candidates.size(); ++k)
+                counts[k] += c == candidates[k];
+            if (c != ' ')
+                blank = false;
+        }
+    }
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const bool same = !lines.empty() && std::all_of(lines.begin(), lines.end(), [&](const auto &line) {
+            return line[k] > 0 && line[k] == lines.front()[k];
+        });
+        if (same)
+            return candidates[k];
+    }
+    int best = -1, bestLines = 0;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const int n =
+            static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto &line) { return line[k] > 0; }));
+        if (n > bestLines) {
+            best = static_cast<int>(k);
+            bestLines = n;
+        }
+    }
+    return best < 0 ? 0 : candidates[static_cast<size_t>(best)];
+}
+
+std::string Quote(const std::string &text)
+{
+    return "«" + text + "»";
+}
+
+// A text cut for a message.
+std::string Shown(const std::string &text)
+{
+    constexpr size_t MaxShownBytes = 60;
+    if (text.size() <= MaxShownBytes)
+        return Quote(text);
+    size_t cut = MaxShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return Quote(text.substr(0, cut) + "…");
+}
+
+// Reads the records of the text with libcsv, one physical line at a time so that every record
+// knows the line it begins on.
+class RecordReader
+{
+public:
+    RecordReader(char separator, TTaskFile::Result &result, const TTaskFile::FitCheck &fits)
+        : m_result(result)
+        , m_fits(fits)
+    {
+        csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
+        csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
+        // Only spaces are blanks: a tab may be the separator.
+        csv_set_space_func(&m_parser, [](unsigned char c) { return c == ' ' ? 1 : 0; });
+    }
+    ~RecordReader() { csv_free(&m_parser); }
+    RecordReader(const RecordReader &) = delete;
+    RecordReader &operator=(const RecordReader &) = delete;
+
+    // False when a misplaced quote stopped the reading.
+    bool Read(const std::string &text)
+    {
+        size_t at = 0;
+        int line = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            ++line;
+            const bool blank = text.find_first_not_of(" \t\r\n", at) >= end;
+            if (!m_open && !blank)
+                m_recordLine = line;
+            m_ended = false;
+            const size_t length = end - at;
+            if (csv_parse(&m_parser, text.data() + at, length, OnField, OnRecord, this) != length) {
+                Fail(line,
+                     "кавычка не на месте: поле в кавычках должно начинаться и кончаться кавычкой, а "
+                     "кавычка внутри него пишется дважды (\"\")");
+                return false;
+            }
+            // Records end only at line ends; a line that ends none is inside a quoted field.
+            if (m_ended)
+                m_open = false;
+            else if (!blank)
+                m_open = true;
+            if (m_stopped)
+                return false;
+            at = end;
+        }
+        if (csv_fini(&m_parser, OnField, OnRecord, this) != 0) {
+            Fail(m_recordLine, "кавычка открыта и не закрыта до конца файла");
+            return false;
+        }
+        return !m_stopped;
+    }
+
+private:
+    static void OnField(void *data, size_t length, void *self)
+    {
+        auto *reader = static_cast<RecordReader *>(self);
+        reader->m_fields.emplace_back(data ? static_cast<const char *>(data) : "", data ? length : 0);
+    }
+    static void OnRecord(int, void *self)
+    {
+        auto *reader = static_cast<RecordReader *>(self);
+        reader->TakeRecord();
+        reader->m_fields.clear();
+        reader->m_ended = true;
+    }
+
+    void Fail(int line, const std::string &text)
+    {
+        m_result.problems.push_back({line, text});
+        m_stopped = true;
+    }
+
+    void Add(int line, const std::string &text) { m_result.problems.push_back({line, text}); }
+
+    void CheckText(int line, const std::string &what, const std::string &text)
+    {
+        if (text.empty()) {
+            Add(line, "пустой " + what);
+            return;
+        }
+        if (text.find('|') != std::string::npos)
+            Add(line, what + " " + Shown(text) + " содержит знак «|», он в задании недопустим");
+        if (text.find_first_of("\r\n") != std::string::npos)
+            Add(line, what + " " + Shown(text) + " занимает несколько строк");
+        if (TTaskFile::Utf8Length(text) > TTaskFile::MaxTextChars)
+            Add(line, what + " " + Shown(text) + " длиннее " + Str(TTaskFile::MaxTextChars) + " знаков");
+        else if (m_fits && !m_fits(text))
+            Add(line, what + " " + Shown(text) + " слишком длинный: на мишени его не прочесть");
+    }
+
+    void TakeRecord()
+    {
+        if (m_stopped)
+            return;
+        const int line = m_recordLine;
+        std::vector<std::string> fields;
+        fields.reserve(m_fields.size());
+        for (const std::string &field : m_fields)
+            fields.push_back(Trimmed(field));
+        while (!fields.empty() && fields.back().empty() && fields.size() > 2)
+            fields.pop_back();
+        if (std::all_of(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }))
+            return; // an empty line, or a line of empty cells
+        if (static_cast<int64_t>(m_result.pairs.size()) >= TTaskFile::MaxPairs) {
+            Fail(line, "больше " + Str(TTaskFile::MaxPairs) + " пар в одном задании быть не может");
+            return;
+        }
+        TTaskFile::Pair pair{fields[0], fields.size() > 1 ? fields[1] : std::string(), line};
+        CheckText(line, "вопрос", pair.question);
+        if (fields.size() < 2)
+            Add(line, "нет ответа: у вопроса " + Shown(pair.question) + " только один столбец");
+        else
+            CheckText(line, "ответ", pair.answer);
+        if (fields.size() > 2)
+            Add(line, "лишние столбцы после ответа (" + Shown(fields[2]) + "): нужны два, вопрос и ответ");
+        if (!pair.question.empty()) {
+            const auto [it, added] = m_questionLines.emplace(pair.question, line);
+            if (!added)
+                Add(line, "вопрос " + Shown(pair.question) + " уже есть в строке " + Str(it->second));
+        }
+        m_result.pairs.push_back(std::move(pair));
+    }
+
+    csv_parser m_parser{};
+    TTaskFile::Result &m_result;
+    const TTaskFile::FitCheck &m_fits;
+    std::vector<std::string> m_fields;
+    std::unordered_map<std::string, int> m_questionLines;
+    int m_recordLine = 1;
+    bool m_open = false;
+    bool m_ended = false;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+int64_t TTaskFile::Utf8Length(const std::string &AText)
+{
+    int64_t n = 0;
+    for (const char c : AText)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AFits)
+{
+    Result result;
+    std::string text = ABytes;
+    const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (bom)
+        text.erase(0, 3);
+
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        result.problems.push_back({0, "файл пуст: в нём нет ни одной пары вопрос — ответ"});
+        return result;
+    }
+    // A spreadsheet's text has no control characters but tab and line ends.
+    int line = 1;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n')
+            ++line;
+        else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
+            result.problems.push_back(
+                {line, "в файле двоичные данные, а не текст: сохраните таблицу как CSV (текст с разделителями)"});
+            return result;
+        }
+    }
+    // Line ends of old Macs: a lone CR ends a line too.
+    for (size_t i = 0; (i = text.find('\r', i)) != std::string::npos; ++i) {
+        if (i + 1 >= text.size() || text[i + 1] != '\n')
+            text[i] = '\n';
+    }
+    if (IsValidUtf8(text)) {
+        result.encoding = "UTF-8";
+    } else if (bom) {
+        result.problems.push_back({0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён"});
+        return result;
+    } else {
+        result.encoding = "Windows-1251";
+        text = FromCp1251(text);
+    }
+
+    result.separator = DetectSeparator(text);
+    if (result.separator == 0) {
+        result.problems.push_back({0,
+                                   "в файле один столбец: нужны два, вопрос и ответ, через точку с запятой, "
+                                   "запятую или табуляцию"});
+        return result;
+    }
+    if (!RecordReader(result.separator, result, AFits).Read(text)) {
+        std::stable_sort(result.problems.begin(), result.problems.end(),
+                         [](const Problem &a, const Problem &b) { return a.line < b.line; });
+        return result;
+    }
+    {
+        std::vector<const std::string *> answers;
+        for (const Pair &pair : result.pairs)
+            if (!pair.answer.empty())
+                answers.push_back(&pair.answer);
+        const bool twoAnswers =
+            std::any_of(answers.begin(), answers.end(), [&](const std::string *a) { return *a != *answers.front(); });
+        if (result.pairs.empty())
+            result.problems.push_back({0, "в файле нет ни одной пары вопрос — ответ"});
+        else if (!twoAnswers)
+            result.problems.push_back({0, "нужны хотя бы два разных ответа: из одного мишени не составить"});
+    }
+    std::stable_sort(result.problems.begin(), result.problems.end(),
+                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+    return result;
+}
+
+TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFits,
+                                  const std::function<void()> &AAfterRead)
+{
+    auto fail = [](const std::string &text) {
+        Result result;
+        result.problems.push_back({0, text});
+        return result;
+    };
+    struct stat before {
+    };
+    if (::stat(APath.c_str(), &before) != 0)
+        return fail("не удалось открыть файл " + Quote(APath) + ": " + std::strerror(errno));
+    if (!S_ISREG(before.st_mode))
+        return fail(Quote(APath) + " — не файл");
+    if (before.st_size > MaxFileBytes)
+        return fail("файл " + Quote(APath) + " слишком велик для задания (больше " + Str(MaxFileBytes / (1024 * 1024))
+                    + " МБ)");
+    std::ifstream in(APath, std::ios::binary);
+    if (!in)
+        return fail("не удалось открыть файл " + Quote(APath) + ": " + std::strerror(errno));
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(before.st_size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    const bool more = in.peek() != std::char_traits<char>::eof();
+    in.close();
+    if (AAfterRead)
+        AAfterRead();
+    struct stat after {
+    };
+    const bool changed = ::stat(APath.c_str(), &after) != 0 || after.st_size != before.st_size
+        || after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+    if (changed || more || static_cast<off_t>(bytes.size()) != before.st_size)
+        return fail("файл " + Quote(APath)
+                    + " менялся, пока его читали: другая программа ещё пишет его. Дождитесь, когда она "
+                      "закончит (или закройте её), и повторите");
+    return Parse(bytes, AFits);
+}
+
+std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers)
+{
+    auto field = [](const std::string &text) {
+        if (text.find_first_of(";\"\r\n") == std::string::npos)
+            return text;
+        std::string quoted = "\"";
+        for (const char c : text) {
+            if (c == '"')
+                quoted += '"';
+            quoted += c;
+        }
+        return quoted + "\"";
+    };
+    std::string out = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < AQuestions.size(); ++i)
+        out += field(AQuestions[i]) + ";" + field(i < AAnswers.size() ? AAnswers[i] : AQuestions[i]) + "\r\n";
+    return out;
+}
+
+std::string TTaskFile::ProblemText(const Problem &AProblem)
+{
+    if (AProblem.line > 0)
+        return "Строка " + Str(AProblem.line) + ": " + AProblem.text;
+    // The first letter in upper case: a sentence of its own.
+    const std::string &text = AProblem.text;
+    size_t first = text.empty() ? 0 : 1;
+    while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80)
+        ++first;
+    return platform::UpperCase(text.substr(0, first)) + text.substr(first);
+}
+
+std::string TTaskFile::ProblemsText(const std::vector<Problem> &AProblems, size_t AMaxLines)
+{
+    std::string text;
+    for (size_t i = 0; i < AProblems.size() && i < AMaxLines; ++i)
+        text += (i ? "\n" : "") + ProblemText(AProblems[i]);
+    if (AProblems.size() > AMaxLines)
+        text += "\n… и ещё " + Str(static_cast<int64_t>(AProblems.size() - AMaxLines));
+    return text;
+}

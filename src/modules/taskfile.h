@@ -1,0 +1,63 @@
+#pragma once
+
+// std
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A task as a teacher keeps it in a spreadsheet: one line per pair, the question in the first
+// column and its answer in the second. Reads what spreadsheets save (comma, semicolon or tab
+// between the columns, quoted fields, UTF-8 with or without a byte-order mark or Windows-1251)
+// and writes what they open at once (UTF-8 with a byte-order mark, semicolons, CRLF).
+class TTaskFile
+{
+public:
+    // Characters of one question or answer, as in the catalogue.
+    static constexpr int64_t MaxTextChars = 200;
+    // Pairs of one task.
+    static constexpr int64_t MaxPairs = 100000;
+    // A file far larger than the most pairs allowed is not a task.
+    static constexpr int64_t MaxFileBytes = 64ll * 1024 * 1024;
+
+    struct Pair {
+        std::string question;
+        std::string answer;
+        int line; // where the pair's line begins in the file, from 1
+    };
+    // One reason a pair, or the file (line 0), cannot be taken.
+    struct Problem {
+        int line;
+        std::string text;
+    };
+    struct Result {
+        std::vector<Pair> pairs; // every pair read, those with problems too
+        std::vector<Problem> problems; // in line order; empty when the task can be stored
+        char separator = 0; // the separator found, 0 when none
+        std::string encoding; // "UTF-8" or "Windows-1251"
+        bool ok() const { return problems.empty(); }
+    };
+
+    // Tells whether a question or answer can be read on a target at the normal window size.
+    using FitCheck = std::function<bool(const std::string &)>;
+
+    // Reads the pairs of a file's bytes and marks every problem by its line. AFits, when given,
+    // is asked about every text within MaxTextChars.
+    static Result Parse(const std::string &ABytes, const FitCheck &AFits = {});
+
+    // Reads the file at APath and parses it. A file that cannot be opened, is too large, or
+    // changes while it is read (another program still writing it) gives one problem of line 0.
+    // AAfterRead runs between reading the file and checking that it did not change.
+    static Result Read(const std::string &APath, const FitCheck &AFits = {},
+                       const std::function<void()> &AAfterRead = {});
+
+    // The file of a task's questions and answers (pieces of equal number).
+    static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);
+
+    // The problems as lines of text: "Строка 12: пустой ответ".
+    static std::string ProblemText(const Problem &AProblem);
+    static std::string ProblemsText(const std::vector<Problem> &AProblems, size_t AMaxLines = 20);
+
+    // Characters of UTF-8 text.
+    static int64_t Utf8Length(const std::string &AText);
+};

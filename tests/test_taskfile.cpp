@@ -1,0 +1,217 @@
+// The teacher's task files: what spreadsheets save is read, every problem is marked by its
+// line, and what is written reads back the same.
+
+// own
+#include "modules/taskfile.h"
+#include "testdata.h"
+// Qt
+#include <QTemporaryDir>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <fstream>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs PairsOf(const TTaskFile::Result &result)
+{
+    Pairs pairs;
+    for (const TTaskFile::Pair &pair : result.pairs)
+        pairs.emplace_back(pair.question, pair.answer);
+    return pairs;
+}
+
+std::string Problems(const TTaskFile::Result &result)
+{
+    return TTaskFile::ProblemsText(result.problems, 1000);
+}
+
+// ---- files that read well ----
+
+struct GoodFile {
+    const char *name;
+    std::string bytes;
+    char separator;
+    const char *encoding;
+    Pairs pairs;
+};
+
+class GoodFileTest : public ::testing::TestWithParam<GoodFile>
+{
+};
+
+TEST_P(GoodFileTest, givesItsPairs)
+{
+    const TTaskFile::Result result = TTaskFile::Parse(GetParam().bytes);
+    EXPECT_TRUE(result.ok()) << Problems(result);
+    EXPECT_EQ(result.separator, GetParam().separator);
+    EXPECT_EQ(result.encoding, GetParam().encoding);
+    EXPECT_EQ(PairsOf(result), GetParam().pairs);
+}
+
+const Pairs CatDog = {{"кот", "cat"}, {"собака", "dog"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreadsheets, GoodFileTest,
+    ::testing::Values(GoodFile{"semicolonsUtf8", "кот;cat\nсобака;dog\n", ';', "UTF-8", CatDog},
+                      GoodFile{"commasWithBom", "\xEF\xBB\xBFкот,cat\nсобака,dog", ',', "UTF-8", CatDog},
+                      GoodFile{"tabs", "кот\tcat\nсобака\tdog\n", '\t', "UTF-8", CatDog},
+                      GoodFile{"windowsLineEnds", "кот;cat\r\nсобака;dog\r\n", ';', "UTF-8", CatDog},
+                      GoodFile{"oldMacLineEnds", "кот;cat\rсобака;dog\r", ';', "UTF-8", CatDog},
+                      GoodFile{"windows1251",
+                               "\xCA\xEE\xF2\x3B\xEA\xEE\xF8\xEA\xE0\x0D\x0A\xA8\xE6\x3B\xB8\xE6\xE8\xEA\x0D\x0A", ';',
+                               "Windows-1251", Pairs{{"Кот", "кошка"}, {"Ёж", "ёжик"}}},
+                      // Commas inside the questions: the semicolon stands once on every line.
+                      GoodFile{"semicolonBeatsCommasInText", "2,5 + 2,5;5\n1,5 + 1;2,5\n", ';', "UTF-8",
+                               Pairs{{"2,5 + 2,5", "5"}, {"1,5 + 1", "2,5"}}},
+                      GoodFile{"quotedFieldsAsTheRfcHasThem", "\"a;b\";\"он сказал \"\"да\"\"\"\n\"c\";d\n", ';',
+                               "UTF-8", Pairs{{"a;b", "он сказал \"да\""}, {"c", "d"}}},
+                      GoodFile{"blanksAroundAndEmptyLinesAndEmptyCells", "\n  кот ;  cat\n;;\n\nсобака;dog;;\n", ';',
+                               "UTF-8", CatDog}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- files with problems: each marked by its line ----
+
+struct BadFile {
+    const char *name;
+    std::string bytes;
+    std::vector<TTaskFile::Problem> problems; // line and a part of the text
+};
+
+class BadFileTest : public ::testing::TestWithParam<BadFile>
+{
+};
+
+TEST_P(BadFileTest, marksEveryProblemByItsLine)
+{
+    const TTaskFile::Result result = TTaskFile::Parse(GetParam().bytes);
+    ASSERT_EQ(result.problems.size(), GetParam().problems.size()) << Problems(result);
+    for (size_t i = 0; i < result.problems.size(); ++i) {
+        EXPECT_EQ(result.problems[i].line, GetParam().problems[i].line) << Problems(result);
+        EXPECT_NE(result.problems[i].text.find(GetParam().problems[i].text), std::string::npos) << Problems(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, BadFileTest,
+    ::testing::Values(
+        BadFile{"emptyFile", "", {{0, "файл пуст"}}},
+        BadFile{"onlyBomAndBlankLines", "\xEF\xBB\xBF\r\n  \r\n", {{0, "файл пуст"}}},
+        BadFile{"oneColumn", "кот\nсобака\nмышь\n", {{0, "один столбец"}}},
+        BadFile{"binaryJunk",
+                std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00", 10) + "\xFF\xFE\x00\x01",
+                {{1, "двоичные данные"}}},
+        BadFile{"nulOnTheThirdLine", std::string("a;b\nc;d\ne\0;f\n", 13), {{3, "двоичные данные"}}},
+        BadFile{"quoteNeverClosed", "кот;cat\n\"собака;dog\nмышь;mouse\n", {{2, "не закрыта"}}},
+        BadFile{"quoteInsideAnUnquotedField", "кот;cat\nсо\"бака;dog\nмышь;mouse\n", {{2, "кавычка не на месте"}}},
+        BadFile{"textAfterAClosingQuote", "кот;cat\n\"собака\"x;dog\n", {{2, "кавычка не на месте"}}},
+        BadFile{"emptyQuestionAndEmptyAnswer",
+                "кот;cat\n;dog\nмышь;\nслон;elephant\n",
+                {{2, "пустой вопрос"}, {3, "пустой ответ"}}},
+        BadFile{"questionTwice", "кот;cat\nсобака;dog\nкот;kitten\n", {{3, "уже есть в строке 1"}}},
+        BadFile{"missingAnswerPiece", "кот;cat\nсобака\nмышь;mouse\n", {{2, "нет ответа"}}},
+        BadFile{"fewerThanTwoDifferentAnswers", "кот;да\nсобака;да\n", {{0, "два разных ответа"}}},
+        BadFile{"pipeInAText", "кот|кошка;cat\nсобака;dog\n", {{1, "«|»"}}},
+        BadFile{"extraColumn", "кот;cat;кошка\nсобака;dog\n", {{1, "лишние столбцы"}}},
+        BadFile{"textTooLong", "кот;cat\n" + std::string(201, 'a') + ";dog\n", {{2, "длиннее 200 знаков"}}},
+        BadFile{"lineBreakInsideAQuotedAnswer", "кот;\"cat\nkitten\"\nсобака;dog\n", {{1, "несколько строк"}}},
+        // A quoted field over two lines: the next pair still knows its own line.
+        BadFile{"lineNumbersAfterAMultiLineField",
+                "\"кот\nкошка\";cat\nсобака;dog\nсобака;hound\n",
+                {{1, "несколько строк"}, {4, "уже есть в строке 3"}}},
+        BadFile{"utf8MarkWithBrokenBytes", "\xEF\xBB\xBFкот;cat\n\xC0\xC1;dog\n", {{0, "повреждён"}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TaskFileTest, aTextThatDoesNotFitTheTargetIsMarked)
+{
+    const auto fits = [](const std::string &text) { return text.size() <= 10; };
+    const TTaskFile::Result result = TTaskFile::Parse("кот;cat\nгиппопотам;hippopotamus\n", fits);
+    ASSERT_EQ(result.problems.size(), 2u) << Problems(result);
+    EXPECT_EQ(TTaskFile::ProblemText(result.problems[0]),
+              "Строка 2: вопрос «гиппопотам» слишком длинный: на мишени его не прочесть");
+    EXPECT_EQ(result.problems[1].line, 2);
+}
+
+TEST(TaskFileTest, aHundredThousandLinesAreReadAndOneMoreIsRefused)
+{
+    std::string bytes;
+    for (int i = 1; i <= TTaskFile::MaxPairs; ++i)
+        bytes += "q" + std::to_string(i) + ";a" + std::to_string(i % 7) + "\r\n";
+    const TTaskFile::Result result = TTaskFile::Parse(bytes);
+    EXPECT_TRUE(result.ok()) << Problems(result);
+    ASSERT_EQ(result.pairs.size(), static_cast<size_t>(TTaskFile::MaxPairs));
+    EXPECT_EQ(result.pairs.back().line, TTaskFile::MaxPairs);
+    EXPECT_EQ(result.pairs.back().question, "q100000");
+
+    const TTaskFile::Result tooMany = TTaskFile::Parse(bytes + "q0;a0\r\n");
+    ASSERT_FALSE(tooMany.ok());
+    EXPECT_EQ(tooMany.problems.front().line, TTaskFile::MaxPairs + 1);
+}
+
+TEST(TaskFileTest, writtenFileReadsBackTheSamePairsAndIsWrittenTheSameAgain)
+{
+    const std::vector<std::string> questions = {"кот", "a;b", "он сказал \"да\"", "2,5", "  "};
+    const std::vector<std::string> answers = {"cat", "c", "d", "e,f", "пробелы"};
+    // The last pair is not one a file can give: blanks around are dropped; leave it out.
+    const std::vector<std::string> q(questions.begin(), questions.end() - 1);
+    const std::vector<std::string> a(answers.begin(), answers.end() - 1);
+    const std::string file = TTaskFile::Write(q, a);
+    EXPECT_EQ(file.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(file.find("\r\n"), std::string::npos);
+    const TTaskFile::Result result = TTaskFile::Parse(file);
+    ASSERT_TRUE(result.ok()) << Problems(result);
+    std::vector<std::string> readQuestions, readAnswers;
+    for (const TTaskFile::Pair &pair : result.pairs) {
+        readQuestions.push_back(pair.question);
+        readAnswers.push_back(pair.answer);
+    }
+    EXPECT_EQ(readQuestions, q);
+    EXPECT_EQ(readAnswers, a);
+    EXPECT_EQ(TTaskFile::Write(readQuestions, readAnswers), file);
+}
+
+// ---- reading from a file ----
+
+class TaskFileReadTest : public ::testing::Test
+{
+protected:
+    std::string write(const std::string &bytes)
+    {
+        const std::string path = dir.path().toStdString() + "/words.csv";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(TaskFileReadTest, aFileIsReadLikeItsBytes)
+{
+    const TTaskFile::Result result = TTaskFile::Read(write("кот;cat\nсобака;dog\n"));
+    EXPECT_TRUE(result.ok()) << Problems(result);
+    EXPECT_EQ(PairsOf(result), CatDog);
+}
+
+TEST_F(TaskFileReadTest, aMissingFileOrAFolderIsNamed)
+{
+    for (const std::string &path : {dir.path().toStdString() + "/none.csv", dir.path().toStdString()}) {
+        const TTaskFile::Result result = TTaskFile::Read(path);
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_EQ(result.problems[0].line, 0);
+        EXPECT_NE(result.problems[0].text.find(path), std::string::npos) << result.problems[0].text;
+    }
+}
+
+TEST_F(TaskFileReadTest, aFileThatGrowsWhileItIsReadIsRefused)
+{
+    const std::string path = write("кот;cat\nсобака;dog\n");
+    // Another program goes on writing the file while it is being read.
+    const TTaskFile::Result result =
+        TTaskFile::Read(path, {}, [&] { std::ofstream(path, std::ios::binary | std::ios::app) << "мышь;mo"; });
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].text.find("другая программа ещё пишет его"), std::string::npos);
+    EXPECT_TRUE(result.pairs.empty());
+}
+
+} // namespace
