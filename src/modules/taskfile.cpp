@@ -448,21 +448,24 @@ TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFit
 
 std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers)
 {
-    auto field = [](const std::string &text) {
-        if (text.find_first_of(";\"\r\n") == std::string::npos)
-            return text;
-        std::string quoted = "\"";
-        for (const char c : text) {
-            if (c == '"')
-                quoted += '"';
-            quoted += c;
-        }
-        return quoted + "\"";
-    };
+    const auto field = CsvField;
     std::string out = "\xEF\xBB\xBF";
     for (size_t i = 0; i < AQuestions.size(); ++i)
         out += field(AQuestions[i]) + ";" + field(i < AAnswers.size() ? AAnswers[i] : AQuestions[i]) + "\r\n";
     return out;
+}
+
+std::string TTaskFile::CsvField(const std::string &AText)
+{
+    if (AText.find_first_of(";\"\r\n") == std::string::npos)
+        return AText;
+    std::string quoted = "\"";
+    for (const char c : AText) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
 }
 
 std::string TTaskFile::ProblemText(const Problem &AProblem)

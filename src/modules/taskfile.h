@@ -54,6 +54,9 @@ public:
     // The file of a task's questions and answers (pieces of equal number).
     static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);
 
+    // A field of a semicolon-separated file, quoted when it has to be.
+    static std::string CsvField(const std::string &AText);
+
     // The problems as lines of text: "Строка 12: пустой ответ".
     static std::string ProblemText(const Problem &AProblem);
     static std::string ProblemsText(const std::vector<Problem> &AProblems, size_t AMaxLines = 20);

@@ -1,0 +1,69 @@
+#pragma once
+
+// own
+#include "platform/sqlconnection.h"
+// std
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the children have learnt, read from the progress rows of players.db for a teacher: per
+// child and task the items answered right, wrong and not yet, and the items most often wrong.
+// Removed players are left out.
+class TResults
+{
+public:
+    // One child on one task.
+    struct Row {
+        int32_t playerId = 0;
+        std::string player;
+        int32_t taskId = 0;
+        std::string task;
+        int32_t right = 0;
+        int32_t wrong = 0;
+        int32_t total = 0; // the task's items when the row was saved; its items now when never played
+        bool played = false;
+        int32_t NotYet() const { return total > right + wrong ? total - right - wrong : 0; }
+        // Per mille right, as the records window shows it; -1 when there are no items.
+        int32_t Score() const { return total > 0 ? 1000 * right / total : -1; }
+        // "12 из 33 верно".
+        std::string ScoreText() const;
+    };
+    struct WrongItem {
+        std::string question;
+        int32_t children; // how many children have it wrong now
+    };
+    // One task: every listed child, best first, and the items most often wrong.
+    struct Task {
+        std::vector<Row> children;
+        std::vector<WrongItem> mostOftenWrong;
+    };
+    // A task to read: its id, its name and its number of distinct questions now.
+    struct TaskInfo {
+        int32_t id;
+        std::string name;
+        int32_t items;
+    };
+
+    explicit TResults(platform::SqlConnection &APlayers);
+
+    // Every listed task: the catalogue's (when ACatalogue is open) by subject and order, then
+    // one's own.
+    static std::vector<TaskInfo> ListedTasks(platform::SqlConnection *ACatalogue, platform::SqlConnection &APlayers);
+    // The number of distinct questions of a task's "|"-list.
+    static int32_t ItemCount(const std::string &AQuestions);
+
+    // Every listed child on one task; AMaxWrong items most often wrong, most first.
+    Task ForTask(const TaskInfo &ATask, size_t AMaxWrong = 10);
+    // One child on each of the tasks, in their order.
+    std::vector<Row> ForPlayer(int32_t APlayerId, const std::vector<TaskInfo> &ATasks);
+    // Every listed child on every task: children by name, tasks in their order.
+    std::vector<Row> All(const std::vector<TaskInfo> &ATasks);
+
+    // A spreadsheet file (UTF-8 with a byte-order mark, semicolons, CRLF) of the rows, with a
+    // heading line.
+    static std::string Csv(const std::vector<Row> &ARows);
+
+private:
+    platform::SqlConnection &m_players;
+};

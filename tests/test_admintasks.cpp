@@ -1,0 +1,188 @@
+// quillomar-admin tasks ... and results export, run as an administrator runs them, on a program
+// folder of the test's own.
+
+// own
+#include "testdata.h"
+// Qt
+#include <QProcess>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testdata::execSql;
+using testdata::queryInt;
+using testdata::queryText;
+
+struct AdminRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class AdminTasksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(QUILLOMAR_ADMIN_PATH, folder.path() + "quillomar-admin");
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES"
+                " (1, 'Русский язык', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в", ""));
+    }
+    AdminRun admin(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QString::fromStdString(folder.path() + "quillomar-admin"), arguments);
+        AdminRun run;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return run;
+        }
+        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput().toStdString();
+        run.err = process.readAllStandardError().toStdString();
+        return run;
+    }
+    QString file(const std::string &name, const std::string &bytes)
+    {
+        const std::string path = folder.path() + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return QString::fromStdString(path);
+    }
+    QString path(const std::string &name) const { return QString::fromStdString(folder.path() + name); }
+    long long ownTasks() { return queryInt(folder.playersDb(), "SELECT count(*) FROM tOwnTasks"); }
+
+    testdata::Folder folder;
+};
+
+TEST_F(AdminTasksTest, importListExportImportAgainAndRemove)
+{
+    // Windows-1251 with semicolons and Windows line ends, as a Russian spreadsheet saves it.
+    const QString words =
+        file("words.csv", "\xCA\xEE\xF2;cat\r\n\xD1\xEE\xE1\xE0\xEA\xE0;dog\r\n\"a;b\";\"c\"\"d\"\r\n");
+    const AdminRun imported = admin({"tasks", "import", words, "--subject", "Английский", "--task", "Животные"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("Задание «Животные» добавлено в предмет «Английский»: 3 пар (Windows-1251), номер "
+                                "1000001"),
+              std::string::npos)
+        << imported.out;
+
+    const AdminRun listed = admin({"tasks", "list"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Номер\tПредмет\tЗадание\tПар\n1000001\tАнглийский\tЖивотные\t3\n");
+
+    ASSERT_EQ(admin({"tasks", "export", "1000001", path("out.csv")}).status, 0);
+    const std::string exported = testdata::readFile(folder.path() + "out.csv");
+    EXPECT_EQ(exported, "\xEF\xBB\xBFКот;cat\r\nСобака;dog\r\n\"a;b\";\"c\"\"d\"\r\n");
+
+    // The exported file makes the same task, byte for byte, and exports the same again.
+    ASSERT_EQ(admin({"tasks", "import", path("out.csv"), "--subject", "английский", "--task", "Звери"}).status, 0);
+    const std::string sql = "SELECT questions || '#' || answers || '#' || categoryId FROM tOwnTasks WHERE id=";
+    EXPECT_EQ(queryText(folder.playersDb(), sql + "1000001"), queryText(folder.playersDb(), sql + "1000002"));
+    ASSERT_EQ(admin({"tasks", "export", "1000002", path("again.csv")}).status, 0);
+    EXPECT_EQ(testdata::readFile(folder.path() + "again.csv"), exported);
+
+    const AdminRun removed = admin({"tasks", "remove", "1000001"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(admin({"tasks", "list"}).out, "Номер\tПредмет\tЗадание\tПар\n1000002\tАнглийский\tЗвери\t3\n");
+    EXPECT_EQ(ownTasks(), 2) << "a removed task stays in the file";
+}
+
+struct Refusal {
+    const char *name;
+    std::string bytes; // the file imported, when the command imports words.csv
+    QStringList arguments;
+    int status;
+    const char *message;
+};
+
+class AdminRefusalTest : public AdminTasksTest, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(AdminRefusalTest, saysWhyAndAddsNothing)
+{
+    // One task is there already.
+    file("first.csv", "кот;cat\nсобака;dog\n");
+    ASSERT_EQ(admin({"tasks", "import", path("first.csv"), "--subject", "Английский", "--task", "Животные"}).status, 0);
+    QStringList arguments;
+    for (const QString &argument : GetParam().arguments)
+        arguments << (argument == "FILE" ? file("words.csv", GetParam().bytes) : argument);
+    const AdminRun run = admin(arguments);
+    EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(ownTasks(), 1);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tOwnCategories"), 1);
+}
+
+const QStringList ImportNew = {"tasks", "import", "FILE", "--subject", "Новый предмет", "--task", "Новое"};
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, AdminRefusalTest,
+    ::testing::Values(
+        Refusal{"emptyFile", "", ImportNew, 1, "Файл пуст"},
+        Refusal{"oneColumn", "кот\nсобака\n", ImportNew, 1, "один столбец"},
+        Refusal{"binaryJunk",
+                std::string("\x7F"
+                            "ELF\x02\x01\x01\x00\x00",
+                            9),
+                ImportNew, 1, "Строка 1: в файле двоичные данные"},
+        Refusal{"unbalancedQuote", "кот;cat\nмышь;mouse\n\"собака;dog\nслон;elephant\n", ImportNew, 1,
+                "Строка 3: кавычка открыта и не закрыта"},
+        Refusal{
+            "everyProblemWithItsLine", "кот;cat\n;dog\nкот;kitten\nмышь\n", ImportNew, 1,
+            "ошибок: 3:\nСтрока 2: пустой вопрос\nСтрока 3: вопрос «кот» уже есть в строке 1\nСтрока 4: нет ответа"},
+        Refusal{"existingTaskName",
+                "мышь;mouse\nслон;elephant\n",
+                {"tasks", "import", "FILE", "--subject", "английский", "--task", "ЖИВОТНЫЕ"},
+                1,
+                "В предмете «Английский» уже есть задание «ЖИВОТНЫЕ»"},
+        Refusal{"subjectOf300Characters",
+                "мышь;mouse\nслон;elephant\n",
+                {"tasks", "import", "FILE", "--subject", QString(300, QChar(u'я')), "--task", "Новое"},
+                1,
+                "Название предмета длиннее 200 знаков (300)"},
+        Refusal{"missingFile",
+                "",
+                {"tasks", "import", "/nonexistent/words.csv", "--subject", "A", "--task", "B"},
+                1,
+                "Не удалось открыть файл «/nonexistent/words.csv»"},
+        Refusal{"importWithoutTaskName", "", {"tasks", "import", "FILE", "--subject", "A"}, 2, "укажите файл"},
+        Refusal{"exportOfAnUnknownTask", "", {"tasks", "export", "1000005", "out.csv"}, 1, "нет"},
+        Refusal{
+            "exportOfACatalogueTaskId", "", {"tasks", "export", "1", "out.csv"}, 1, "своего задания с номером 1 нет"},
+        Refusal{"removeOfANonNumber", "", {"tasks", "remove", "первое"}, 2, "укажите номер"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnEveryTaskAsPlayersDbHasThem)
+{
+    file("words.csv", "cat;кошка\ndog;собака\nmouse;мышь\n");
+    ASSERT_EQ(admin({"tasks", "import", path("words.csv"), "--subject", "Английский", "--task", "Животные"}).status, 0);
+    execSql(folder.playersDb(),
+            "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0), (3, 'Боря', 0);"
+            "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (4, 'Ушедший', 0, 1);"
+            "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
+            " totalItemsCount) VALUES (2, 1000001, 'cat', 'dog', 1, 1, 3), (3, 1, 'а|б|в', '', 3, 0, 3),"
+            " (4, 1000001, 'cat|dog|mouse', '', 3, 0, 3);");
+    const AdminRun run = admin({"results", "export", path("results.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testdata::readFile(folder.path() + "results.csv"),
+              "\xEF\xBB\xBF"
+              "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Буквы;0;0;3;3;не начато\r\n"
+              "Аня;Животные;1;1;1;3;1 из 3 верно\r\n"
+              "Боря;Буквы;3;0;0;3;3 из 3 верно\r\n"
+              "Боря;Животные;0;0;3;3;не начато\r\n"
+              "Игрок;Буквы;0;0;3;3;не начато\r\n"
+              "Игрок;Животные;0;0;3;3;не начато\r\n");
+    EXPECT_EQ(admin({"results", "export"}).status, 2);
+}
+
+} // namespace

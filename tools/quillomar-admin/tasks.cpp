@@ -1,0 +1,244 @@
+// quillomar-admin tasks ... and results ...: the teacher's own tasks and the children's results
+// in players.db of the program folder (or of the shared players folder), for administrators and
+// scripts.
+
+// own
+#include "tasks.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+#include "modules/owntasks.h"
+#include "modules/results.h"
+#include "modules/taskfile.h"
+#include "platform/appdir.h"
+// std
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+using Args = std::vector<std::string>;
+
+// players.db and, for the names of its subjects and tasks, the catalogue; both as the game
+// finds them.
+struct Files {
+    TPlayersDataModule players;
+    TTasksDataModule tasks;
+
+    Files()
+    {
+        players.Connect();
+        if (!players.HasOwnTasks())
+            throw TOwnTasksError("В файле " + players.conPlayers.databasePath()
+                                 + " нет таблиц своих заданий, и добавить их не удалось: файл только для чтения "
+                                   "или занят другой программой.");
+        try {
+            tasks.ConnectTo(platform::TasksDbPath());
+        } catch (const std::exception &) {
+            // Without a readable catalogue only one's own subjects count.
+            tasks.conTasks.close();
+        }
+    }
+    TOwnTasks Own() { return TOwnTasks(players.conPlayers, &tasks.conTasks); }
+};
+
+std::optional<int32_t> ParseId(const std::string &text)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long long id = std::stoll(text);
+    if (id <= 0 || id > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(id);
+}
+
+// Writes the bytes to APath through a file beside it, so that a reader never sees half of it.
+bool WriteWhole(const std::string &APath, const std::string &ABytes)
+{
+    const std::string temporary = APath + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << ABytes;
+        out.flush();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), APath.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Import(const Args &args)
+{
+    std::string file, subject, task;
+    bool hasSubject = false, hasTask = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--subject" || args[i] == "--task") && i + 1 < args.size()) {
+            (args[i] == "--subject" ? subject : task) = args[i + 1];
+            (args[i] == "--subject" ? hasSubject : hasTask) = true;
+            ++i;
+        } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+            file = args[i];
+        } else {
+            file.clear();
+            break;
+        }
+    }
+    if (file.empty() || !hasSubject || !hasTask) {
+        std::cerr << "quillomar-admin: укажите файл, предмет и название задания: quillomar-admin tasks import FILE "
+                     "--subject ПРЕДМЕТ --task ЗАДАНИЕ\n";
+        return ExitUsage;
+    }
+    // Names first: a refused name is told before the file is read.
+    const std::string subjectName = TOwnTasks::CheckedName(subject, "предмета");
+    const std::string taskName = TOwnTasks::CheckedName(task, "задания");
+    const TTaskFile::Result read = TTaskFile::Read(file);
+    if (!read.ok()) {
+        std::cerr << "quillomar-admin: задание не добавлено, в файле «" << file << "» "
+                  << (read.problems.size() == 1 ? std::string("ошибка")
+                                                : "ошибок: " + std::to_string(read.problems.size()))
+                  << ":\n"
+                  << TTaskFile::ProblemsText(read.problems, 50) << "\n";
+        return ExitFailed;
+    }
+    std::vector<std::string> questions, answers;
+    questions.reserve(read.pairs.size());
+    answers.reserve(read.pairs.size());
+    for (const TTaskFile::Pair &pair : read.pairs) {
+        questions.push_back(pair.question);
+        answers.push_back(pair.answer);
+    }
+    Files files;
+    TOwnTasks own = files.Own();
+    const int32_t id = own.Add(subjectName, taskName, questions, answers);
+    const TOwnTasks::Task stored = *own.FindTask(id);
+    std::cout << "Задание «" << stored.name << "» добавлено в предмет «" << stored.subject << "»: " << questions.size()
+              << " пар (" << read.encoding << "), номер " << id << ".\n";
+    return ExitOk;
+}
+
+int Export(const Args &args)
+{
+    const std::optional<int32_t> id = args.size() == 2 ? ParseId(args[0]) : std::nullopt;
+    if (!id || args[1].empty()) {
+        std::cerr << "quillomar-admin: укажите номер задания и файл: quillomar-admin tasks export НОМЕР FILE\n";
+        return ExitUsage;
+    }
+    Files files;
+    const std::optional<TOwnTasks::Task> task = files.Own().FindTask(*id);
+    if (!task) {
+        std::cerr << "quillomar-admin: своего задания с номером " << *id
+                  << " нет. Список: quillomar-admin tasks list\n";
+        return ExitFailed;
+    }
+    if (!WriteWhole(args[1], TTaskFile::Write(task->questions, task->answers))) {
+        std::cerr << "quillomar-admin: не удалось записать файл «" << args[1] << "»\n";
+        return ExitFailed;
+    }
+    std::cout << "Задание «" << task->name << "» записано в «" << args[1] << "»: " << task->questions.size()
+              << " пар.\n";
+    return ExitOk;
+}
+
+int List(const Args &args)
+{
+    if (!args.empty()) {
+        std::cerr << "quillomar-admin: лишние аргументы: quillomar-admin tasks list\n";
+        return ExitUsage;
+    }
+    Files files;
+    const std::vector<TOwnTasks::Task> tasks = files.Own().Tasks();
+    if (tasks.empty()) {
+        std::cout << "Своих заданий пока нет.\n";
+        return ExitOk;
+    }
+    std::cout << "Номер\tПредмет\tЗадание\tПар\n";
+    for (const TOwnTasks::Task &task : tasks)
+        std::cout << task.id << "\t" << task.subject << "\t" << task.name << "\t" << task.questions.size() << "\n";
+    return ExitOk;
+}
+
+int Remove(const Args &args)
+{
+    const std::optional<int32_t> id = args.size() == 1 ? ParseId(args[0]) : std::nullopt;
+    if (!id) {
+        std::cerr << "quillomar-admin: укажите номер задания: quillomar-admin tasks remove НОМЕР\n";
+        return ExitUsage;
+    }
+    Files files;
+    TOwnTasks own = files.Own();
+    const std::optional<TOwnTasks::Task> task = own.FindTask(*id);
+    if (!task) {
+        std::cerr << "quillomar-admin: своего задания с номером " << *id
+                  << " нет. Список: quillomar-admin tasks list\n";
+        return ExitFailed;
+    }
+    own.Remove(*id);
+    std::cout << "Задание «" << task->name << "» убрано из списков; ответы детей на него сохранены.\n";
+    return ExitOk;
+}
+
+int ResultsExport(const Args &args)
+{
+    if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
+        std::cerr << "quillomar-admin: укажите файл: quillomar-admin results export FILE\n";
+        return ExitUsage;
+    }
+    Files files;
+    const std::vector<TResults::TaskInfo> tasks =
+        TResults::ListedTasks(&files.tasks.conTasks, files.players.conPlayers);
+    const std::vector<TResults::Row> rows = TResults(files.players.conPlayers).All(tasks);
+    if (!WriteWhole(args[0], TResults::Csv(rows))) {
+        std::cerr << "quillomar-admin: не удалось записать файл «" << args[0] << "»\n";
+        return ExitFailed;
+    }
+    std::cout << "Результаты записаны в «" << args[0] << "»: " << rows.size() << " строк (ученики × задания).\n";
+    return ExitOk;
+}
+
+} // namespace
+
+std::vector<TAdminCommand> TasksCommands()
+{
+    return {
+        {"import", "FILE --subject ПРЕДМЕТ --task ЗАДАНИЕ", "добавить своё задание из файла CSV",
+         "Читает пары «вопрос — ответ» из файла: два столбца через точку с запятой, запятую или\n"
+         "табуляцию (разделитель определяется сам), поля в кавычках как в CSV, кодировка UTF-8\n"
+         "(с меткой BOM или без) или Windows-1251. Задание добавляется в предмет ПРЕДМЕТ: в\n"
+         "предмет каталога или в свой с этим названием, а если такого нет, в новый свой.\n"
+         "При любой ошибке в файле не добавляется ничего, а ошибки выводятся с номерами строк.\n"
+         "Код выхода: 0 задание добавлено, 1 ошибка, 2 неверная командная строка.",
+         Import},
+        {"export", "НОМЕР FILE", "записать своё задание в файл CSV",
+         "Записывает пары задания в файл: UTF-8 с меткой BOM, точка с запятой между столбцами —\n"
+         "так его сразу откроет табличный редактор, а tasks import прочтёт его обратно.\n"
+         "Код выхода: 0 записано, 1 ошибка.",
+         Export},
+        {"list", "", "показать свои задания",
+         "Выводит свои задания через табуляцию: номер, предмет, название и число пар.", List},
+        {"remove", "НОМЕР", "убрать своё задание из списков",
+         "Убирает задание из списков игры; ответы детей на него остаются в players.db.\n"
+         "Код выхода: 0 убрано, 1 такого задания нет.",
+         Remove},
+    };
+}
+
+std::vector<TAdminCommand> ResultsCommands()
+{
+    return {
+        {"export", "FILE", "записать результаты всех детей по всем заданиям в файл CSV",
+         "Для каждого ученика (кроме удалённых) и каждого задания: сколько пунктов отвечено\n"
+         "верно, неверно и ещё не отвечено. UTF-8 с меткой BOM, точка с запятой между столбцами.\n"
+         "Код выхода: 0 записано, 1 ошибка.",
+         ResultsExport},
+    };
+}
