@@ -5,6 +5,7 @@
 #include "frames/modernframe.h"
 #include "frametest.h"
 #include "lookupcombo.h"
+#include "mytasks.h"
 #include "network.h"
 #include "playeradd.h"
 #include "score.h"
@@ -172,6 +173,11 @@ void TMainForm::buildControls()
     mniScoreByTask = mnuPlayer->addAction(QStringLiteral("Рекорды"));
     mniScoreByCategory = mnuPlayer->addAction(QStringLiteral("Рекорды по категориям"));
     mniScoreByCategory->setVisible(false);
+    // The teacher's own tasks; the lists are read again when they changed.
+    connect(mnuPlayer->addAction(QStringLiteral("Мои задания")), &QAction::triggered, this, [this] {
+        if (ShowMyTasks(this))
+            UpdateAfterPlayerChanged();
+    });
     mnuPlayer->addSeparator();
     mnuNetwork = mnuPlayer->addAction(QStringLiteral("Сеть"));
     mnuPlayer->addSeparator();

@@ -1,0 +1,202 @@
+// The dialog "Мои задания": pasting or reading a file, the preview with its problems by line,
+// storing, renaming, exporting and removing; and its item in the players' menu.
+
+// own
+#include "forms/main.h"
+#include "forms/mytasks.h"
+#include "gamedoubles.h"
+#include "modules/owntasks.h"
+#include "testdata.h"
+// Qt
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using testdata::execSql;
+using testdata::queryInt;
+
+class MyTasksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES"
+                " (1, 'Русский язык', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в", ""));
+        modules = std::make_unique<testdata::Modules>(folder.path());
+        modules->connect();
+        form = std::make_unique<TfrmMyTasks>();
+        form->Inform = [this](const QString &text) { told << text; };
+        form->AskYesNo = [this](const QString &text) {
+            told << text;
+            return true;
+        };
+        form->Init();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        modules.reset();
+    }
+    // What the preview shows in a column, row by row.
+    QStringList column(int c)
+    {
+        QStringList out;
+        QAbstractItemModel *model = form->grdPreview->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row, c)).toString();
+        return out;
+    }
+    void type(const QString &subject, const QString &name, const QString &pairs)
+    {
+        form->cmbSubject->setCurrentText(subject);
+        form->edtName->setText(name);
+        form->memPairs->setPlainText(pairs);
+        form->WaitForReading();
+    }
+    std::string path(const std::string &name) const { return folder.path() + name; }
+    QStringList listed()
+    {
+        QStringList out;
+        for (int row = 0; row < form->lstTasks->count(); ++row)
+            out << form->lstTasks->item(row)->text();
+        return out;
+    }
+
+    testdata::Folder folder;
+    std::unique_ptr<testdata::Modules> modules;
+    std::unique_ptr<TfrmMyTasks> form;
+    QStringList told;
+};
+
+TEST_F(MyTasksTest, pastedPairsArePreviewedWithEveryProblemOnItsLineAndStoredOnlyWithoutThem)
+{
+    type("Английский", "Животные", "cat;кошка\n;собака\ncat;кот\nmouse\n");
+    EXPECT_EQ(column(0), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(1), (QStringList{"cat", "", "cat", "mouse"}));
+    EXPECT_EQ(column(3),
+              (QStringList{"", "пустой вопрос", "вопрос «cat» уже есть в строке 1",
+                           "нет ответа: у вопроса «mouse» только один столбец"}));
+    EXPECT_TRUE(form->grdPreview->model()->data(form->grdPreview->model()->index(1, 1), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(form->grdPreview->model()->data(form->grdPreview->model()->index(0, 1), Qt::BackgroundRole).isValid());
+    EXPECT_NE(form->lblProblems->text().indexOf("Строк с ошибками: 3"), -1);
+
+    form->btnSave->click();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith("Задание не сохранено: исправьте ошибки.\nСтрока 2: пустой вопрос"))
+        << told[0].toStdString();
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM tOwnTasks"), 0);
+    EXPECT_FALSE(form->Changed());
+
+    type("Английский", "Животные", "cat;кошка\ndog;собака\nmouse;мышь\n");
+    EXPECT_EQ(form->lblProblems->text(), "Ошибок нет: 3 пар.");
+    form->btnSave->click();
+    EXPECT_EQ(told.size(), 1) << told.last().toStdString();
+    EXPECT_TRUE(form->Changed());
+    EXPECT_EQ(listed(), QStringList{"Английский — Животные (3)"});
+    EXPECT_EQ(form->EditingId(), TOwnTasks::FirstId) << "the stored task stays open";
+    EXPECT_EQ(form->btnSave->text(), "Сохранить изменения");
+
+    // The game's lists show it once read again, as the main window does after the dialog.
+    modules->tasks.ShowGameSettings();
+    EXPECT_NE(modules->tasks.qryCategory.recordCount(), 1);
+}
+
+TEST_F(MyTasksTest, aFileIsReadWithoutTheWindowWaitingAndItsNameBecomesTheTasksName)
+{
+    std::string bytes;
+    for (int i = 1; i <= 20000; ++i)
+        bytes += "слово " + std::to_string(i) + ";word " + std::to_string(i % 50) + "\r\n";
+    std::ofstream(path("Слова недели.csv"), std::ios::binary) << bytes;
+    form->cmbSubject->setCurrentText("Английский");
+    form->LoadFile(QString::fromStdString(path("Слова недели.csv")));
+    EXPECT_FALSE(form->prgReading->isHidden()) << "progress is shown while the file is read";
+    EXPECT_FALSE(form->btnSave->isEnabled());
+    form->WaitForReading();
+    EXPECT_TRUE(form->prgReading->isHidden());
+    EXPECT_EQ(form->edtName->text(), "Слова недели");
+    EXPECT_EQ(form->grdPreview->model()->rowCount(), 20000);
+    EXPECT_TRUE(form->memPairs->toPlainText().isEmpty());
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_EQ(listed(), QStringList{"Английский — Слова недели (20000)"});
+}
+
+TEST_F(MyTasksTest, aTaskIsOpenedRenamedChangedExportedAndRemoved)
+{
+    type("Русский язык", "Словарные слова", "корова;к*рова\nворона;в*рона\n");
+    form->btnSave->click();
+    const int32_t id = form->EditingId();
+    form->btnNewClick();
+    EXPECT_EQ(form->EditingId(), 0);
+    EXPECT_TRUE(form->edtName->text().isEmpty());
+
+    form->lstTasks->setCurrentRow(0);
+    EXPECT_EQ(form->EditingId(), id);
+    EXPECT_EQ(form->cmbSubject->currentText(), "Русский язык");
+    EXPECT_EQ(form->memPairs->toPlainText(), "корова;к*рова\nворона;в*рона\n");
+
+    form->AskName = [](const QString &) { return QStringLiteral("Буквы"); };
+    form->btnRenameClick();
+    ASSERT_EQ(told.size(), 1) << "a catalogue task of the subject has that name";
+    EXPECT_NE(told[0].indexOf("уже есть задание «Буквы»"), -1);
+    form->AskName = [](const QString &) { return QStringLiteral("Слова с О"); };
+    form->btnRenameClick();
+    EXPECT_EQ(listed(), QStringList{"Русский язык — Слова с О (2)"});
+
+    form->memPairs->appendPlainText("молоко;м*локо");
+    form->WaitForReading();
+    form->btnSave->click();
+    EXPECT_EQ(listed(), QStringList{"Русский язык — Слова с О (3)"});
+
+    form->AskSaveFile = [this](const QString &name) {
+        EXPECT_EQ(name, "Слова с О");
+        return QString::fromStdString(path("out.csv"));
+    };
+    form->btnExportClick();
+    EXPECT_EQ(testdata::readFile(path("out.csv")), "\xEF\xBB\xBFкорова;к*рова\r\nворона;в*рона\r\nмолоко;м*локо\r\n");
+
+    form->btnRemoveClick();
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_NE(told.last().indexOf("Ответы детей на него сохранятся"), -1);
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tOwnTasks WHERE id=" + std::to_string(id)), 1);
+}
+
+TEST(MyTasksMenuTest, theItemFollowsTheRecordsInThePlayersMenu)
+{
+    testdata::Folder folder;
+    const QString previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+    testdata::Modules modules(folder.path());
+    testdata::VirtualTime time;
+    testdata::RecordingToneDevice device;
+    {
+        TMainForm window;
+        QStringList items;
+        for (QAction *action : window.mnuPlayer->actions())
+            if (!action->isSeparator() && action->isVisible())
+                items << action->text();
+        EXPECT_EQ(items,
+                  (QStringList{"Добавить игрока", "Удалить игрока", "Рекорды", "Мои задания", "Сеть", "Обновление",
+                               "О программе"}));
+    }
+    QDir::setCurrent(previousDir);
+}
+
+} // namespace
