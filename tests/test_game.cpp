@@ -4,6 +4,7 @@
 // own
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
+#include "forms/summarybox.h"
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
@@ -275,6 +276,83 @@ TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
     EXPECT_EQ(stored("wrongItemsCount", 1), "1");
     EXPECT_EQ(stored("wrongItemsCount", 2), "1");
     EXPECT_EQ(stored("rightItemsCount", 2), "0");
+}
+
+TEST_F(GameTest, theEndOfTheGameSumsUpEachSeat)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");
+    // Seat 1 had "1 + 1" right before this game.
+    execSql(folder.playersDb(), "UPDATE tTaskStates SET rightItems='1 + 1', rightItemsCount=1 WHERE playerId=1");
+    open();
+    TTasksDataModule::SelectById(modules->players.qryPlayers2, 2);
+    form->cmbPlayer2->ChooseRecNo(modules->players.qryPlayers2.recNo());
+    clickBoard();
+    struct Count {
+        int turns = 0, right = 0, wrong = 0, unanswered = 0;
+    } counts[2];
+    int turn = 0;
+    while (state() != gsGameFinished && turn < 200) {
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+        if (state() == gsGameFinished)
+            break;
+        Count &seat = counts[form->FCurrentPlayerNumber - 1];
+        ++seat.turns;
+        if (turn % 5 == 4) {
+            ++seat.unanswered; // the lamps run out, and the turn passes to the other seat
+            const int32_t player = form->FCurrentPlayerNumber;
+            ASSERT_TRUE(clock().runUntil(
+                [&] { return form->FCurrentPlayerNumber != player || state() == gsGameFinished; }, 10000));
+            if (state() == gsGameFinished) { // the game's time ran out first: no turn
+                --seat.turns;
+                --seat.unanswered;
+            }
+        } else {
+            clock().runFor(1000);
+            if (state() != gsWaitingAnswer) { // the game's time ran out while looking
+                --seat.turns;
+                break;
+            }
+            const bool hit = turn % 3 != 1;
+            ++(hit ? seat.right : seat.wrong);
+            shoot(hit);
+        }
+        ++turn;
+    }
+    ASSERT_TRUE(runUntilState(gsGameFinished));
+    EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось")) << "the end of the game is as before";
+
+    const auto *summary = form->findChild<TfrmGameSummary *>();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_FALSE(summary->isModal());
+    ASSERT_EQ(summary->lblSeats.size(), 2u);
+    const char *names[] = {"Игрок", "Петя"};
+    for (int i = 0; i < 2; ++i) {
+        const Count &c = counts[i];
+        const QString text = summary->lblSeats[static_cast<size_t>(i)]->text();
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(names[i]) + ": ")) << text.toStdString();
+        EXPECT_NE(text.indexOf(QStringLiteral("Ходов: %1, верно: %2, неверно: %3, без ответа: %4.")
+                                   .arg(c.turns)
+                                   .arg(c.right)
+                                   .arg(c.wrong)
+                                   .arg(c.unanswered)),
+                  -1)
+            << text.toStdString();
+        const int percent = c.turns ? 100 * c.right / c.turns : 0;
+        const QString stars = percent >= 80 ? "★★★" : percent >= 50 ? "★★☆" : "★☆☆";
+        EXPECT_NE(text.indexOf(stars), -1) << text.toStdString();
+        // The items right for the first time are right now and were not before.
+        const std::string right = stored("rightItems", i + 1);
+        const int firstLine = text.indexOf(QStringLiteral("Впервые верно: "));
+        ASSERT_NE(firstLine, -1);
+        const QString listed = text.mid(firstLine + 15, text.indexOf('\n', firstLine) - firstLine - 16);
+        if (listed != QStringLiteral("—")) {
+            for (const QString &item : listed.split(QStringLiteral(", "))) {
+                EXPECT_NE(right.find(item.toStdString()), std::string::npos) << item.toStdString();
+                EXPECT_FALSE(i == 0 && item == "1 + 1") << "it was right before the game";
+            }
+        }
+    }
 }
 
 TEST_F(GameTest, theSamePlayerInBothSeatsKeepsEveryAnswer)

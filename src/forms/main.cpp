@@ -6,6 +6,7 @@
 #include "frametest.h"
 #include "lookupcombo.h"
 #include "mytasks.h"
+#include "summarybox.h"
 #include "network.h"
 #include "playeradd.h"
 #include "score.h"
@@ -515,6 +516,10 @@ void TMainForm::DoNextTask()
             btnPause->setText(PauseCaption);
             btnPause->show();
             btnPause->setFocus();
+            // A game begins with its clock at zero (a new player starts the clock anew).
+            if (FTimerSecCounter == 0)
+                FGameSummary.Start(FTaskState1.get(),
+                                   PlayersDataModule->IsOnePlayerOnly() ? nullptr : FTaskState2.get());
             DoStartTurn();
         }
     } else if (FCurrentGameState == gsWaitingAnswer) {
@@ -579,6 +584,9 @@ void TMainForm::DoFire()
 
 void TMainForm::DoFinishTurn(bool AIsWin)
 {
+    // A shot stops the search counter before it comes here; a turn whose time ran out comes
+    // with the counter still running.
+    const bool unanswered = FTimeToSearchCounter >= 0;
     FTimeToSearchCounter = -1;
     tmrTimeToSearch->setEnabled(false);
     FCurrentGameState = gsGameAction;
@@ -586,6 +594,7 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     // Taken before the answer moves the item: afterwards the same question can point at
     // another position, and the board must show the target that was to be hit.
     const int32_t correctTarget = task->GetCorrectTaskIndex();
+    FGameSummary.Turn(FCurrentPlayerNumber, *task, AIsWin, unanswered);
     task->ApplyCurrentTask(AIsWin);
     SaveTurn(task);
     if (AIsWin) {
@@ -708,6 +717,10 @@ void TMainForm::GoToday(bool IsDay)
     FCurrentGameState = gsGameFinished;
     lblPauseNotice->hide();
     lblGameHelp->setText(QStringLiteral("Конец игры. Время закончилось"));
+    if (FGameSummary.Started())
+        ShowGameSummary(
+            this,
+            FGameSummary.Finish(PlayersDataModule->GetFirstPlayerName(), PlayersDataModule->GetSecondPlayerName()));
 }
 
 void TMainForm::MoveStateToReadyToStart()

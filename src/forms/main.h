@@ -2,6 +2,7 @@
 
 // own
 #include "frames/abstractframe.h"
+#include "gameplay/gamesummary.h"
 #include "gameplay/gamestate.h"
 #include "gameplay/taskstate.h"
 #include "pausebutton.h"
@@ -155,6 +156,8 @@ public:
     int32_t FStillTurnCounter = 0;
     // Set while the game pauses by itself after too many unanswered turns.
     bool FAutoPaused = false;
+    // What each seat did in this game, shown when its time runs out.
+    TGameSummary FGameSummary;
 
     // What the window does outside itself; tests replace these.
     std::function<void(const QString &url)> OpenUrl;

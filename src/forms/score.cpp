@@ -2,6 +2,7 @@
 #include "score.h"
 #include "formkit.h"
 #include "lookupcombo.h"
+#include "scoredetails.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "platform/datasetmodel.h"
@@ -95,6 +96,20 @@ TScoreForm::TScoreForm(QWidget *parent)
     PlayersDataModule->qryScore.setMasterLink(&TasksDataModule->qryScoreTasks, "id", "id");
     SetUpScoreWindow(*this, Label1, cmbTask, grdScore, PlayersDataModule->qryScore, btnCancel);
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    btnDetails = new QPushButton(QStringLiteral("Подробно…"), this);
+    btnDetails->setGeometry(D(16), D(560), D(140), D(31));
+    connect(btnDetails, &QPushButton::clicked, this, [this] { btnDetailsClick(); });
+}
+
+void TScoreForm::btnDetailsClick()
+{
+    TfrmScoreDetails details(this);
+    const int32_t task = TasksDataModule->qryScoreTasks.asInteger("id");
+    if (task > 0)
+        details.ShowTask(task);
+    else
+        details.ShowPlayer(PlayersDataModule->qryPlayers.asInteger("id"));
+    details.exec();
 }
 
 void TScoreForm::Reload()

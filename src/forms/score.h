@@ -25,11 +25,15 @@ public:
     // Reads the records of the chosen task again (the progress may have changed).
     void Reload();
     void btnCancelClick();
+    // The chosen task explained child by child; with "Все задания" chosen, the current
+    // player's tasks side by side.
+    void btnDetailsClick();
 
     QLabel *Label1 = nullptr;
     TLookupComboBox *cmbTask = nullptr;
     QTableView *grdScore = nullptr;
     QPushButton *btnCancel = nullptr;
+    QPushButton *btnDetails = nullptr;
 };
 
 // Shared by both records windows: their icon, a small painted cup.

@@ -1,0 +1,146 @@
+// The records explained for a teacher: what the detailed view, its chart and its CSV file show
+// agrees with the progress rows of players.db; removed players are left out.
+
+// own
+#include "forms/scoredetails.h"
+#include "modules/results.h"
+#include "testdata.h"
+// Qt
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedBarSeries>
+#include <QTableWidget>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <memory>
+
+namespace {
+
+using testdata::execSql;
+
+// Task 1 "Буквы" (4 items) and task 2 "Слоги" (2 items); Аня and Боря played task 1, Вова
+// never played, Гена was removed after playing.
+const std::string Catalogue = "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES"
+                              " (1, 'Русский язык', 0, 1);"
+    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в|г", "") + testdata::taskInsert(2, 1, 2, "Слоги", "ма|па", "");
+const std::string Players =
+    "DELETE FROM tPlayers;"
+    "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES"
+    " (1, 'Аня', 0, 0), (2, 'Боря', 0, 0), (3, 'Вова', 0, 0), (4, 'Гена', 0, 1);"
+    "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
+    " totalItemsCount) VALUES"
+    " (1, 1, 'а|б|в', 'г', 3, 1, 4),"
+    " (2, 1, 'а', 'б|г', 1, 2, 4),"
+    " (2, 2, 'ма|па', '', 2, 0, 2),"
+    " (4, 1, '', 'а|б|в|г', 0, 4, 4);";
+
+class ResultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        execSql(folder.tasksDb(), Catalogue);
+        execSql(folder.playersDb(), Players);
+        modules = std::make_unique<testdata::Modules>(folder.path());
+        modules->connect();
+        tasks = TResults::ListedTasks(&modules->tasks.conTasks, modules->players.conPlayers);
+    }
+
+    testdata::Folder folder;
+    std::unique_ptr<testdata::Modules> modules;
+    std::vector<TResults::TaskInfo> tasks;
+};
+
+std::vector<std::string> Summary(const std::vector<TResults::Row> &rows)
+{
+    std::vector<std::string> out;
+    for (const TResults::Row &row : rows)
+        out.push_back(row.player + " " + row.task + " " + std::to_string(row.right) + "/" + std::to_string(row.wrong)
+                      + "/" + std::to_string(row.NotYet()) + " " + (row.played ? row.ScoreText() : "-"));
+    return out;
+}
+
+TEST_F(ResultsTest, aTaskShowsEveryListedChildBestFirstAndTheItemsMostOftenWrong)
+{
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].items, 4);
+    const TResults::Task task = TResults(modules->players.conPlayers).ForTask(tasks[0]);
+    EXPECT_EQ(Summary(task.children),
+              (std::vector<std::string>{"Аня Буквы 3/1/0 3 из 4 верно", "Боря Буквы 1/2/1 1 из 4 верно",
+                                        "Вова Буквы 0/0/4 -"}));
+    EXPECT_EQ(task.children[0].Score(), 750) << "the records window's score, explained by the words";
+    ASSERT_EQ(task.mostOftenWrong.size(), 2u) << "the removed child's items do not count";
+    EXPECT_EQ(task.mostOftenWrong[0].question, "г");
+    EXPECT_EQ(task.mostOftenWrong[0].children, 2);
+    EXPECT_EQ(task.mostOftenWrong[1].question, "б");
+    EXPECT_EQ(task.mostOftenWrong[1].children, 1);
+}
+
+TEST_F(ResultsTest, oneChildsTasksSideBySideAndEveryChildOnEveryTask)
+{
+    TResults results(modules->players.conPlayers);
+    EXPECT_EQ(Summary(results.ForPlayer(2, tasks)),
+              (std::vector<std::string>{"Боря Буквы 1/2/1 1 из 4 верно", "Боря Слоги 2/0/0 2 из 2 верно"}));
+    EXPECT_EQ(results.All(tasks).size(), 6u) << "three listed children, two tasks";
+}
+
+TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
+{
+    TfrmScoreDetails view;
+    view.ShowTask(1);
+    const std::vector<TResults::Row> rows = TResults(modules->players.conPlayers).ForTask(tasks[0]).children;
+    EXPECT_EQ(view.lblTitle->text(), "Буквы");
+    ASSERT_EQ(view.grdDetails->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const TResults::Row &row = rows[static_cast<size_t>(r)];
+        EXPECT_EQ(view.grdDetails->item(r, 0)->text().toStdString(), row.player);
+        EXPECT_EQ(view.grdDetails->item(r, 1)->text().toInt(), row.right);
+        EXPECT_EQ(view.grdDetails->item(r, 2)->text().toInt(), row.wrong);
+        EXPECT_EQ(view.grdDetails->item(r, 3)->text().toInt(), row.NotYet());
+    }
+    EXPECT_EQ(view.grdDetails->item(0, 4)->text(), "3 из 4 верно");
+    EXPECT_EQ(view.lstWrong->item(0)->text(), "г — 2");
+
+    const auto series = view.chtResults->chart()->series();
+    ASSERT_EQ(series.size(), 1);
+    const auto *bars = static_cast<QStackedBarSeries *>(series[0]);
+    ASSERT_EQ(bars->count(), 3);
+    EXPECT_EQ(bars->barSets()[0]->label(), "Верно");
+    for (int r = 0; r < 3; ++r) {
+        const TResults::Row &row = rows[static_cast<size_t>(r)];
+        EXPECT_EQ(bars->barSets()[0]->at(r), row.right);
+        EXPECT_EQ(bars->barSets()[1]->at(r), row.wrong);
+        EXPECT_EQ(bars->barSets()[2]->at(r), row.NotYet());
+    }
+
+    view.AskSaveFile = [this](const QString &name) {
+        EXPECT_EQ(name, "Буквы");
+        return QString::fromStdString(folder.path() + "out.csv");
+    };
+    view.btnSaveCsvClick();
+    EXPECT_EQ(testdata::readFile(folder.path() + "out.csv"),
+              "\xEF\xBB\xBF"
+              "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Буквы;3;1;0;4;3 из 4 верно\r\n"
+              "Боря;Буквы;1;2;1;4;1 из 4 верно\r\n"
+              "Вова;Буквы;0;0;4;4;не начато\r\n");
+
+    // One child: the tasks side by side.
+    const int boris = view.cmbPlayer->findText("Боря");
+    ASSERT_NE(boris, -1);
+    EXPECT_EQ(view.cmbPlayer->findText("Гена"), -1) << "removed";
+    view.cmbPlayer->setCurrentIndex(boris);
+    Q_EMIT view.cmbPlayer->activated(boris);
+    ASSERT_EQ(view.grdDetails->rowCount(), 2);
+    EXPECT_EQ(view.grdDetails->item(1, 0)->text(), "Слоги");
+    EXPECT_EQ(view.grdDetails->item(1, 4)->text(), "2 из 2 верно");
+    const auto *taskBars = static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0]);
+    EXPECT_EQ(taskBars->barSets()[0]->at(1), 2);
+}
+
+} // namespace
