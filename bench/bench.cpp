@@ -7,11 +7,16 @@
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
 #include "sprites/painthelper.h"
+#include "platform/appdir.h"
 #include "platform/text.h"
 #include "sprites/basepaint.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
+#include "forms/scoredetails.h"
 #include "modules/cataloguecheck.h"
+#include "modules/owntasks.h"
+#include "modules/results.h"
+#include "modules/taskfile.h"
 #include "modules/setup.h"
 #include "testdata.h"
 #include "updateservers.h"
@@ -153,6 +158,70 @@ void benchRecords()
     report("records_all_tasks_1000x50", medianOf(9, [&] { score.refresh(); }), "ms");
     score.setParam("id", 17);
     report("records_one_task_1000x50", medianOf(9, [&] { score.refresh(); }), "ms");
+}
+
+// A teacher's file of 100,000 pairs read, checked and stored as a task of one's own.
+void benchImport()
+{
+    testdata::Folder folder;
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    std::string bytes = "\xEF\xBB\xBF";
+    for (int i = 1; i <= 100000; ++i)
+        bytes += "слово " + std::to_string(i) + ";перевод " + std::to_string(i % 997) + "\r\n";
+    const std::string path = folder.path() + "words.csv";
+    std::ofstream(path, std::ios::binary) << bytes;
+    TOwnTasks own(modules.players.conPlayers, &modules.tasks.conTasks);
+    int run = 0;
+    report("import_100000_pairs",
+           medianOf(5,
+                    [&] {
+                        const TTaskFile::Result read = TTaskFile::Read(path);
+                        std::vector<std::string> questions, answers;
+                        questions.reserve(read.pairs.size());
+                        answers.reserve(read.pairs.size());
+                        for (const TTaskFile::Pair &pair : read.pairs) {
+                            questions.push_back(pair.question);
+                            answers.push_back(pair.answer);
+                        }
+                        own.Add("Английский", "Слова " + std::to_string(++run), questions, answers);
+                    }),
+           "ms");
+}
+
+// The detailed records of one task for 1,000 players of 50 tasks each: the rows, the table and
+// the chart.
+void benchDetailedRecords()
+{
+    testdata::Folder folder;
+    std::string tasks = "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);";
+    std::string items;
+    for (int i = 0; i < 30; ++i)
+        items += (i ? "|" : "") + std::to_string(i);
+    for (int task = 1; task <= 50; ++task)
+        tasks += testdata::taskInsert(task, 1, task, "Задание " + std::to_string(task), items, "");
+    testdata::execSql(folder.tasksDb(), tasks);
+    std::string sql = "BEGIN;";
+    for (int player = 2; player <= 1001; ++player)
+        sql += "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (" + std::to_string(player) + ", 'Игрок "
+            + std::to_string(player) + "', 0, " + (player % 10 == 0 ? "1" : "0") + ");";
+    for (int player = 2; player <= 1001; ++player)
+        for (int task = 1; task <= 50; ++task)
+            sql +=
+                "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
+                "totalItemsCount) VALUES ("
+                + std::to_string(player) + ", " + std::to_string(task) + ", '1|2', '3|" + std::to_string(player % 30)
+                + "', " + std::to_string((player * task) % 28) + ", 2, 30);";
+    sql += "COMMIT;";
+    testdata::execSql(folder.playersDb(), sql);
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    TfrmScoreDetails view;
+    report("detailed_records_open_1000x50", medianOf(9, [&] { view.ShowTask(17); }), "ms");
+    const std::vector<TResults::TaskInfo> infos =
+        TResults::ListedTasks(&modules.tasks.conTasks, modules.players.conPlayers);
+    report("detailed_records_rows_1000x50",
+           medianOf(9, [&] { TResults(modules.players.conPlayers).ForTask(infos[16]); }), "ms");
 }
 
 // A board panel with a frame as the game shows it: backs turned, one gun, names, a strip.
@@ -373,11 +442,15 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     RegisterFontSubstitutions();
     QApplication app(argc, argv);
+    // The databases lie in temporary folders, the pictures are the build's (as in the widget tests).
+    platform::SetPicturesDir(QUILLOMAR_APP_DIR "/images/");
     benchStartUp();
     benchAnHourOfPlay();
     benchLoading();
     benchSavingATurn();
     benchRecords();
+    benchImport();
+    benchDetailedRecords();
     benchBoard();
     benchCatalogueCheck();
     benchEndlessDownload();
