@@ -5,6 +5,7 @@
 // own
 #include "catalogue_tasks.h"
 #include "forms/main.h"
+#include "forms/targetfit.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "sprites/targettext.h"
@@ -94,6 +95,19 @@ TEST_F(CatalogueFitTest, theTargetAtTheNormalWindowSizeShrinksALongTextBelowTheR
         text->FittedPixelSizes("Петропавловск-Камчатский", "Шри-Джаяварденепура-Котте");
     EXPECT_LT(longQuestion, MinReadablePixelSize);
     EXPECT_LT(longAnswer, MinReadablePixelSize);
+}
+
+TEST_F(CatalogueFitTest, theTeachersFitCheckAgreesWithTheTargetOfTheMainWindow)
+{
+    // The check a teacher's texts go through measures off screen what the window draws.
+    TTargetFit fit;
+    for (const std::string sample :
+         {"2 + 2", "кот", "Петропавловск-Камчатский", "Шри-Джаяварденепура-Котте", "Санкт-Петербург",
+          "iiiiiiiiiiiiiiii", "ШШШШШШШШШШШШШШШШ", "слово, и ещё одно слово",
+          "очень длинный вопрос; и ещё более длинный ответ на него"}) {
+        const auto [question, answer] = text->FittedPixelSizes(sample, sample);
+        EXPECT_EQ(fit.Fits(sample), std::min(question, answer) >= MinReadablePixelSize) << sample;
+    }
 }
 
 TEST_F(CatalogueFitTest, everyQuestionAndAnswerIsDrawnAtAReadableSize)

@@ -118,6 +118,13 @@ TEST_F(MyTasksTest, pastedPairsArePreviewedWithEveryProblemOnItsLineAndStoredOnl
     EXPECT_NE(modules->tasks.qryCategory.recordCount(), 1);
 }
 
+TEST_F(MyTasksTest, aTextTooLongToReadOnATargetIsMarked)
+{
+    type("География", "Столицы", "Шри-Ланка;Шри-Джаяварденепура-Котте\nФранция;Париж\n");
+    EXPECT_EQ(column(3),
+              (QStringList{"ответ «Шри-Джаяварденепура-Котте» слишком длинный: на мишени его не прочесть", ""}));
+}
+
 TEST_F(MyTasksTest, aFileIsReadWithoutTheWindowWaitingAndItsNameBecomesTheTasksName)
 {
     std::string bytes;

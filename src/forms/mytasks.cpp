@@ -1,5 +1,6 @@
 // own
 #include "mytasks.h"
+#include "targetfit.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "modules/owntasks.h"
@@ -338,6 +339,9 @@ void TfrmMyTasks::WaitForReading()
 void TfrmMyTasks::ShowResult(const TTaskFile::Result &AResult)
 {
     FResult = AResult;
+    if (!FFits)
+        FFits = TTargetFit::Check();
+    TTaskFile::CheckFit(FResult, FFits);
     FModel->SetResult(FResult);
     prgReading->hide();
     btnSave->setEnabled(true);

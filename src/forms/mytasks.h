@@ -87,6 +87,8 @@ private:
 
     TPairsModel *FModel = nullptr;
     QFutureWatcher<TTaskFile::Result> FReading;
+    // Whether a text can be read on a target; measured on this thread, after the reading.
+    TTaskFile::FitCheck FFits;
     int FReadingNumber = 0;
     int FShownNumber = 0;
     TTaskFile::Result FResult;

@@ -407,6 +407,23 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
     return result;
 }
 
+void TTaskFile::CheckFit(Result &AResult, const FitCheck &AFits)
+{
+    if (!AFits)
+        return;
+    for (const Pair &pair : AResult.pairs) {
+        for (const auto &[what, text] :
+             {std::make_pair("вопрос", &pair.question), std::make_pair("ответ", &pair.answer)}) {
+            if (!text->empty() && Utf8Length(*text) <= MaxTextChars && !AFits(*text))
+                AResult.problems.push_back(
+                    {pair.line,
+                     std::string(what) + " " + Shown(*text) + " слишком длинный: на мишени его не прочесть"});
+        }
+    }
+    std::stable_sort(AResult.problems.begin(), AResult.problems.end(),
+                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+}
+
 TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFits,
                                   const std::function<void()> &AAfterRead)
 {

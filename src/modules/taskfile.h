@@ -45,6 +45,10 @@ public:
     // is asked about every text within MaxTextChars.
     static Result Parse(const std::string &ABytes, const FitCheck &AFits = {});
 
+    // Marks the pairs whose question or answer AFits refuses, as Parse does with a check (for a
+    // check that must run on the window's thread after the file was read on another).
+    static void CheckFit(Result &AResult, const FitCheck &AFits);
+
     // Reads the file at APath and parses it. A file that cannot be opened, is too large, or
     // changes while it is read (another program still writing it) gives one problem of line 0.
     // AAfterRead runs between reading the file and checking that it did not change.

@@ -2,6 +2,8 @@
 #include "targettext.h"
 #include "boardhost.h"
 // Qt
+#include <QFontInfo>
+#include <QImage>
 #include <QPainter>
 
 TTargetTextSprite::TTargetTextSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH,
@@ -21,6 +23,22 @@ void TTargetTextSprite::SetQuestionAnswer(const std::string &AQuestion, const st
 QColor TTargetTextSprite::GetBackColor() const
 {
     return BoardHost ? BoardHost->GameFrameTargetColor() : QColor(0, 0, 0);
+}
+
+std::pair<int, int> TTargetTextSprite::FittedPixelSizes(const std::string &AQuestion, const std::string &AAnswer)
+{
+    const std::string question = FQuestion, answer = FAnswer;
+    FQuestion = AQuestion;
+    FAnswer = AAnswer;
+    QImage image(size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    PaintQuestion(painter);
+    const int questionSize = AQuestion.empty() ? 0 : QFontInfo(CanvasFont).pixelSize();
+    PaintAnswer(painter);
+    const int answerSize = AAnswer.empty() ? 0 : QFontInfo(CanvasFont).pixelSize();
+    FQuestion = question;
+    FAnswer = answer;
+    return {questionSize, answerSize};
 }
 
 void TTargetTextSprite::Paint(QPainter &painter)

@@ -4,6 +4,7 @@
 #include "basepaint.h"
 // std
 #include <string>
+#include <utility>
 
 // The text panel on a target's face: the question in the upper half, the answer in the lower
 // half, on the current game frame's target colour.
@@ -18,6 +19,9 @@ public:
     void SetQuestionAnswer(const std::string &AQuestion, const std::string &AAnswer);
     // The target colour of the frame the main window holds now.
     QColor GetBackColor() const;
+    // The pixel sizes of the fonts the question and the answer are fitted to at the sprite's
+    // size now (the font shrinks until a text fits its box).
+    std::pair<int, int> FittedPixelSizes(const std::string &AQuestion, const std::string &AAnswer);
 
 protected:
     void Paint(QPainter &painter) override;
