@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{
             "everyProblemWithItsLine", "кот;cat\n;dog\nкот;kitten\nмышь\n", ImportNew, 1,
             "ошибок: 3:\nСтрока 2: пустой вопрос\nСтрока 3: вопрос «кот» уже есть в строке 1\nСтрока 4: нет ответа"},
+        Refusal{"textTooLongForATarget", "Шри-Ланка;Шри-Джаяварденепура-Котте\nФранция;Париж\n", ImportNew, 1,
+                "Строка 1: ответ «Шри-Джаяварденепура-Котте» слишком длинный: на мишени его не прочесть"},
         Refusal{"existingTaskName",
                 "мышь;mouse\nслон;elephant\n",
                 {"tasks", "import", "FILE", "--subject", "английский", "--task", "ЖИВОТНЫЕ"},

@@ -275,7 +275,7 @@ TEST_F(AdminTest, catalogueCheckAnswersWithItsStatusAndTheReasons)
         {{"catalogue", "--help"}, 0, "check FILE"},
         {{"--help"}, 0, "catalogue update [URL]"},
         {{"catalogue", "delete"}, 2, "неизвестная команда «delete»"},
-        {{"results"}, 2, "неизвестная группа команд"},
+        {{"lessons"}, 2, "неизвестная группа команд"},
         {{}, 2, "Использование"},
     };
     for (const Case &c : cases) {

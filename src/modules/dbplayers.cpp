@@ -317,19 +317,24 @@ bool TPlayersDataModule::EnsureTaskStateKey()
 
 bool TPlayersDataModule::EnsureOwnTables()
 {
-    platform::Dataset check(conPlayers, "qryOwnTablesCheck");
-    check.setSql("SELECT c.id, t.id FROM tOwnCategories c, tOwnTasks t WHERE 1=0");
-    try {
-        check.open();
+    const auto present = [this] {
+        platform::Dataset check(conPlayers, "qryOwnTablesCheck");
+        check.setSql("SELECT c.id, t.id FROM tOwnCategories c, tOwnTasks t WHERE 1=0");
+        try {
+            check.open();
+            return true;
+        } catch (const platform::DbError &) {
+            return false;
+        }
+    };
+    if (present())
         return true;
-    } catch (const platform::DbError &) {
-        // No such tables yet.
-    }
     try {
         conPlayers.writeTransaction([&] { conPlayers.execute(OwnTablesSql); });
         return true;
     } catch (const platform::DbError &) {
-        // A read-only share or a file locked by another program: no tasks of one's own there.
-        return false;
+        // Another computer sharing the file may have made them a moment ago; else a read-only
+        // share or a file locked by another program: no tasks of one's own there.
+        return present();
     }
 }

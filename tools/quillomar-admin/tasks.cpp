@@ -4,12 +4,16 @@
 
 // own
 #include "tasks.h"
+#include "forms/targetfit.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "modules/owntasks.h"
 #include "modules/results.h"
 #include "modules/taskfile.h"
 #include "platform/appdir.h"
+#include "sprites/basepaint.h"
+// Qt
+#include <QApplication>
 // std
 #include <cstdio>
 #include <fstream>
@@ -46,6 +50,21 @@ struct Files {
     }
     TOwnTasks Own() { return TOwnTasks(players.conPlayers, &tasks.conTasks); }
 };
+
+// Whether a text can be read on a target, measured as the game draws it: off screen, so that the
+// tool needs no display.
+TTaskFile::FitCheck TargetFitCheck()
+{
+    static int argc = 1;
+    static char name[] = "quillomar-admin";
+    static char *argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        RegisterFontSubstitutions();
+        static QApplication app(argc, argv);
+    }
+    return TTargetFit::Check();
+}
 
 std::optional<int32_t> ParseId(const std::string &text)
 {
@@ -101,7 +120,8 @@ int Import(const Args &args)
     // Names first: a refused name is told before the file is read.
     const std::string subjectName = TOwnTasks::CheckedName(subject, "предмета");
     const std::string taskName = TOwnTasks::CheckedName(task, "задания");
-    const TTaskFile::Result read = TTaskFile::Read(file);
+    TTaskFile::Result read = TTaskFile::Read(file);
+    TTaskFile::CheckFit(read, TargetFitCheck());
     if (!read.ok()) {
         std::cerr << "quillomar-admin: задание не добавлено, в файле «" << file << "» "
                   << (read.problems.size() == 1 ? std::string("ошибка")
@@ -215,6 +235,7 @@ std::vector<TAdminCommand> TasksCommands()
          "табуляцию (разделитель определяется сам), поля в кавычках как в CSV, кодировка UTF-8\n"
          "(с меткой BOM или без) или Windows-1251. Задание добавляется в предмет ПРЕДМЕТ: в\n"
          "предмет каталога или в свой с этим названием, а если такого нет, в новый свой.\n"
+         "Текст, который на мишени был бы слишком мелким, считается ошибкой, как в окне «Мои задания».\n"
          "При любой ошибке в файле не добавляется ничего, а ошибки выводятся с номерами строк.\n"
          "Код выхода: 0 задание добавлено, 1 ошибка, 2 неверная командная строка.",
          Import},
