@@ -2,6 +2,7 @@
 // agrees with the progress rows of players.db; removed players are left out.
 
 // own
+#include "forms/score.h"
 #include "forms/scoredetails.h"
 #include "modules/results.h"
 #include "testdata.h"
@@ -10,7 +11,10 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QListWidget>
 #include <QStackedBarSeries>
 #include <QTableWidget>
@@ -141,6 +145,30 @@ TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
     EXPECT_EQ(view.grdDetails->item(1, 4)->text(), "2 из 2 верно");
     const auto *taskBars = static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0]);
     EXPECT_EQ(taskBars->barSets()[0]->at(1), 2);
+}
+
+TEST_F(ResultsTest, theRecordsWindowOpensTheDetailsOfItsChosenTaskOrOfTheCurrentPlayer)
+{
+    TScoreForm records;
+    auto openDetails = [&] {
+        QString title, firstRow;
+        QTimer::singleShot(0, [&] {
+            auto *details = dynamic_cast<TfrmScoreDetails *>(QApplication::activeModalWidget());
+            if (!details)
+                return;
+            title = details->lblTitle->text();
+            firstRow = details->grdDetails->item(0, 0)->text();
+            details->accept();
+        });
+        records.btnDetails->click();
+        return std::make_pair(title, firstRow);
+    };
+    modules->tasks.qryScoreTasks.selectById(1);
+    EXPECT_EQ(openDetails(), std::make_pair(QStringLiteral("Буквы"), QStringLiteral("Аня")));
+    // "Все задания": the current player's tasks side by side.
+    modules->tasks.qryScoreTasks.selectById(-1);
+    EXPECT_EQ(openDetails(),
+              std::make_pair(QString::fromStdString(modules->players.GetFirstPlayerName()), QStringLiteral("Буквы")));
 }
 
 } // namespace
