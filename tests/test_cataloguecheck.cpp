@@ -75,6 +75,8 @@ const std::vector<Crafted> &CraftedCatalogues()
         {"durationHuge", "INSERT INTO tTimes (id, name) VALUES (2147483647, 'вечность');",
          "длительность игры 2147483647 мин."},
         {"idOutOfRange", "INSERT INTO tSpeeds (id, name) VALUES (5000000, 'быстро');", "недопустимый id 5000000"},
+        // The ids above belong to the teacher's own tasks in players.db: a catalogue never takes one.
+        {"taskIdOfTheTeachersOwn", "UPDATE tTasks SET id = 1000001 WHERE id = 3;", "недопустимый id 1000001"},
         {"duplicateIds",
          "DROP TABLE tSpeeds; CREATE TABLE tSpeeds (id, name); INSERT INTO tSpeeds VALUES (10, 'a'), (10, 'b');",
          "в таблице tSpeeds id повторяются"},
