@@ -7,6 +7,7 @@
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "platform/application.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
 #include "sprites/basesprite.h"
@@ -641,6 +642,41 @@ TEST_F(GameTest, aStoredThemeWithoutPicturesFallsBackToTheFirstThemeWithANotice)
     EXPECT_EQ(form->GameFrame()->GetThem(), "blue");
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Фиолетовый")));
+    clickBoard();
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+// The program shows its window empty and builds it on the screen. It must end as a window
+// built first and shown then: the same controls shown at the same places, and a start-up
+// notice only once the window is complete.
+TEST_F(GameTest, aWindowBuiltOnTheScreenEndsAsOneBuiltBeforeItWasShown)
+{
+    execSql(folder.tasksDb(), ThemeWithoutPictures);
+    execSql(folder.playersDb(), "UPDATE tPlayers SET themId=9 WHERE id=1");
+    const auto controls = [](const TMainForm &window) {
+        std::vector<std::pair<bool, QRect>> seen;
+        for (const QWidget *widget : window.findChildren<QWidget *>())
+            if (!widget->isWindow())
+                seen.emplace_back(widget->isVisible(), widget->geometry());
+        return seen;
+    };
+    open();
+    QCoreApplication::processEvents();
+    const auto builtFirst = controls(*form);
+    ASSERT_EQ(notices.size(), 1);
+    form.reset();
+    notices.clear();
+
+    form = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
+    form->Inform = [this](const QString &text) { notices << text; };
+    form->resize(1196, 662);
+    platform::Application::ShowPainted(*form);
+    ASSERT_TRUE(form->isVisible());
+    form->Build();
+    EXPECT_TRUE(notices.isEmpty()) << "no notice over a window that is still being built";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controls(*form), builtFirst);
+    EXPECT_EQ(notices.size(), 1);
     clickBoard();
     EXPECT_EQ(state(), gsWaitingAnswer);
 }

@@ -39,6 +39,14 @@ public:
     // Builds the window and runs FormCreate: opens the three databases (throws
     // platform::DbError naming a file that cannot be opened), loads both seats and the board.
     explicit TMainForm(QWidget *parent = nullptr);
+    // The window alone, titled and sized but empty, for a program that shows it at once and
+    // fills it with Build() while it appears on the screen.
+    struct EmptyWindow {
+    };
+    explicit TMainForm(EmptyWindow, QWidget *parent = nullptr);
+    // Builds the controls and runs FormCreate (throws as the first constructor does). On a
+    // window already shown, the new controls are shown too, and notices wait for the end.
+    void Build();
     ~TMainForm() override;
 
     // ---- the board's host ----
@@ -171,6 +179,8 @@ protected:
 
 private:
     class Sequence;
+    // Shows the notices that waited for the window, once the event loop runs.
+    void deliverPendingNotices();
     friend class Sequence;
 
     void buildControls();
@@ -200,6 +210,7 @@ private:
     std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
     int FSequenceDepth = 0;
     QStringList FPendingNotices;
+    bool FBuilt = false;
     std::set<TTaskState *> FUnsavedStates;
 };
 
