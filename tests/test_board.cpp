@@ -11,7 +11,9 @@
 #include "testdata.h"
 // Qt
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QTest>
 // third-party
 #include <gtest/gtest.h>
@@ -103,6 +105,21 @@ TEST_F(BoardTest, aMissingPictureIsAnErrorThatNamesTheFile)
         EXPECT_NE(message.find("no-such-picture.png"), std::string::npos) << message;
         EXPECT_NE(message.find(testdata::appPath("images/")), std::string::npos) << "names the folder: " << message;
     }
+}
+
+// The pictures are drawn for big screens. A sprite that covers the whole board keeps as many
+// pixels as the largest screen has, which a board can never exceed, and no more.
+TEST_F(BoardTest, aPictureKeepsNoMorePixelsThanTheLargestScreenCanShow)
+{
+    QSize screen;
+    for (const QScreen *each : QGuiApplication::screens())
+        screen = screen.expandedTo(each->size() * each->devicePixelRatio());
+    ASSERT_FALSE(screen.isEmpty());
+    const QSize file = QImageReader(QStringLiteral("images/modern-screen-blue.png")).size();
+    ASSERT_TRUE(file.width() > screen.width() || file.height() > screen.height())
+        << "a screen smaller than the picture";
+    TSpriteImage background(&panel, 0, 0, BoardDesignWidth, BoardDesignHeight, 1, "modern-screen-blue.png");
+    EXPECT_EQ(background.Picture().size(), file.boundedTo(screen));
 }
 
 // ---- fitting and breaking text ----
