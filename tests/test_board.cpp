@@ -10,7 +10,6 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
-#include <QDir>
 #include <QImageReader>
 #include <QTest>
 // third-party
@@ -25,15 +24,9 @@ namespace {
 class BoardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
-        panel.resize(BoardDesignWidth, BoardDesignHeight);
-    }
-    void TearDown() override { QDir::setCurrent(previousDir); }
+    void SetUp() override { panel.resize(BoardDesignWidth, BoardDesignHeight); }
 
-    QString previousDir;
+    testdata::WorkingDirectory programDir;
     QWidget panel;
     testdata::TestBoardHost host;
 };

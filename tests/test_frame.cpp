@@ -4,6 +4,7 @@
 // own
 #include "frames/modernframe.h"
 #include "platform/appdir.h"
+#include "platform/text.h"
 #include "gamedoubles.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -11,6 +12,7 @@
 #include "testdata.h"
 // Qt
 #include <QDir>
+#include <QTemporaryDir>
 #include <QImageReader>
 // third-party
 #include <gtest/gtest.h>
@@ -26,13 +28,7 @@ namespace {
 std::vector<std::string> deliveredThemes()
 {
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
-    std::vector<std::string> keys;
-    const std::string all = testdata::queryText(folder.tasksDb(), "SELECT group_concat(key, '|') FROM tThems");
-    size_t start = 0;
-    for (size_t end; (end = all.find('|', start)) != std::string::npos; start = end + 1)
-        keys.push_back(all.substr(start, end - start));
-    keys.push_back(all.substr(start));
-    return keys;
+    return platform::SplitPieces(testdata::queryText(folder.tasksDb(), "SELECT group_concat(key, '|') FROM tThems"));
 }
 
 class FrameTest : public ::testing::Test
@@ -40,14 +36,11 @@ class FrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         panel.resize(BoardDesignWidth, BoardDesignHeight);
         frame = std::make_unique<TModernFrame>(&panel);
         host.frame = frame.get();
         frame->LoadAllImages("blue");
     }
-    void TearDown() override { QDir::setCurrent(previousDir); }
 
     // The seven pictures at target i, in the order of the state table.
     std::vector<bool> shown(int i) const
@@ -62,7 +55,7 @@ protected:
         return result;
     }
 
-    QString previousDir;
+    testdata::WorkingDirectory programDir;
     QWidget panel;
     testdata::TestBoardHost host;
     std::unique_ptr<TModernFrame> frame;
@@ -95,8 +88,7 @@ TEST(FramePicturesTest, everyThemeHasAllItsPicturesWithAlpha)
 
 TEST(FramePicturesTest, everyDeliveredThemeBuildsAFrame)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
+    const testdata::WorkingDirectory programDir;
     for (const std::string &theme : deliveredThemes()) {
         QWidget panel;
         panel.resize(BoardDesignWidth, BoardDesignHeight);
@@ -105,7 +97,6 @@ TEST(FramePicturesTest, everyDeliveredThemeBuildsAFrame)
         EXPECT_NO_THROW(frame.LoadTimesImages(20)) << theme;
         EXPECT_EQ(frame.GetThem(), theme);
     }
-    QDir::setCurrent(previous);
 }
 
 TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)

@@ -7,6 +7,7 @@
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "mainwindow.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
 #include "sprites/basesprite.h"
@@ -15,7 +16,6 @@
 #include "testdata.h"
 // Qt
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -31,49 +31,25 @@ using testdata::queryText;
 
 namespace {
 
-class GameTest : public ::testing::Test
+class GameTest : public testdata::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         std::string tasks = "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1), (2, 'Буквы', 0, 2);";
         tasks += testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6|1 + 7|1 + 8",
                                       "2|3|4|5|6|7|8|9");
         tasks += testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6", "8|7|6|5|4|3");
         tasks += testdata::taskInsert(3, 2, 1, "Буквы", "А|Б|В|Г|Д|Е", "а|б|в|г|д|е");
         execSql(folder.tasksDb(), tasks);
-        // One-minute games with a three-second search time make the tests short.
-        execSql(folder.playersDb(),
-                "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
-                "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
-                "questionCountId) VALUES (1, 1, 3, 1, 5);");
-        modules = std::make_unique<testdata::Modules>(folder.path());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(previousDir);
+        chooseShortGames();
+        installModules();
     }
 
-    void open()
-    {
-        form = std::make_unique<TMainForm>();
-        form->OpenUrl = [this](const QString &url) { openedUrls << url; };
-        form->AskYesNo = [this](const QString &) { return answerYes; };
-        form->Inform = [this](const QString &text) { notices << text; };
-        form->resize(1196, 662);
-        form->show();
-    }
-
-    TModernFrame &frame() const { return *static_cast<TModernFrame *>(form->GameFrame()); }
     TGameStateEnum state() const { return form->CurrentGameState(); }
     QString prompt() const { return form->lblGameHelp->text(); }
     platform::VirtualClock &clock() { return time.clock; }
 
-    // A press on the board as the mouse gives it: on the background picture.
-    void clickBoard() { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }
     void key(Qt::Key k) { QTest::keyClick(form->btnPause, k); }
     bool runUntilState(TGameStateEnum wanted, uint32_t limit = 60000)
     {
@@ -97,15 +73,6 @@ protected:
                              + " AND taskId=" + std::to_string(task));
     }
     bool shown(QWidget *sprite) const { return !sprite->isHidden(); }
-
-    QString previousDir;
-    testdata::Folder folder;
-    std::unique_ptr<testdata::Modules> modules;
-    testdata::VirtualTime time;
-    testdata::RecordingToneDevice device;
-    std::unique_ptr<TMainForm> form;
-    QStringList openedUrls, notices;
-    bool answerYes = true;
 };
 
 TEST_F(GameTest, startsAtRestWithTheStoredPlayersSettings)
@@ -883,7 +850,7 @@ TEST_P(BoxPictureTest, eachNamePlateAndProgressBarCoversItsPlaceInTheBoxPicture)
     open();
     const QColor plate(85, 85, 255);
     const QColor bar{QRgb(0xE3E3E3)};
-    for (const QSize size : {QSize(1196, 662), QSize(1600, 900)}) {
+    for (const QSize size : {QSize(NormalWidth, NormalHeight), QSize(1600, 900)}) {
         form->resize(size);
         for (bool twoPlayers : {false, true}) {
             TTasksDataModule::SelectById(modules->players.qryPlayers2, twoPlayers ? 2 : -1);

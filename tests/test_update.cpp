@@ -8,13 +8,13 @@
 #include "forms/main.h"
 #include "forms/update.h"
 #include "gamedoubles.h"
+#include "messageboxes.h"
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,6 +47,9 @@
 #include <unistd.h>
 #include <vector>
 
+using testdata::answerBoxes;
+using testdata::Box;
+using testdata::BoxAnswerer;
 using testdata::execSql;
 using testdata::readFile;
 using namespace testservers;
@@ -65,45 +68,6 @@ const QString ReplaceFailedText = QStringLiteral(
     "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
     "и повторите");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
-
-// A message box as the user saw it.
-struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    qsizetype buttonCount = 0;
-    Qt::TextFormat format = Qt::AutoText;
-};
-
-// While alive, answers every modal message box with OK and records what it showed.
-class BoxAnswerer
-{
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start(0);
-    }
-
-    std::vector<Box> boxes;
-
-private:
-    void answer()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(),
-                         box->textFormat()});
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->done(0);
-    }
-
-    QTimer m_timer;
-};
 
 // One box whose text is text, or begins with it followed by a paragraph of details when
 // withDetails is set.
@@ -161,9 +125,7 @@ protected:
     }
     std::vector<Box> click(QPushButton *button)
     {
-        BoxAnswerer answerer;
-        button->click();
-        return answerer.boxes;
+        return answerBoxes([button] { button->click(); });
     }
     // Asks the service as the user does; the update button must come up.
     void checkAndSeeAnUpdate()
@@ -283,8 +245,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
 TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCatalogue)
 {
     ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+    const testdata::WorkingDirectory programDir;
     testdata::VirtualTime time;
     testdata::RecordingToneDevice device;
     // The player last chose the third task of the second subject.
@@ -319,7 +280,6 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         EXPECT_EQ(window.CurrentGameState(), gsWaitingAnswer);
         time.clock.runFor(3000);
     }
-    QDir::setCurrent(previousDir);
 }
 
 struct CheckCase {
