@@ -266,7 +266,7 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     clickBoard();
     time.clock.runFor(2000);
     ASSERT_EQ(form->CurrentGameState(), gsWaitingAnswer);
-    ASSERT_GT(form->FTimerSecCounter, 0);
+    ASSERT_GT(game().TimerSecCounter(), 0);
     const QColor green(6, 176, 37);
     ASSERT_EQ(form->imgTime->pixmap().toImage().pixelColor(2, 5), green);
 
@@ -281,7 +281,7 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Оля");
     EXPECT_EQ(queryInt(folder.optionsDb(), "SELECT intValue FROM tSettings WHERE name='CurrentPlayerId'"), id);
     EXPECT_EQ(form->CurrentGameState(), gsReadyToStart);
-    EXPECT_EQ(form->FTimerSecCounter, 0);
+    EXPECT_EQ(game().TimerSecCounter(), 0);
     EXPECT_NE(form->imgTime->pixmap().toImage().pixelColor(2, 5), green) << "the game-time bar is empty";
 
     // The new player plays with the default settings.

@@ -60,9 +60,9 @@ protected:
     {
         const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
         const int target = hit ? correct : (correct + 1) % 5;
-        while (form->FCurrentTargetNumber > target)
+        while (game().CurrentTargetNumber() > target)
             key(Qt::Key_Left);
-        while (form->FCurrentTargetNumber < target)
+        while (game().CurrentTargetNumber() < target)
             key(Qt::Key_Right);
         key(Qt::Key_Space);
     }
@@ -100,7 +100,7 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     ASSERT_EQ(state(), gsWaitingAnswer);
     EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
     EXPECT_FALSE(form->btnPause->isHidden());
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
     const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
     const std::string question = form->GetCurrentTaskState()->GetDeskTaskQuestion(target);
     EXPECT_EQ(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)]->Question(), question);
@@ -114,7 +114,7 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     EXPECT_EQ(stored("rightItems"), question);
     EXPECT_EQ(stored("rightItemsCount"), "1");
     ASSERT_EQ(state(), gsWaitingAnswer) << "the next turn started by itself";
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
 }
 
 TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
@@ -148,7 +148,7 @@ TEST_F(GameTest, theLastLampEndsTheTurnAsAMissAfterATickPerSecond)
     const std::vector<testdata::Tone> ticks(device.tones.begin() + static_cast<long>(tonesBefore),
                                             device.tones.begin() + static_cast<long>(tonesBefore) + 3);
     EXPECT_EQ(ticks, (std::vector<testdata::Tone>{{300, 150}, {320, 150}, {1500, 200}}));
-    EXPECT_EQ(form->FStillTurnCounter, 1);
+    EXPECT_EQ(game().StillTurnCounter(), 1);
 }
 
 class GameLengthTest : public GameTest, public ::testing::WithParamInterface<int>
@@ -172,7 +172,7 @@ TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
         }
     }
     ASSERT_EQ(state(), gsGameFinished);
-    EXPECT_EQ(form->FTimerSecCounter, GetParam() * 60 + 1);
+    EXPECT_EQ(game().TimerSecCounter(), GetParam() * 60 + 1);
     EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
     EXPECT_TRUE(form->btnPause->isHidden());
     for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
@@ -204,7 +204,7 @@ TEST_F(GameTest, theLongestDurationAFileCanHoldDoesNotEndTheGameAtTheFirstTick)
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
     clock().runFor(2500);
     EXPECT_NE(state(), gsGameFinished);
-    EXPECT_GE(form->FTimerSecCounter, 2);
+    EXPECT_GE(game().TimerSecCounter(), 2);
 }
 
 TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
@@ -221,22 +221,22 @@ TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
     clickBoard();
     // Seat 1: a hit.
     ASSERT_EQ(state(), gsWaitingAnswer);
-    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 1);
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Игрок");
     EXPECT_FALSE(shown(frame().ImgBox_Left));
     EXPECT_TRUE(shown(frame().ImgBox_Right));
     shoot(true);
     // Seat 2: a miss.
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 2);
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Петя");
     EXPECT_TRUE(shown(frame().ImgBox_Left));
     EXPECT_FALSE(shown(frame().ImgBox_Right));
     shoot(false);
     // Seat 1 again: a timeout.
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
-    ASSERT_TRUE(clock().runUntil([&] { return form->FCurrentPlayerNumber == 2; }, 10000));
+    EXPECT_EQ(game().CurrentPlayerNumber(), 1);
+    ASSERT_TRUE(clock().runUntil([&] { return game().CurrentPlayerNumber() == 2; }, 10000));
 
     EXPECT_EQ(stored("rightItemsCount", 1), "1");
     EXPECT_EQ(stored("wrongItemsCount", 1), "1");
@@ -252,7 +252,7 @@ TEST_F(GameTest, theSamePlayerInBothSeatsKeepsEveryAnswer)
     clickBoard();
     shoot(true);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 2);
     shoot(true);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
     EXPECT_EQ(stored("rightItemsCount"), "2") << "the second seat's save did not overwrite the first seat's answer";
@@ -272,8 +272,8 @@ TEST_F(GameTest, keyboardPlayPausesByItselfAfterTheFifteenthTimeout)
             shoot(true);
             ++shots;
         } else {
-            const int before = form->FStillTurnCounter;
-            ASSERT_TRUE(clock().runUntil([&] { return form->FStillTurnCounter != before; }, 20000));
+            const int before = game().StillTurnCounter();
+            ASSERT_TRUE(clock().runUntil([&] { return game().StillTurnCounter() != before; }, 20000));
             ++timeouts;
         }
     }
@@ -328,11 +328,11 @@ TEST_F(GameTest, resumingAWaitingTurnCostsOneLampAndTheLastOneEndsTheTurn)
     open();
     clickBoard();
     clock().runFor(1000); // lamp 0 lit
-    EXPECT_EQ(form->FTimeToSearchCounter, 0);
+    EXPECT_EQ(game().TimeToSearchCounter(), 0);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
     ASSERT_EQ(state(), gsGamePaused);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
-    EXPECT_EQ(form->FTimeToSearchCounter, 1);
+    EXPECT_EQ(game().TimeToSearchCounter(), 1);
     EXPECT_EQ(state(), gsWaitingAnswer);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
     QTest::mouseClick(form->btnPause, Qt::LeftButton); // the third lamp: the turn ends as a miss
@@ -382,7 +382,7 @@ TEST_F(GameTest, aThemeChangeDuringAFallReplacesTheBoardAndReleasesTheOldOne)
     clickBoard();
     ASSERT_EQ(state(), gsWaitingAnswer);
     form->pnlGameBoardMouseEnter(form->GameFrame()->ImgTarget_Front_Arr[4]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     EXPECT_TRUE(shown(frame().ImgTarget_Cross_Arr[4]));
 }
 
@@ -395,14 +395,14 @@ TEST_F(GameTest, reChoosingTheLoadedTaskLeavesTheGameRunning)
     EXPECT_EQ(state(), gsWaitingAnswer);
     form->cmbTask->ChooseRecNo(1);
     EXPECT_EQ(state(), gsReadyToStart);
-    EXPECT_EQ(form->FTaskState1->TaskId(), 2);
+    EXPECT_EQ(game().TaskState1().TaskId(), 2);
 }
 
 TEST_F(GameTest, choosingAnotherSubjectAlwaysReloads)
 {
     open();
     form->cmbCategory->ChooseRecNo(1);
-    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    EXPECT_EQ(game().TaskState1().TaskId(), 3);
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
 }
 
@@ -410,14 +410,14 @@ TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
 {
     open();
     form->pnlGameBoardMouseEnter(frame().ImgTarget_Front_Arr[0]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
     clickBoard();
     form->pnlGameBoardMouseMove(frame().ImgTarget_Text_Arr[4]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     form->pnlGameBoardMouseMove(form->pnlGameBoard);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4) << "the aim stays off the targets";
+    EXPECT_EQ(game().CurrentTargetNumber(), 4) << "the aim stays off the targets";
     key(Qt::Key_Right);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     const bool hit = form->GetCurrentTaskState()->GetCorrectTaskIndex() == 4;
     QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
     EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
@@ -429,11 +429,11 @@ TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)
     open();
     clickBoard();
     clock().runFor(2000);
-    EXPECT_GT(form->FTimerSecCounter, 0);
+    EXPECT_GT(game().TimerSecCounter(), 0);
     const QImage barBefore = form->imgTime->pixmap().toImage();
     EXPECT_EQ(barBefore.pixelColor(2, 5), QColor(6, 176, 37));
     form->cmbPlayer->ChooseRecNo(1);
-    EXPECT_EQ(form->FTimerSecCounter, 0);
+    EXPECT_EQ(game().TimerSecCounter(), 0);
     EXPECT_NE(form->imgTime->pixmap().toImage().pixelColor(2, 5), QColor(6, 176, 37));
     EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 2);
 }
@@ -775,7 +775,7 @@ TEST_F(GameTest, afterARefusedReplacementThePlayersChoicesArePutBack)
     frmUpdate = nullptr;
     EXPECT_EQ(form->cmbCategory->currentText(), QStringLiteral("Буквы"));
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
-    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    EXPECT_EQ(game().TaskState1().TaskId(), 3);
     // The next setting change stores the player's choices, not the first rows.
     form->cmbSound->ChooseRecNo(0);
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT taskId FROM tPlayers WHERE id=1"), 3);

@@ -271,7 +271,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         ExpectOneBox(answerer.boxes, SuccessText);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 2) << "the player's subject again, not the first row";
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
-        EXPECT_EQ(window.FTaskState1->TaskId(), 9);
+        EXPECT_EQ(TMainForm::TestAccess(window).TaskState1().TaskId(), 9);
         EXPECT_EQ(window.CurrentGameState(), gsReadyToStart);
         EXPECT_NE(window.cmbCategory->findText(QString::fromStdString(NewSubject)), -1);
 

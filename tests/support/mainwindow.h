@@ -34,6 +34,8 @@ protected:
     // it gives are written down; its questions are answered with answerYes.
     void open();
 
+    // The game's state as the window keeps it.
+    TMainForm::TestAccess game() const { return TMainForm::TestAccess(*form); }
     TModernFrame &frame() const;
     // A press on the board as the mouse gives it: on the background picture.
     void clickBoard();
