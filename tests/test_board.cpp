@@ -1,5 +1,6 @@
-// The board: sprites scaled onto the panel, text fitting and breaking, painted texts and
-// progress, and the game frame with its states, lamp strip and timed sequences.
+// The board's sprites one by one: scaled onto the panel, moved, pressed and missing their
+// picture; text fitting and breaking; the painted name plates, text panels and progress bars.
+// The game frame that puts them together is tested in test_frame.cpp.
 
 // own
 #include "frames/modernframe.h"
