@@ -387,6 +387,24 @@ std::string itemList(const std::string &prefix, int count)
     return platform::JoinPieces(pieces);
 }
 
+// Boards of a task whose items are named after their group: w0, w1, ... answered wrong before,
+// l0, ... not answered yet, r0, ... answered right.
+class GroupedItemsTest : public TaskStateTest
+{
+protected:
+    // Stores such a task with the first player's progress and loads it into state.
+    void loadGroups(TTaskState &state, int wrong, int left, int right)
+    {
+        std::vector<std::string> pieces;
+        for (auto [prefix, count] : {std::pair{"w", wrong}, {"l", left}, {"r", right}})
+            if (count > 0)
+                pieces.push_back(itemList(prefix, count));
+        addTask(1, platform::JoinPieces(pieces), "");
+        storeProgress(1, itemList("w", wrong), itemList("r", right));
+        load(state, 1);
+    }
+};
+
 struct BoardCase {
     int wrong;
     int left;
@@ -394,22 +412,15 @@ struct BoardCase {
     const char *groups; // W, L or R for each board item, in DeskTasks order
 };
 
-class BoardCompositionTest : public TaskStateTest, public ::testing::WithParamInterface<BoardCase>
+class BoardCompositionTest : public GroupedItemsTest, public ::testing::WithParamInterface<BoardCase>
 {
 };
 
 TEST_P(BoardCompositionTest, boardTakesOneWrongThenUnansweredThenWrongThenRight)
 {
     const BoardCase &c = GetParam();
-    std::vector<std::string> pieces;
-    for (auto [prefix, count] : {std::pair{"w", c.wrong}, {"l", c.left}, {"r", c.right}})
-        if (count > 0)
-            pieces.push_back(itemList(prefix, count));
-    addTask(1, platform::JoinPieces(pieces), "");
-    storeProgress(1, itemList("w", c.wrong).substr(0, c.wrong ? std::string::npos : 0),
-                  itemList("r", c.right).substr(0, c.right ? std::string::npos : 0));
     TTaskState state;
-    load(state, 1);
+    loadGroups(state, c.wrong, c.left, c.right);
     for (int round = 0; round < 20; ++round) {
         state.GenerateDeskStage();
         std::string groups;
@@ -445,7 +456,7 @@ void PrintTo(const TargetCase &c, std::ostream *out)
     *out << c.what;
 }
 
-class TargetChoiceTest : public TaskStateTest, public ::testing::WithParamInterface<TargetCase>
+class TargetChoiceTest : public GroupedItemsTest, public ::testing::WithParamInterface<TargetCase>
 {
 };
 
@@ -455,14 +466,8 @@ class TargetChoiceTest : public TaskStateTest, public ::testing::WithParamInterf
 TEST_P(TargetChoiceTest, oneTargetOnAnItemAndWrongItemsComeBackOnceNothingIsUnanswered)
 {
     const TargetCase &c = GetParam();
-    std::vector<std::string> pieces;
-    for (auto [prefix, count] : {std::pair{"w", c.wrong}, {"l", c.left}, {"r", c.right}})
-        if (count > 0)
-            pieces.push_back(itemList(prefix, count));
-    addTask(1, platform::JoinPieces(pieces), "");
-    storeProgress(1, itemList("w", c.wrong), itemList("r", c.right));
     TTaskState state;
-    load(state, 1);
+    loadGroups(state, c.wrong, c.left, c.right);
 
     constexpr int Boards = 2000;
     std::set<int> positions;
