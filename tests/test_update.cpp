@@ -14,13 +14,11 @@
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,22 +27,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 // std
-#include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <ostream>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using testdata::answerBoxes;
