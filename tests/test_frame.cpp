@@ -23,6 +23,12 @@
 
 namespace fs = std::filesystem;
 
+// A board size as the test names it.
+static void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << "x" << size.height();
+}
+
 namespace {
 
 std::vector<std::string> deliveredThemes()
