@@ -1,5 +1,6 @@
-// The board: sprites scaled onto the panel, text fitting and breaking, painted texts and
-// progress, and the game frame with its states, lamp strip and timed sequences.
+// The board's sprites one by one: scaled onto the panel, moved, pressed and missing their
+// picture; text fitting and breaking; the painted name plates, text panels and progress bars.
+// The game frame that puts them together is tested in test_frame.cpp.
 
 // own
 #include "frames/modernframe.h"
@@ -10,7 +11,6 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
-#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -27,15 +27,9 @@ namespace {
 class BoardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
-        panel.resize(BoardDesignWidth, BoardDesignHeight);
-    }
-    void TearDown() override { QDir::setCurrent(previousDir); }
+    void SetUp() override { panel.resize(BoardDesignWidth, BoardDesignHeight); }
 
-    QString previousDir;
+    testdata::WorkingDirectory programDir;
     QWidget panel;
     testdata::TestBoardHost host;
 };

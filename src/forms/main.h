@@ -149,6 +149,33 @@ public:
     std::unique_ptr<platform::GameTimer> tmrTimeToSearch;
     std::unique_ptr<platform::GameTimer> tmrGameTime;
 
+    // The game's state below is the window's own; this is what the tests read of it. The
+    // window itself does not use it.
+    class TestAccess
+    {
+    public:
+        explicit TestAccess(const TMainForm &form)
+            : m_form(form)
+        {
+        }
+        // Seconds of the game counted so far (a tick a second while an answer is awaited).
+        int32_t TimerSecCounter() const { return m_form.FTimerSecCounter; }
+        // The seat whose turn it is: 1 or 2.
+        int32_t CurrentPlayerNumber() const { return m_form.FCurrentPlayerNumber; }
+        // The target aimed at, 0 to 4.
+        int32_t CurrentTargetNumber() const { return m_form.FCurrentTargetNumber; }
+        // Ticks of the turn's search time so far; -1 before the first.
+        int32_t TimeToSearchCounter() const { return m_form.FTimeToSearchCounter; }
+        // Turns in a row whose search time ran out; the game pauses by itself at AutoPauseLimit.
+        int32_t StillTurnCounter() const { return m_form.FStillTurnCounter; }
+        // The first seat's task state.
+        const TTaskState &TaskState1() const { return *m_form.FTaskState1; }
+
+    private:
+        const TMainForm &m_form;
+    };
+
+private:
     // ---- state ----
     int32_t FTimerSecCounter = 0;
     int32_t FCurrentPlayerNumber = 1;
@@ -164,6 +191,7 @@ public:
     // Set while the game pauses by itself after too many unanswered turns.
     bool FAutoPaused = false;
 
+public:
     // What the window does outside itself; tests replace these.
     std::function<void(const QString &url)> OpenUrl;
     std::function<bool(const QString &question)> AskYesNo;
