@@ -79,7 +79,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
     QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
-    RegisterFontSubstitutions();
 
     auto setup = std::make_unique<TSetupDataModule>();
     SetupDataModule = setup.get();
@@ -90,39 +89,44 @@ int main(int argc, char *argv[])
     auto tasks = std::make_unique<TTasksDataModule>();
     TasksDataModule = tasks.get();
 
-    std::unique_ptr<TMainForm> mainForm;
+    // The window is on the screen at once, and fills while the databases open: a start-up
+    // failure takes it away again before it is said.
+    auto mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
+    platform::Application::ShowPainted(*mainForm);
+    const auto fail = [&mainForm](const QString &text) {
+        mainForm->hide();
+        ReportStartupFailure(text);
+        return 1;
+    };
+    RegisterFontSubstitutions();
     try {
         platform::PrepareUserFiles();
     } catch (const platform::FilesError &error) {
-        ReportStartupFailure(QString::fromUtf8(error.what()));
-        return 1;
+        return fail(QString::fromUtf8(error.what()));
     }
     // A catalogue that breaks the game (copied in by hand, say) is named with every reason,
     // before any of it is read into the window.
     const std::string tasksDb = platform::TasksDbPath();
     const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(tasksDb);
     if (!reasons.empty()) {
-        ReportStartupFailure(
+        return fail(
             QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
                            "Верните прежний файл tasks.db (например, из новой копии программы) "
                            "и запустите игру снова.")
                 .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(reasons))));
-        return 1;
     }
 
     try {
-        mainForm = std::make_unique<TMainForm>();
+        mainForm->Build();
     } catch (const platform::DbError &error) {
-        ReportStartupFailure(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
-                                            "%3\n\n"
-                                            "Файл должен быть на месте и доступен для чтения и записи. Верните его "
-                                            "(например, из новой копии программы) и запустите игру снова.")
-                                 .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
-                                      QString::fromStdString(platform::RunModeText())));
-        return 1;
+        return fail(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
+                                   "%3\n\n"
+                                   "Файл должен быть на месте и доступен для чтения и записи. Верните его "
+                                   "(например, из новой копии программы) и запустите игру снова.")
+                        .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
+                             QString::fromStdString(platform::RunModeText())));
     } catch (const std::exception &error) {
-        ReportStartupFailure(QString::fromUtf8(error.what()));
-        return 1;
+        return fail(QString::fromUtf8(error.what()));
     }
     // The dialogs, hidden until asked for; the main window owns them.
     AddPlayerForm = new TAddPlayerForm(mainForm.get());
@@ -133,6 +137,5 @@ int main(int argc, char *argv[])
     ScoreForm = new TScoreForm(mainForm.get());
     frmFrameTest = new TfrmFrameTest(mainForm.get());
 
-    mainForm->show();
     return app.exec();
 }

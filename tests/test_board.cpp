@@ -1,5 +1,6 @@
-// The board: sprites scaled onto the panel, text fitting and breaking, painted texts and
-// progress, and the game frame with its states, lamp strip and timed sequences.
+// The board's sprites one by one: scaled onto the panel, moved, pressed and missing their
+// picture; text fitting and breaking; the painted name plates, text panels and progress bars.
+// The game frame that puts them together is tested in test_frame.cpp.
 
 // own
 #include "frames/modernframe.h"
@@ -10,8 +11,9 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
-#include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
+#include <QScreen>
 #include <QTest>
 // third-party
 #include <gtest/gtest.h>
@@ -25,15 +27,9 @@ namespace {
 class BoardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
-        panel.resize(BoardDesignWidth, BoardDesignHeight);
-    }
-    void TearDown() override { QDir::setCurrent(previousDir); }
+    void SetUp() override { panel.resize(BoardDesignWidth, BoardDesignHeight); }
 
-    QString previousDir;
+    testdata::WorkingDirectory programDir;
     QWidget panel;
     testdata::TestBoardHost host;
 };
@@ -103,6 +99,21 @@ TEST_F(BoardTest, aMissingPictureIsAnErrorThatNamesTheFile)
         EXPECT_NE(message.find("no-such-picture.png"), std::string::npos) << message;
         EXPECT_NE(message.find(testdata::appPath("images/")), std::string::npos) << "names the folder: " << message;
     }
+}
+
+// The pictures are drawn for big screens. A sprite that covers the whole board keeps as many
+// pixels as the largest screen has, which a board can never exceed, and no more.
+TEST_F(BoardTest, aPictureKeepsNoMorePixelsThanTheLargestScreenCanShow)
+{
+    QSize screen;
+    for (const QScreen *each : QGuiApplication::screens())
+        screen = screen.expandedTo(each->size() * each->devicePixelRatio());
+    ASSERT_FALSE(screen.isEmpty());
+    const QSize file = QImageReader(QStringLiteral("images/modern-screen-blue.png")).size();
+    ASSERT_TRUE(file.width() > screen.width() || file.height() > screen.height())
+        << "a screen smaller than the picture";
+    TSpriteImage background(&panel, 0, 0, BoardDesignWidth, BoardDesignHeight, 1, "modern-screen-blue.png");
+    EXPECT_EQ(background.Picture().size(), file.boundedTo(screen));
 }
 
 // ---- fitting and breaking text ----

@@ -7,11 +7,10 @@
 #include "forms/main.h"
 #include "forms/targetfit.h"
 #include "frames/modernframe.h"
-#include "gamedoubles.h"
+#include "mainwindow.h"
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
-#include <QDir>
 #include <QFontInfo>
 #include <QFrame>
 #include <QImage>
@@ -27,10 +26,6 @@ namespace {
 // The smallest font a text on a target may be drawn with, in pixels (the font's pixel size):
 // about the size of small print in a school book at the normal window size.
 constexpr int MinReadablePixelSize = 12;
-
-// The main window's size when it opens.
-constexpr int NormalWindowWidth = 1196;
-constexpr int NormalWindowHeight = 662;
 
 // A target's text panel that tells the fonts it drew its two texts with.
 class MeasuredTargetText : public TTargetTextSprite
@@ -55,33 +50,21 @@ public:
     }
 };
 
-class CatalogueFitTest : public ::testing::Test
+class CatalogueFitTest : public testdata::MainWindowFixture
 {
 protected:
+    CatalogueFitTest()
+        : MainWindowFixture(testdata::Folder::Catalogue::Delivered)
+    {
+    }
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
-        modules = std::make_unique<testdata::Modules>(folder.path());
-        form = std::make_unique<TMainForm>();
-        form->resize(NormalWindowWidth, NormalWindowHeight);
-        form->show();
+        installModules();
+        open();
         text = std::make_unique<MeasuredTargetText>(form->pnlGameBoard, int32_t{TModernFrame::TargetWidth},
                                                     int32_t{TModernFrame::TargetTextHeight});
     }
-    void TearDown() override
-    {
-        text.reset();
-        form.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    QString previousDir;
-    testdata::Folder folder{testdata::Folder::Catalogue::Delivered};
-    std::unique_ptr<testdata::Modules> modules;
-    testdata::VirtualTime time;
-    testdata::RecordingToneDevice device;
-    std::unique_ptr<TMainForm> form;
+    // On the window's board, so it goes before the window.
     std::unique_ptr<MeasuredTargetText> text;
 };
 

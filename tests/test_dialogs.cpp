@@ -12,6 +12,8 @@
 #include "forms/scorebycategories.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "mainwindow.h"
+#include "messageboxes.h"
 #include "platform/appdir.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -24,7 +26,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,6 +50,8 @@
 #include <utility>
 #include <vector>
 
+using testdata::answerBoxes;
+using testdata::Box;
 using testdata::execSql;
 using testdata::queryInt;
 using testdata::queryText;
@@ -72,40 +75,6 @@ void retype(QLineEdit *field, const QString &text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     typeText(field, text);
-}
-
-// What a message box said, read while it was up.
-struct Notice {
-    bool shown = false;
-    QString text;
-    QString title;
-    qsizetype buttons = 0;
-};
-
-// Runs action and answers with OK the message box it brings up; returns what the box said.
-Notice answerNotice(const std::function<void()> &action)
-{
-    auto notice = std::make_shared<Notice>();
-    auto fired = std::make_shared<bool>(false);
-    QTimer::singleShot(0, [notice, fired] {
-        *fired = true;
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        notice->shown = true;
-        notice->text = box->text();
-        notice->title = box->windowTitle();
-        notice->buttons = box->buttons().size();
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->reject();
-    });
-    action();
-    // No box came up: the answer has not run yet.
-    for (int i = 0; i < 100 && !*fired; ++i)
-        QCoreApplication::processEvents();
-    return *notice;
 }
 
 void click(QWidget *button)
@@ -156,44 +125,17 @@ std::string progress(int player, int task, int right, int total)
 
 // ---- the main window around the dialogs ----
 
-// The game's window over a temporary program folder, in virtual time, started from the
-// program folder for its pictures.
-class MainWindowTest : public ::testing::Test
+// The game's window around the dialogs, over the small catalogue.
+class MainWindowTest : public testdata::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         execSql(folder.tasksDb(), smallCatalogue());
-        // One-minute games with a three-second search time.
-        execSql(folder.playersDb(),
-                "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
-                "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
-                "questionCountId) VALUES (1, 1, 3, 1, 5);");
-        modules = std::make_unique<testdata::Modules>(folder.path());
-        form = std::make_unique<TMainForm>();
-        form->OpenUrl = [](const QString &) {};
-        form->AskYesNo = [](const QString &) { return true; };
-        form->Inform = [](const QString &) {};
-        form->resize(1196, 662);
-        form->show();
+        chooseShortGames();
+        installModules();
+        open();
     }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(previousDir);
-    }
-
-    TModernFrame &frame() const { return *static_cast<TModernFrame *>(form->GameFrame()); }
-    void clickBoard() { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }
-
-    QString previousDir;
-    testdata::Folder folder;
-    std::unique_ptr<testdata::Modules> modules;
-    testdata::VirtualTime time;
-    testdata::RecordingToneDevice device;
-    std::unique_ptr<TMainForm> form;
 };
 
 // ---- adding a player ----
@@ -248,19 +190,19 @@ TEST_P(AddPlayerNameTest, aNameIsAddedAsTypedOrRefusedWithANotice)
     const long long before = playerRows();
     typeText(dialog->edtName, c.typed);
     ASSERT_EQ(dialog->edtName->text(), c.typed);
-    const Notice notice = answerNotice([&] { click(dialog->btnAdd); });
+    const std::vector<Box> boxes = answerBoxes([&] { click(dialog->btnAdd); });
     if (c.refusal.isEmpty()) {
-        EXPECT_FALSE(notice.shown) << notice.text.toStdString();
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(playerRows(), before + 1);
         EXPECT_EQ(listedPlayersNamed(c.typed.trimmed()), 1) << "stored as typed, without blanks around it";
         EXPECT_EQ(QString::fromStdString(modules->players.qryPlayers.asString("name")), c.typed.trimmed())
             << "the new player is the current one";
     } else {
-        ASSERT_TRUE(notice.shown);
-        EXPECT_EQ(notice.text, c.refusal);
-        EXPECT_EQ(notice.title, QStringLiteral("Quillomar"));
-        EXPECT_EQ(notice.buttons, 1);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.refusal);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Quillomar"));
+        EXPECT_EQ(boxes[0].buttonCount, 1);
         EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for another name";
         EXPECT_EQ(dialog->edtName->text(), c.typed);
         EXPECT_EQ(playerRows(), before);
@@ -291,8 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Names, AddPlayerNameTest,
 TEST_F(AddPlayerTest, enterInTheNameBoxAdds)
 {
     typeText(dialog->edtName, QStringLiteral("Оля"));
-    const Notice notice = answerNotice([&] { QTest::keyClick(dialog->edtName, Qt::Key_Return); });
-    EXPECT_FALSE(notice.shown);
+    EXPECT_TRUE(answerBoxes([&] { QTest::keyClick(dialog->edtName, Qt::Key_Return); }).empty());
     EXPECT_EQ(listedPlayersNamed(QStringLiteral("Оля")), 1);
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -310,7 +251,7 @@ TEST_F(AddPlayerTest, cancelStoresNothingAndTheNextShowingStartsEmpty)
     EXPECT_EQ(dialog->focusWidget(), dialog->edtName);
     // After a refusal too.
     typeText(dialog->edtName, QStringLiteral("маша"));
-    answerNotice([&] { click(dialog->btnAdd); });
+    answerBoxes([&] { click(dialog->btnAdd); });
     click(dialog->btnCancel);
     dialog->show();
     EXPECT_TRUE(dialog->edtName->text().isEmpty());
@@ -325,15 +266,14 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     clickBoard();
     time.clock.runFor(2000);
     ASSERT_EQ(form->CurrentGameState(), gsWaitingAnswer);
-    ASSERT_GT(form->FTimerSecCounter, 0);
+    ASSERT_GT(game().TimerSecCounter(), 0);
     const QColor green(6, 176, 37);
     ASSERT_EQ(form->imgTime->pixmap().toImage().pixelColor(2, 5), green);
 
     TAddPlayerForm dialog(form.get());
     dialog.show();
     typeText(dialog.edtName, QStringLiteral("Оля"));
-    const Notice notice = answerNotice([&] { click(dialog.btnAdd); });
-    EXPECT_FALSE(notice.shown);
+    EXPECT_TRUE(answerBoxes([&] { click(dialog.btnAdd); }).empty());
     EXPECT_FALSE(dialog.isVisible());
 
     const long long id = queryInt(folder.playersDb(), "SELECT id FROM tPlayers WHERE name='Оля'");
@@ -341,7 +281,7 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Оля");
     EXPECT_EQ(queryInt(folder.optionsDb(), "SELECT intValue FROM tSettings WHERE name='CurrentPlayerId'"), id);
     EXPECT_EQ(form->CurrentGameState(), gsReadyToStart);
-    EXPECT_EQ(form->FTimerSecCounter, 0);
+    EXPECT_EQ(game().TimerSecCounter(), 0);
     EXPECT_NE(form->imgTime->pixmap().toImage().pixelColor(2, 5), green) << "the game-time bar is empty";
 
     // The new player plays with the default settings.

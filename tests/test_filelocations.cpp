@@ -261,6 +261,15 @@ std::string school(InstalledCopy &copy)
     return copy.root.path().toStdString() + "/school/";
 }
 
+// A case that removes one of the installed files the user's files are made from.
+RefusalCase installedFileMissing(const char *name, const std::string &file)
+{
+    return {name, [file](InstalledCopy &copy) {
+                fs::remove(copy.data + file);
+                return copy.data + file;
+            }};
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
                          ::testing::Values(
                              // Root may write anywhere: a folder that cannot be made is one under a regular file.
@@ -281,24 +290,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusalTest,
                                                  [user](const std::string &dir) { return dir != user; });
                                              return user;
                                          }},
-                             RefusalCase{"playersTemplateMissing",
-                                         [](InstalledCopy &copy) {
-                                             auto &test = copy;
-                                             fs::remove(test.data + "players.db");
-                                             return test.data + "players.db";
-                                         }},
-                             RefusalCase{"optionsTemplateMissing",
-                                         [](InstalledCopy &copy) {
-                                             auto &test = copy;
-                                             fs::remove(test.data + "options.db");
-                                             return test.data + "options.db";
-                                         }},
-                             RefusalCase{"catalogueMissing",
-                                         [](InstalledCopy &copy) {
-                                             auto &test = copy;
-                                             fs::remove(test.data + "tasks.db");
-                                             return test.data + "tasks.db";
-                                         }},
+                             installedFileMissing("playersTemplateMissing", "players.db"),
+                             installedFileMissing("optionsTemplateMissing", "options.db"),
+                             installedFileMissing("catalogueMissing", "tasks.db"),
                              RefusalCase{"sharedFolderMissing",
                                          [](InstalledCopy &copy) {
                                              copy.setPlayersFolder(school(copy));

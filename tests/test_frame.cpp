@@ -4,6 +4,7 @@
 // own
 #include "frames/modernframe.h"
 #include "platform/appdir.h"
+#include "platform/text.h"
 #include "gamedoubles.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -11,6 +12,7 @@
 #include "testdata.h"
 // Qt
 #include <QDir>
+#include <QTemporaryDir>
 #include <QImageReader>
 // third-party
 #include <gtest/gtest.h>
@@ -21,18 +23,18 @@
 
 namespace fs = std::filesystem;
 
+// A board size as the test names it.
+static void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << "x" << size.height();
+}
+
 namespace {
 
 std::vector<std::string> deliveredThemes()
 {
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
-    std::vector<std::string> keys;
-    const std::string all = testdata::queryText(folder.tasksDb(), "SELECT group_concat(key, '|') FROM tThems");
-    size_t start = 0;
-    for (size_t end; (end = all.find('|', start)) != std::string::npos; start = end + 1)
-        keys.push_back(all.substr(start, end - start));
-    keys.push_back(all.substr(start));
-    return keys;
+    return platform::SplitPieces(testdata::queryText(folder.tasksDb(), "SELECT group_concat(key, '|') FROM tThems"));
 }
 
 class FrameTest : public ::testing::Test
@@ -40,14 +42,11 @@ class FrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         panel.resize(BoardDesignWidth, BoardDesignHeight);
         frame = std::make_unique<TModernFrame>(&panel);
         host.frame = frame.get();
         frame->LoadAllImages("blue");
     }
-    void TearDown() override { QDir::setCurrent(previousDir); }
 
     // The seven pictures at target i, in the order of the state table.
     std::vector<bool> shown(int i) const
@@ -62,7 +61,7 @@ protected:
         return result;
     }
 
-    QString previousDir;
+    testdata::WorkingDirectory programDir;
     QWidget panel;
     testdata::TestBoardHost host;
     std::unique_ptr<TModernFrame> frame;
@@ -95,8 +94,7 @@ TEST(FramePicturesTest, everyThemeHasAllItsPicturesWithAlpha)
 
 TEST(FramePicturesTest, everyDeliveredThemeBuildsAFrame)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
+    const testdata::WorkingDirectory programDir;
     for (const std::string &theme : deliveredThemes()) {
         QWidget panel;
         panel.resize(BoardDesignWidth, BoardDesignHeight);
@@ -105,7 +103,6 @@ TEST(FramePicturesTest, everyDeliveredThemeBuildsAFrame)
         EXPECT_NO_THROW(frame.LoadTimesImages(20)) << theme;
         EXPECT_EQ(frame.GetThem(), theme);
     }
-    QDir::setCurrent(previous);
 }
 
 TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)
@@ -127,40 +124,147 @@ TEST(FramePicturesTest, aMissingPictureStopsTheBuildNamingTheFile)
     platform::SetPicturesDir(testdata::appPath("images/"));
 }
 
-TEST_F(FrameTest, spritesStandInTheirPlacesInStackingOrder)
-{
-    EXPECT_EQ(frame->ImgBackgroundDay->geometry(), QRect(0, 0, 1280, 794));
-    for (int i = 0; i < 5; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const int x = 48 + 240 * i;
-        EXPECT_EQ(frame->ImgTarget_Front_Arr[k]->geometry(), QRect(x, 96, 224, 363));
-        EXPECT_EQ(frame->ImgTarget_Turn2_Arr[k]->geometry(), QRect(x, 96, 224, 363));
-        EXPECT_EQ(frame->ImgTarget_Cross_Arr[k]->geometry(), QRect(x + 78, 148, 67, 59));
-        EXPECT_EQ(frame->ImgTarget_Text_Arr[k]->geometry(), QRect(x, 213, 224, 145));
-        EXPECT_EQ(frame->ImgGun_Arr[k]->geometry(), QRect(509, 571, 263, 64));
-        EXPECT_EQ(frame->ImgGun_Arr[k]->FileName(), "gun-blue-" + std::to_string(i + 1) + ".png");
-    }
-    EXPECT_EQ(frame->ImgBox_Left->geometry(), QRect(20, 635, 263, 144));
-    EXPECT_EQ(frame->ImgBox_Right->geometry(), QRect(997, 635, 263, 144));
-    EXPECT_EQ(frame->ImgBox_Center->geometry(), QRect(509, 635, 263, 144));
-    EXPECT_EQ(frame->ImgBoxPlayer_Center->geometry(), QRect(511, 659, 259, 47));
-    EXPECT_EQ(frame->ImgBoxPlayer_Left->geometry(), QRect(22, 659, 239, 47));
-    EXPECT_EQ(frame->ImgBoxPlayer_Right->geometry(), QRect(999, 659, 239, 47));
-    EXPECT_EQ(frame->ImgBoxProgress_Center->geometry(), QRect(529, 727, 223, 25));
-    EXPECT_EQ(frame->ImgBoxProgress_Left->geometry(), QRect(40, 727, 223, 25));
-    EXPECT_EQ(frame->ImgBoxProgress_Right->geometry(), QRect(1017, 727, 223, 25));
+// ---- the layout, for every theme and board size ----
 
-    // Creation order is the stacking order: the panel's children come in that order.
-    const auto sprites = frame->Sprites();
-    ASSERT_EQ(sprites.size(), 1u + 25 + 5 + 5 + 3 + 3 + 3 + 5);
-    EXPECT_EQ(sprites.front(), frame->ImgBackgroundDay);
-    EXPECT_EQ(sprites[1], frame->ImgTarget_Front_Arr[0]);
-    EXPECT_EQ(sprites[26], frame->ImgTarget_Cross_Arr[0]);
-    EXPECT_EQ(sprites[31], frame->ImgTarget_Text_Arr[0]);
-    EXPECT_EQ(sprites.back(), frame->ImgGun_Arr[4]);
-    QList<QWidget *> children = panel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    EXPECT_EQ(std::vector<QWidget *>(children.begin(), children.end()), sprites);
+// inner lies inside outer, give or take slack pixels (sizes and places are rounded apart when
+// the board is scaled).
+bool inside(const QRect &inner, const QRect &outer, int slack = 0)
+{
+    return outer.adjusted(-slack, -slack, slack, slack).contains(inner);
 }
+
+int area(const QRect &r)
+{
+    return r.width() * r.height();
+}
+
+class FrameLayoutTest : public ::testing::TestWithParam<QSize>
+{
+protected:
+    testdata::WorkingDirectory programDir;
+    testdata::TestBoardHost host;
+};
+
+TEST_P(FrameLayoutTest, everyThemeLaysItsSpritesOutAlikeOnTheBoard)
+{
+    std::vector<QRect> firstLayout;
+    for (const std::string &theme : deliveredThemes()) {
+        SCOPED_TRACE(theme);
+        QWidget panel;
+        panel.resize(GetParam());
+        TModernFrame frame(&panel);
+        frame.LoadAllImages(theme);
+        frame.LoadTimesImages(20);
+        const QRect board = panel.rect();
+        const std::vector<QWidget *> sprites = frame.Sprites();
+
+        // A theme changes the pictures, not the places.
+        std::vector<QRect> layout;
+        for (const QWidget *sprite : sprites)
+            layout.push_back(sprite->geometry());
+        if (firstLayout.empty())
+            firstLayout = layout;
+        EXPECT_EQ(layout, firstLayout);
+
+        // The background covers the board, and everything else lies on it.
+        EXPECT_EQ(frame.ImgBackgroundDay->geometry(), board);
+        for (const QWidget *sprite : sprites)
+            EXPECT_TRUE(inside(sprite->geometry(), board)) << sprite->metaObject()->className();
+
+        // The panel stacks the sprites in the order the frame keeps them. Of two sprites that
+        // overlap the smaller lies on top; two of one size are two pictures of one thing, shown
+        // in turn, and lie exactly on each other.
+        const QList<QWidget *> children = panel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(std::vector<QWidget *>(children.begin(), children.end()), sprites);
+        for (size_t below = 0; below < sprites.size(); ++below) {
+            for (size_t above = below + 1; above < sprites.size(); ++above) {
+                const QRect a = sprites[below]->geometry();
+                const QRect b = sprites[above]->geometry();
+                if (!a.intersects(b))
+                    continue;
+                if (a.size() == b.size())
+                    EXPECT_EQ(a, b) << "sprites " << below << " and " << above;
+                else
+                    EXPECT_LT(area(b), area(a)) << "sprite " << above << " lies over the larger " << below;
+            }
+        }
+
+        // The five targets stand in a row centred on the board, evenly spaced; each target's
+        // pictures are in one place, with its cross and its text panel on it.
+        const QRect first = frame.ImgTarget_Front_Arr[0]->geometry();
+        const QRect last = frame.ImgTarget_Front_Arr[TAbstractFrame::TargetCount - 1]->geometry();
+        EXPECT_NEAR(first.left() - board.left(), board.right() - last.right(), 1);
+        const int step = frame.ImgTarget_Front_Arr[1]->x() - first.x();
+        EXPECT_GT(step, first.width()) << "a gap between neighbours";
+        for (size_t k = 0; k < TAbstractFrame::TargetCount; ++k) {
+            SCOPED_TRACE(::testing::Message() << "target " << k);
+            const QRect target = frame.ImgTarget_Front_Arr[k]->geometry();
+            EXPECT_EQ(target.y(), first.y());
+            EXPECT_EQ(target.size(), first.size());
+            if (k > 0)
+                EXPECT_NEAR(target.x() - frame.ImgTarget_Front_Arr[k - 1]->x(), step, 1);
+            for (QWidget *picture : {frame.ImgTarget_Turn1_Arr[k], frame.ImgTarget_Turn2_Arr[k],
+                                     frame.ImgTarget_Fall1_Arr[k], frame.ImgTarget_Fall2_Arr[k]})
+                EXPECT_EQ(picture->geometry(), target);
+            EXPECT_TRUE(inside(frame.ImgTarget_Cross_Arr[k]->geometry(), target));
+            EXPECT_TRUE(inside(frame.ImgTarget_Text_Arr[k]->geometry(), target));
+            EXPECT_FALSE(frame.ImgTarget_Cross_Arr[k]->geometry().intersects(frame.ImgTarget_Text_Arr[k]->geometry()))
+                << "the cross leaves the text readable";
+            // All guns in one place, standing on the centre box below the targets.
+            const QRect gun = frame.ImgGun_Arr[k]->geometry();
+            EXPECT_EQ(gun, frame.ImgGun_Arr[0]->geometry());
+            EXPECT_GT(gun.top(), target.bottom());
+        }
+
+        // The lamps: a row above the targets, centred and evenly spaced.
+        const auto &lamps = frame.ImgTimeGreen_Arr;
+        ASSERT_EQ(lamps.size(), 20u);
+        EXPECT_NEAR(lamps.front()->x() - board.left(), board.right() - lamps.back()->geometry().right(), 1);
+        const int lampStep = lamps[1]->x() - lamps[0]->x();
+        for (size_t k = 0; k < lamps.size(); ++k) {
+            EXPECT_EQ(lamps[k]->geometry(), frame.ImgTimeWhite_Arr[k]->geometry()) << "lamp " << k;
+            if (k > 0)
+                EXPECT_NEAR(lamps[k]->x() - lamps[k - 1]->x(), lampStep, 1) << "lamp " << k;
+            EXPECT_LT(lamps[k]->geometry().bottom(), first.top()) << "lamp " << k;
+        }
+
+        // The boxes: along the bottom below the targets, the side ones mirrored and the centre
+        // one centred; the gun stands on the centre one. Each box's name plate and progress bar
+        // lie on it, the plate above the bar.
+        const QRect left = frame.ImgBox_Left->geometry();
+        const QRect centre = frame.ImgBox_Center->geometry();
+        const QRect right = frame.ImgBox_Right->geometry();
+        EXPECT_NEAR(left.left() - board.left(), board.right() - right.right(), 1);
+        EXPECT_NEAR(centre.left() - board.left(), board.right() - centre.right(), 2) << "its picture is a pixel off";
+        EXPECT_LT(left.right(), centre.left());
+        EXPECT_LT(centre.right(), right.left());
+        const QRect gun = frame.ImgGun_Arr[0]->geometry();
+        EXPECT_EQ(gun.left(), centre.left());
+        EXPECT_NEAR(gun.bottom() + 1, centre.top(), 1);
+        const struct {
+            QRect box;
+            QWidget *plate;
+            QWidget *progress;
+        } boxes[] = {{left, frame.ImgBoxPlayer_Left, frame.ImgBoxProgress_Left},
+                     {centre, frame.ImgBoxPlayer_Center, frame.ImgBoxProgress_Center},
+                     {right, frame.ImgBoxPlayer_Right, frame.ImgBoxProgress_Right}};
+        for (const auto &b : boxes) {
+            SCOPED_TRACE(::testing::Message() << "box at " << b.box.x());
+            EXPECT_EQ(b.box.size(), centre.size());
+            EXPECT_GT(b.box.top(), last.bottom());
+            EXPECT_TRUE(inside(b.plate->geometry(), b.box, 1));
+            EXPECT_TRUE(inside(b.progress->geometry(), b.box, 1));
+            EXPECT_LT(b.plate->geometry().bottom(), b.progress->geometry().top());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardSizes, FrameLayoutTest,
+                         ::testing::Values(QSize(BoardDesignWidth, BoardDesignHeight), QSize(640, 397),
+                                           QSize(1001, 623), QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
 
 TEST_F(FrameTest, everyPictureOfAFileIsDecodedOnce)
 {

@@ -8,6 +8,8 @@
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
+#include "mainwindow.h"
+#include "platform/application.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
 #include "sprites/basesprite.h"
@@ -16,7 +18,6 @@
 #include "testdata.h"
 // Qt
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -32,49 +33,25 @@ using testdata::queryText;
 
 namespace {
 
-class GameTest : public ::testing::Test
+class GameTest : public testdata::MainWindowFixture
 {
 protected:
     void SetUp() override
     {
-        previousDir = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
         std::string tasks = "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1), (2, 'Буквы', 0, 2);";
         tasks += testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6|1 + 7|1 + 8",
                                       "2|3|4|5|6|7|8|9");
         tasks += testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6", "8|7|6|5|4|3");
         tasks += testdata::taskInsert(3, 2, 1, "Буквы", "А|Б|В|Г|Д|Е", "а|б|в|г|д|е");
         execSql(folder.tasksDb(), tasks);
-        // One-minute games with a three-second search time make the tests short.
-        execSql(folder.playersDb(),
-                "UPDATE tPlayers SET timeId=1, soundId=1 WHERE id=1;"
-                "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, "
-                "questionCountId) VALUES (1, 1, 3, 1, 5);");
-        modules = std::make_unique<testdata::Modules>(folder.path());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        QDir::setCurrent(previousDir);
+        chooseShortGames();
+        installModules();
     }
 
-    void open()
-    {
-        form = std::make_unique<TMainForm>();
-        form->OpenUrl = [this](const QString &url) { openedUrls << url; };
-        form->AskYesNo = [this](const QString &) { return answerYes; };
-        form->Inform = [this](const QString &text) { notices << text; };
-        form->resize(1196, 662);
-        form->show();
-    }
-
-    TModernFrame &frame() const { return *static_cast<TModernFrame *>(form->GameFrame()); }
     TGameStateEnum state() const { return form->CurrentGameState(); }
     QString prompt() const { return form->lblGameHelp->text(); }
     platform::VirtualClock &clock() { return time.clock; }
 
-    // A press on the board as the mouse gives it: on the background picture.
-    void clickBoard() { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }
     void key(Qt::Key k) { QTest::keyClick(form->btnPause, k); }
     bool runUntilState(TGameStateEnum wanted, uint32_t limit = 60000)
     {
@@ -85,9 +62,9 @@ protected:
     {
         const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
         const int target = hit ? correct : (correct + 1) % 5;
-        while (form->FCurrentTargetNumber > target)
+        while (game().CurrentTargetNumber() > target)
             key(Qt::Key_Left);
-        while (form->FCurrentTargetNumber < target)
+        while (game().CurrentTargetNumber() < target)
             key(Qt::Key_Right);
         key(Qt::Key_Space);
     }
@@ -98,15 +75,6 @@ protected:
                              + " AND taskId=" + std::to_string(task));
     }
     bool shown(QWidget *sprite) const { return !sprite->isHidden(); }
-
-    QString previousDir;
-    testdata::Folder folder;
-    std::unique_ptr<testdata::Modules> modules;
-    testdata::VirtualTime time;
-    testdata::RecordingToneDevice device;
-    std::unique_ptr<TMainForm> form;
-    QStringList openedUrls, notices;
-    bool answerYes = true;
 };
 
 TEST_F(GameTest, startsAtRestWithTheStoredPlayersSettings)
@@ -134,7 +102,7 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     ASSERT_EQ(state(), gsWaitingAnswer);
     EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
     EXPECT_FALSE(form->btnPause->isHidden());
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
     const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
     const std::string question = form->GetCurrentTaskState()->GetDeskTaskQuestion(target);
     EXPECT_EQ(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)]->Question(), question);
@@ -148,7 +116,7 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     EXPECT_EQ(stored("rightItems"), question);
     EXPECT_EQ(stored("rightItemsCount"), "1");
     ASSERT_EQ(state(), gsWaitingAnswer) << "the next turn started by itself";
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
 }
 
 TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
@@ -182,7 +150,7 @@ TEST_F(GameTest, theLastLampEndsTheTurnAsAMissAfterATickPerSecond)
     const std::vector<testdata::Tone> ticks(device.tones.begin() + static_cast<long>(tonesBefore),
                                             device.tones.begin() + static_cast<long>(tonesBefore) + 3);
     EXPECT_EQ(ticks, (std::vector<testdata::Tone>{{300, 150}, {320, 150}, {1500, 200}}));
-    EXPECT_EQ(form->FStillTurnCounter, 1);
+    EXPECT_EQ(game().StillTurnCounter(), 1);
 }
 
 class GameLengthTest : public GameTest, public ::testing::WithParamInterface<int>
@@ -206,7 +174,7 @@ TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
         }
     }
     ASSERT_EQ(state(), gsGameFinished);
-    EXPECT_EQ(form->FTimerSecCounter, GetParam() * 60 + 1);
+    EXPECT_EQ(game().TimerSecCounter(), GetParam() * 60 + 1);
     EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
     EXPECT_TRUE(form->btnPause->isHidden());
     for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
@@ -238,7 +206,7 @@ TEST_F(GameTest, theLongestDurationAFileCanHoldDoesNotEndTheGameAtTheFirstTick)
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
     clock().runFor(2500);
     EXPECT_NE(state(), gsGameFinished);
-    EXPECT_GE(form->FTimerSecCounter, 2);
+    EXPECT_GE(game().TimerSecCounter(), 2);
 }
 
 TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
@@ -255,22 +223,22 @@ TEST_F(GameTest, twoSeatsTakeTurnsThroughHitsMissesAndTimeouts)
     clickBoard();
     // Seat 1: a hit.
     ASSERT_EQ(state(), gsWaitingAnswer);
-    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 1);
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Игрок");
     EXPECT_FALSE(shown(frame().ImgBox_Left));
     EXPECT_TRUE(shown(frame().ImgBox_Right));
     shoot(true);
     // Seat 2: a miss.
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 2);
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "Петя");
     EXPECT_TRUE(shown(frame().ImgBox_Left));
     EXPECT_FALSE(shown(frame().ImgBox_Right));
     shoot(false);
     // Seat 1 again: a timeout.
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 1);
-    ASSERT_TRUE(clock().runUntil([&] { return form->FCurrentPlayerNumber == 2; }, 10000));
+    EXPECT_EQ(game().CurrentPlayerNumber(), 1);
+    ASSERT_TRUE(clock().runUntil([&] { return game().CurrentPlayerNumber() == 2; }, 10000));
 
     EXPECT_EQ(stored("rightItemsCount", 1), "1");
     EXPECT_EQ(stored("wrongItemsCount", 1), "1");
@@ -295,13 +263,13 @@ TEST_F(GameTest, theEndOfTheGameSumsUpEachSeat)
         ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
         if (state() == gsGameFinished)
             break;
-        Count &seat = counts[form->FCurrentPlayerNumber - 1];
+        Count &seat = counts[game().CurrentPlayerNumber() - 1];
         ++seat.turns;
         if (turn % 5 == 4) {
             ++seat.unanswered; // the lamps run out, and the turn passes to the other seat
-            const int32_t player = form->FCurrentPlayerNumber;
+            const int32_t player = game().CurrentPlayerNumber();
             ASSERT_TRUE(clock().runUntil(
-                [&] { return form->FCurrentPlayerNumber != player || state() == gsGameFinished; }, 10000));
+                [&] { return game().CurrentPlayerNumber() != player || state() == gsGameFinished; }, 10000));
             if (state() == gsGameFinished) { // the game's time ran out first: no turn
                 --seat.turns;
                 --seat.unanswered;
@@ -363,7 +331,7 @@ TEST_F(GameTest, theSamePlayerInBothSeatsKeepsEveryAnswer)
     clickBoard();
     shoot(true);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(form->FCurrentPlayerNumber, 2);
+    EXPECT_EQ(game().CurrentPlayerNumber(), 2);
     shoot(true);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
     EXPECT_EQ(stored("rightItemsCount"), "2") << "the second seat's save did not overwrite the first seat's answer";
@@ -383,8 +351,8 @@ TEST_F(GameTest, keyboardPlayPausesByItselfAfterTheFifteenthTimeout)
             shoot(true);
             ++shots;
         } else {
-            const int before = form->FStillTurnCounter;
-            ASSERT_TRUE(clock().runUntil([&] { return form->FStillTurnCounter != before; }, 20000));
+            const int before = game().StillTurnCounter();
+            ASSERT_TRUE(clock().runUntil([&] { return game().StillTurnCounter() != before; }, 20000));
             ++timeouts;
         }
     }
@@ -439,11 +407,11 @@ TEST_F(GameTest, resumingAWaitingTurnCostsOneLampAndTheLastOneEndsTheTurn)
     open();
     clickBoard();
     clock().runFor(1000); // lamp 0 lit
-    EXPECT_EQ(form->FTimeToSearchCounter, 0);
+    EXPECT_EQ(game().TimeToSearchCounter(), 0);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
     ASSERT_EQ(state(), gsGamePaused);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
-    EXPECT_EQ(form->FTimeToSearchCounter, 1);
+    EXPECT_EQ(game().TimeToSearchCounter(), 1);
     EXPECT_EQ(state(), gsWaitingAnswer);
     QTest::mouseClick(form->btnPause, Qt::LeftButton);
     QTest::mouseClick(form->btnPause, Qt::LeftButton); // the third lamp: the turn ends as a miss
@@ -493,7 +461,7 @@ TEST_F(GameTest, aThemeChangeDuringAFallReplacesTheBoardAndReleasesTheOldOne)
     clickBoard();
     ASSERT_EQ(state(), gsWaitingAnswer);
     form->pnlGameBoardMouseEnter(form->GameFrame()->ImgTarget_Front_Arr[4]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     EXPECT_TRUE(shown(frame().ImgTarget_Cross_Arr[4]));
 }
 
@@ -506,14 +474,14 @@ TEST_F(GameTest, reChoosingTheLoadedTaskLeavesTheGameRunning)
     EXPECT_EQ(state(), gsWaitingAnswer);
     form->cmbTask->ChooseRecNo(1);
     EXPECT_EQ(state(), gsReadyToStart);
-    EXPECT_EQ(form->FTaskState1->TaskId(), 2);
+    EXPECT_EQ(game().TaskState1().TaskId(), 2);
 }
 
 TEST_F(GameTest, choosingAnotherSubjectAlwaysReloads)
 {
     open();
     form->cmbCategory->ChooseRecNo(1);
-    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    EXPECT_EQ(game().TaskState1().TaskId(), 3);
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
 }
 
@@ -521,14 +489,14 @@ TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
 {
     open();
     form->pnlGameBoardMouseEnter(frame().ImgTarget_Front_Arr[0]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 2);
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
     clickBoard();
     form->pnlGameBoardMouseMove(frame().ImgTarget_Text_Arr[4]);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     form->pnlGameBoardMouseMove(form->pnlGameBoard);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4) << "the aim stays off the targets";
+    EXPECT_EQ(game().CurrentTargetNumber(), 4) << "the aim stays off the targets";
     key(Qt::Key_Right);
-    EXPECT_EQ(form->FCurrentTargetNumber, 4);
+    EXPECT_EQ(game().CurrentTargetNumber(), 4);
     const bool hit = form->GetCurrentTaskState()->GetCorrectTaskIndex() == 4;
     QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
     EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
@@ -540,11 +508,11 @@ TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)
     open();
     clickBoard();
     clock().runFor(2000);
-    EXPECT_GT(form->FTimerSecCounter, 0);
+    EXPECT_GT(game().TimerSecCounter(), 0);
     const QImage barBefore = form->imgTime->pixmap().toImage();
     EXPECT_EQ(barBefore.pixelColor(2, 5), QColor(6, 176, 37));
     form->cmbPlayer->ChooseRecNo(1);
-    EXPECT_EQ(form->FTimerSecCounter, 0);
+    EXPECT_EQ(game().TimerSecCounter(), 0);
     EXPECT_NE(form->imgTime->pixmap().toImage().pixelColor(2, 5), QColor(6, 176, 37));
     EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 2);
 }
@@ -723,6 +691,41 @@ TEST_F(GameTest, aStoredThemeWithoutPicturesFallsBackToTheFirstThemeWithANotice)
     EXPECT_EQ(state(), gsWaitingAnswer);
 }
 
+// The program shows its window empty and builds it on the screen. It must end as a window
+// built first and shown then: the same controls shown at the same places, and a start-up
+// notice only once the window is complete.
+TEST_F(GameTest, aWindowBuiltOnTheScreenEndsAsOneBuiltBeforeItWasShown)
+{
+    execSql(folder.tasksDb(), ThemeWithoutPictures);
+    execSql(folder.playersDb(), "UPDATE tPlayers SET themId=9 WHERE id=1");
+    const auto controls = [](const TMainForm &window) {
+        std::vector<std::pair<bool, QRect>> seen;
+        for (const QWidget *widget : window.findChildren<QWidget *>())
+            if (!widget->isWindow())
+                seen.emplace_back(widget->isVisible(), widget->geometry());
+        return seen;
+    };
+    open();
+    QCoreApplication::processEvents();
+    const auto builtFirst = controls(*form);
+    ASSERT_EQ(notices.size(), 1);
+    form.reset();
+    notices.clear();
+
+    form = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
+    form->Inform = [this](const QString &text) { notices << text; };
+    form->resize(1196, 662);
+    platform::Application::ShowPainted(*form);
+    ASSERT_TRUE(form->isVisible());
+    form->Build();
+    EXPECT_TRUE(notices.isEmpty()) << "no notice over a window that is still being built";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controls(*form), builtFirst);
+    EXPECT_EQ(notices.size(), 1);
+    clickBoard();
+    EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
 TEST_F(GameTest, withoutAnyThemeThatHasItsPicturesTheProgramStopsWithTheMessage)
 {
     execSql(folder.tasksDb(), std::string("DELETE FROM tThems;") + ThemeWithoutPictures);
@@ -886,7 +889,7 @@ TEST_F(GameTest, afterARefusedReplacementThePlayersChoicesArePutBack)
     frmUpdate = nullptr;
     EXPECT_EQ(form->cmbCategory->currentText(), QStringLiteral("Буквы"));
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
-    EXPECT_EQ(form->FTaskState1->TaskId(), 3);
+    EXPECT_EQ(game().TaskState1().TaskId(), 3);
     // The next setting change stores the player's choices, not the first rows.
     form->cmbSound->ChooseRecNo(0);
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT taskId FROM tPlayers WHERE id=1"), 3);
@@ -961,7 +964,7 @@ TEST_P(BoxPictureTest, eachNamePlateAndProgressBarCoversItsPlaceInTheBoxPicture)
     open();
     const QColor plate(85, 85, 255);
     const QColor bar{QRgb(0xE3E3E3)};
-    for (const QSize size : {QSize(1196, 662), QSize(1600, 900)}) {
+    for (const QSize size : {QSize(NormalWidth, NormalHeight), QSize(1600, 900)}) {
         form->resize(size);
         for (bool twoPlayers : {false, true}) {
             TTasksDataModule::SelectById(modules->players.qryPlayers2, twoPlayers ? 2 : -1);

@@ -387,6 +387,24 @@ std::string itemList(const std::string &prefix, int count)
     return platform::JoinPieces(pieces);
 }
 
+// Boards of a task whose items are named after their group: w0, w1, ... answered wrong before,
+// l0, ... not answered yet, r0, ... answered right.
+class GroupedItemsTest : public TaskStateTest
+{
+protected:
+    // Stores such a task with the first player's progress and loads it into state.
+    void loadGroups(TTaskState &state, int wrong, int left, int right)
+    {
+        std::vector<std::string> pieces;
+        for (auto [prefix, count] : {std::pair{"w", wrong}, {"l", left}, {"r", right}})
+            if (count > 0)
+                pieces.push_back(itemList(prefix, count));
+        addTask(1, platform::JoinPieces(pieces), "");
+        storeProgress(1, itemList("w", wrong), itemList("r", right));
+        load(state, 1);
+    }
+};
+
 struct BoardCase {
     int wrong;
     int left;
@@ -394,22 +412,15 @@ struct BoardCase {
     const char *groups; // W, L or R for each board item, in DeskTasks order
 };
 
-class BoardCompositionTest : public TaskStateTest, public ::testing::WithParamInterface<BoardCase>
+class BoardCompositionTest : public GroupedItemsTest, public ::testing::WithParamInterface<BoardCase>
 {
 };
 
 TEST_P(BoardCompositionTest, boardTakesOneWrongThenUnansweredThenWrongThenRight)
 {
     const BoardCase &c = GetParam();
-    std::vector<std::string> pieces;
-    for (auto [prefix, count] : {std::pair{"w", c.wrong}, {"l", c.left}, {"r", c.right}})
-        if (count > 0)
-            pieces.push_back(itemList(prefix, count));
-    addTask(1, platform::JoinPieces(pieces), "");
-    storeProgress(1, itemList("w", c.wrong).substr(0, c.wrong ? std::string::npos : 0),
-                  itemList("r", c.right).substr(0, c.right ? std::string::npos : 0));
     TTaskState state;
-    load(state, 1);
+    loadGroups(state, c.wrong, c.left, c.right);
     for (int round = 0; round < 20; ++round) {
         state.GenerateDeskStage();
         std::string groups;
@@ -428,27 +439,68 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardCompositionTest,
                                            BoardCase{6, 0, 0, "WWWWW"}, BoardCase{3, 0, 0, "WWW"},
                                            BoardCase{0, 1, 1, "LR"}));
 
-TEST_F(TaskStateTest, withNothingUnansweredTheTargetIsDeskRandomZero)
+// Which items a board tests, over many boards.
+struct TargetCase {
+    const char *what;
+    int wrong;
+    int left;
+    int right;
+    // The share of the board's items answered wrong before.
+    double wrongOnBoard;
+    // Whether the target to hit shows one of them more often than that share.
+    bool wrongPreferred;
+};
+
+void PrintTo(const TargetCase &c, std::ostream *out)
 {
-    addTask(1, itemList("q", 8), "");
-    storeProgress(1, "q0|q1", "q2|q3|q4|q5|q6|q7");
-    TTaskState state;
-    load(state, 1);
-    for (int round = 0; round < 20; ++round) {
-        state.GenerateDeskStage();
-        EXPECT_EQ(state.GetCorrectTaskIndex(), state.DeskRandom[0]);
-    }
+    *out << c.what;
 }
 
-TEST_F(TaskStateTest, withEverythingAnsweredRightTheTargetIsTaskRandomTwo)
+class TargetChoiceTest : public GroupedItemsTest, public ::testing::WithParamInterface<TargetCase>
 {
-    addTask(1, itemList("q", 6), "");
-    storeProgress(1, "", itemList("q", 6));
+};
+
+// Every board has one target to hit, on an item of the board, and it may stand at any position.
+// While unanswered items remain it tests the items without preference; once none remains it
+// comes back to the items answered wrong more often than their share of the board.
+TEST_P(TargetChoiceTest, oneTargetOnAnItemAndWrongItemsComeBackOnceNothingIsUnanswered)
+{
+    const TargetCase &c = GetParam();
     TTaskState state;
-    load(state, 1);
-    state.GenerateDeskStage();
-    EXPECT_EQ(state.GetCorrectTaskIndex(), state.TaskRandom[2]);
+    loadGroups(state, c.wrong, c.left, c.right);
+
+    constexpr int Boards = 2000;
+    std::set<int> positions;
+    int wrongTested = 0;
+    for (int round = 0; round < Boards; ++round) {
+        state.GenerateDeskStage();
+        const int target = state.GetCorrectTaskIndex();
+        ASSERT_GE(target, 0);
+        ASSERT_LT(target, TTaskState::QuestionCount);
+        ASSERT_EQ(state.GetCorrectTaskIndex(), target) << "one target for the whole board";
+        const std::string tested = state.GetDeskTaskQuestion(target);
+        ASSERT_FALSE(tested.empty()) << "round " << round;
+        positions.insert(target);
+        wrongTested += tested[0] == 'w' ? 1 : 0;
+    }
+    EXPECT_EQ(positions.size(), static_cast<size_t>(TTaskState::QuestionCount)) << "every position comes up";
+    const double share = static_cast<double>(wrongTested) / Boards;
+    RecordProperty("wrongTestedShare", std::to_string(share));
+    if (c.wrongPreferred)
+        EXPECT_GT(share, c.wrongOnBoard + 0.08);
+    else
+        EXPECT_NEAR(share, c.wrongOnBoard, 0.04);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TargetChoiceTest,
+                         ::testing::Values(TargetCase{"NewPlayer", 0, 8, 0, 0.0, false},
+                                           TargetCase{"OneWrongAndUnanswered", 1, 7, 0, 0.2, false},
+                                           TargetCase{"TwoWrongOneUnansweredAndRight", 2, 1, 6, 0.4, false},
+                                           TargetCase{"OneWrongAndTheRestRight", 1, 0, 7, 0.2, true},
+                                           TargetCase{"TwoWrongAndTheRestRight", 2, 0, 6, 0.4, true},
+                                           TargetCase{"EverythingWrong", 6, 0, 0, 1.0, false},
+                                           TargetCase{"EverythingRight", 0, 0, 8, 0.0, false}),
+                         [](const ::testing::TestParamInfo<TargetCase> &info) { return std::string(info.param.what); });
 
 TEST_F(TaskStateTest, withFewerThanFiveItemsTheTargetIsNeverBlank)
 {

@@ -312,7 +312,11 @@ TEST_F(DiskToneTest, PitchChangesWithoutGapAndStopsInBetween)
 class LogCapture
 {
 public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    LogCapture()
+    {
+        messages().clear();
+        previous = qInstallMessageHandler(&LogCapture::handle);
+    }
     ~LogCapture() { qInstallMessageHandler(previous); }
 
     static int warnings(const char *category)
@@ -352,19 +356,46 @@ TEST(SilentToneDeviceTest, DeviceWithoutCardIsSilentAndWarnsOnce)
     EXPECT_EQ(LogCapture::warnings("quillomar.sound"), 1);
 }
 
-TEST(SilentToneDeviceTest, ProgramDeviceWorksWithoutCardAndCanBeReplaced)
+// A device that counts what it is asked to do.
+class CountingToneDevice : public ToneDevice
+{
+public:
+    void startTone(uint16_t) override { ++starts; }
+    void stopTone() override { ++stops; }
+    int starts = 0;
+    int stops = 0;
+};
+
+// The program's device opens the card once, when it is first asked for, and keeps it (here: no
+// card, so one warning for the program's whole life). A device installed in its place takes
+// every call until it is removed; then the calls go to the same card again, not reopened.
+TEST(SilentToneDeviceTest, ProgramDeviceOpensOnceOnFirstUseAndAnInstalledOneTakesItsCalls)
 {
     qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    LogCapture log;
+    const auto play = [] {
+        ToneDevice::current().startTone(440);
+        ToneDevice::current().startTone(880);
+        ToneDevice::current().stopTone();
+    };
     ToneDevice &card = ToneDevice::current();
-    EXPECT_EQ(&ToneDevice::current(), &card);
-    card.startTone(440);
-    card.stopTone();
+    EXPECT_EQ(LogCapture::warnings("quillomar.sound"), 1) << "opened on first use and found no card";
+    play();
+    play();
+    EXPECT_EQ(LogCapture::warnings("quillomar.sound"), 1) << "opened once, not for every tone";
 
-    platform::SilentToneDevice installed;
+    CountingToneDevice installed;
     ToneDevice::setCurrent(&installed);
-    EXPECT_EQ(&ToneDevice::current(), &installed);
+    play();
+    EXPECT_EQ(installed.starts, 2);
+    EXPECT_EQ(installed.stops, 1);
+
     ToneDevice::setCurrent(nullptr);
+    play();
+    EXPECT_EQ(installed.starts, 2) << "a removed device hears nothing more";
+    EXPECT_EQ(installed.stops, 1);
     EXPECT_EQ(&ToneDevice::current(), &card);
+    EXPECT_EQ(LogCapture::warnings("quillomar.sound"), 1) << "the card comes back without opening again";
     qunsetenv("SDL_AUDIODRIVER");
 }
 

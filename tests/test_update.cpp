@@ -8,19 +8,17 @@
 #include "forms/main.h"
 #include "forms/update.h"
 #include "gamedoubles.h"
+#include "messageboxes.h"
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,24 +27,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 // std
-#include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <ostream>
-#include <sys/prctl.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
+using testdata::answerBoxes;
+using testdata::Box;
+using testdata::BoxAnswerer;
 using testdata::execSql;
 using testdata::readFile;
 using namespace testservers;
@@ -65,45 +57,6 @@ const QString ReplaceFailedText = QStringLiteral(
     "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
     "и повторите");
 const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
-
-// A message box as the user saw it.
-struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    qsizetype buttonCount = 0;
-    Qt::TextFormat format = Qt::AutoText;
-};
-
-// While alive, answers every modal message box with OK and records what it showed.
-class BoxAnswerer
-{
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
-        m_timer.start(0);
-    }
-
-    std::vector<Box> boxes;
-
-private:
-    void answer()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(),
-                         box->textFormat()});
-        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
-            ok->click();
-        else
-            box->done(0);
-    }
-
-    QTimer m_timer;
-};
 
 // One box whose text is text, or begins with it followed by a paragraph of details when
 // withDetails is set.
@@ -161,9 +114,7 @@ protected:
     }
     std::vector<Box> click(QPushButton *button)
     {
-        BoxAnswerer answerer;
-        button->click();
-        return answerer.boxes;
+        return answerBoxes([button] { button->click(); });
     }
     // Asks the service as the user does; the update button must come up.
     void checkAndSeeAnUpdate()
@@ -283,8 +234,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
 TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCatalogue)
 {
     ASSERT_NO_FATAL_FAILURE(serve(NewerCatalogueSql));
-    const QString previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(testdata::appPath(""))));
+    const testdata::WorkingDirectory programDir;
     testdata::VirtualTime time;
     testdata::RecordingToneDevice device;
     // The player last chose the third task of the second subject.
@@ -310,7 +260,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         ExpectOneBox(answerer.boxes, SuccessText);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 2) << "the player's subject again, not the first row";
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
-        EXPECT_EQ(window.FTaskState1->TaskId(), 9);
+        EXPECT_EQ(TMainForm::TestAccess(window).TaskState1().TaskId(), 9);
         EXPECT_EQ(window.CurrentGameState(), gsReadyToStart);
         EXPECT_NE(window.cmbCategory->findText(QString::fromStdString(NewSubject)), -1);
 
@@ -319,7 +269,6 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         EXPECT_EQ(window.CurrentGameState(), gsWaitingAnswer);
         time.clock.runFor(3000);
     }
-    QDir::setCurrent(previousDir);
 }
 
 TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPlace)
@@ -361,7 +310,7 @@ TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPla
         EXPECT_EQ(readFile(folder.tasksDb()), servedBytes);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 1000001);
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 1000001);
-        EXPECT_EQ(window.FTaskState1->TaskId(), 1000001);
+        EXPECT_EQ(TMainForm::TestAccess(window).TaskState1().TaskId(), 1000001);
         EXPECT_NE(window.cmbCategory->findText(QStringLiteral("Слова недели")), -1);
         EXPECT_NE(window.cmbCategory->findText(QString::fromStdString(NewSubject)), -1);
     }

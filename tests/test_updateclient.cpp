@@ -200,30 +200,31 @@ bool SendZeros(httplib::DataSink &sink, size_t size)
     return sink.write(zeros.data(), std::min(size, zeros.size()));
 }
 
-// The process's peak resident memory since ResetPeakMemory(), in bytes.
+// A size in kB from /proc/self/status (field with its colon, say "VmRSS:"), in bytes.
+long long StatusBytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(field.size())) * 1024;
+    }
+    return -1;
+}
+// Starts the peak that PeakMemory() reports afresh.
 void ResetPeakMemory()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+// The process's peak resident memory since ResetPeakMemory(), and its resident memory now,
+// in bytes.
 long long PeakMemory()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return -1;
+    return StatusBytes("VmHWM:");
 }
 long long CurrentMemory()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return -1;
+    return StatusBytes("VmRSS:");
 }
 
 struct Misbehaviour {

@@ -5,9 +5,10 @@
 
 // The board's sound effects: short sequences of pure tones. Each asks the board's host whether
 // sound is on (BoardHost->IsSoundOn()); the four event effects take their time even when silent,
-// so that the board keeps its pace. None of them dispatches events: the window waits.
+// so that the board keeps its pace. None of the effects dispatches events while it sounds.
 
-// Waits MS milliseconds in 10 ms steps, dispatching pending events after each step.
+// The board's wait, unlike the effects: waits MS milliseconds in 10 ms steps, dispatching
+// pending events after each step, so that a click or a key may change the game meanwhile.
 void MyDelay(uint16_t MS);
 // Tick of search-time second ASec (counted from 0), rising 20 Hz a second from 300 Hz.
 void PlayTimeSound(int32_t ASec);

@@ -85,6 +85,12 @@ private:
 // ---- construction ----
 
 TMainForm::TMainForm(QWidget *parent)
+    : TMainForm(EmptyWindow{}, parent)
+{
+    Build();
+}
+
+TMainForm::TMainForm(EmptyWindow, QWidget *parent)
     : QWidget(parent)
 {
     MainForm = this;
@@ -98,8 +104,27 @@ TMainForm::TMainForm(QWidget *parent)
             == QMessageBox::Yes;
     };
     Inform = [this](const QString &text) { QMessageBox::information(this, QStringLiteral("Quillomar"), text); };
+    setWindowTitle(QStringLiteral("Quillomar"));
+    resize(D(1495), D(828));
+    // The smallest window in which the board stays wide enough to read the targets and the
+    // pause button keeps clear of the web address.
+    setMinimumSize(D(1090), D(720));
+}
+
+void TMainForm::Build()
+{
     buildControls();
     FormCreate();
+    FBuilt = true;
+    if (!isVisible())
+        return;
+    // Widgets made inside a shown window stay hidden until shown one by one; those hidden on
+    // purpose stay hidden.
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
+    deliverPendingNotices();
 }
 
 TMainForm::~TMainForm()
@@ -112,12 +137,6 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildControls()
 {
-    setWindowTitle(QStringLiteral("Quillomar"));
-    resize(D(1495), D(828));
-    // The smallest window in which the board stays wide enough to read the targets and the
-    // pause button keeps clear of the web address.
-    setMinimumSize(D(1090), D(720));
-
     pnlGameBoard = new QFrame(this);
     pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlGameBoard->setMouseTracking(true);
@@ -256,8 +275,8 @@ void TMainForm::layoutControls()
 
 void TMainForm::Notify(const QString &text)
 {
-    // Before the window is shown (at start-up) a notice waits for it.
-    if (isVisible())
+    // Before the window is shown and built (at start-up) a notice waits for it.
+    if (isVisible() && FBuilt)
         Inform(text);
     else
         FPendingNotices << text;
@@ -266,6 +285,12 @@ void TMainForm::Notify(const QString &text)
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (FBuilt)
+        deliverPendingNotices();
+}
+
+void TMainForm::deliverPendingNotices()
+{
     if (FPendingNotices.isEmpty())
         return;
     QTimer::singleShot(0, this, [this] {
@@ -278,7 +303,9 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    layoutControls();
+    // An empty window shown before Build() has nothing to lay out yet.
+    if (pnlGameBoard)
+        layoutControls();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

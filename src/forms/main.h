@@ -40,6 +40,14 @@ public:
     // Builds the window and runs FormCreate: opens the three databases (throws
     // platform::DbError naming a file that cannot be opened), loads both seats and the board.
     explicit TMainForm(QWidget *parent = nullptr);
+    // The window alone, titled and sized but empty, for a program that shows it at once and
+    // fills it with Build() while it appears on the screen.
+    struct EmptyWindow {
+    };
+    explicit TMainForm(EmptyWindow, QWidget *parent = nullptr);
+    // Builds the controls and runs FormCreate (throws as the first constructor does). On a
+    // window already shown, the new controls are shown too, and notices wait for the end.
+    void Build();
     ~TMainForm() override;
 
     // ---- the board's host ----
@@ -142,6 +150,33 @@ public:
     std::unique_ptr<platform::GameTimer> tmrTimeToSearch;
     std::unique_ptr<platform::GameTimer> tmrGameTime;
 
+    // The game's state below is the window's own; this is what the tests read of it. The
+    // window itself does not use it.
+    class TestAccess
+    {
+    public:
+        explicit TestAccess(const TMainForm &form)
+            : m_form(form)
+        {
+        }
+        // Seconds of the game counted so far (a tick a second while an answer is awaited).
+        int32_t TimerSecCounter() const { return m_form.FTimerSecCounter; }
+        // The seat whose turn it is: 1 or 2.
+        int32_t CurrentPlayerNumber() const { return m_form.FCurrentPlayerNumber; }
+        // The target aimed at, 0 to 4.
+        int32_t CurrentTargetNumber() const { return m_form.FCurrentTargetNumber; }
+        // Ticks of the turn's search time so far; -1 before the first.
+        int32_t TimeToSearchCounter() const { return m_form.FTimeToSearchCounter; }
+        // Turns in a row whose search time ran out; the game pauses by itself at AutoPauseLimit.
+        int32_t StillTurnCounter() const { return m_form.FStillTurnCounter; }
+        // The first seat's task state.
+        const TTaskState &TaskState1() const { return *m_form.FTaskState1; }
+
+    private:
+        const TMainForm &m_form;
+    };
+
+private:
     // ---- state ----
     int32_t FTimerSecCounter = 0;
     int32_t FCurrentPlayerNumber = 1;
@@ -159,6 +194,7 @@ public:
     // What each seat did in this game, shown when its time runs out.
     TGameSummary FGameSummary;
 
+public:
     // What the window does outside itself; tests replace these.
     std::function<void(const QString &url)> OpenUrl;
     std::function<bool(const QString &question)> AskYesNo;
@@ -174,6 +210,8 @@ protected:
 
 private:
     class Sequence;
+    // Shows the notices that waited for the window, once the event loop runs.
+    void deliverPendingNotices();
     friend class Sequence;
 
     void buildControls();
@@ -203,6 +241,7 @@ private:
     std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
     int FSequenceDepth = 0;
     QStringList FPendingNotices;
+    bool FBuilt = false;
     std::set<TTaskState *> FUnsavedStates;
 };
 

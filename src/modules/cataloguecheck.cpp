@@ -2,6 +2,7 @@
 #include "cataloguecheck.h"
 #include "dbtasks.h"
 #include "platform/appdir.h"
+#include "platform/text.h"
 // third-party
 #include <sqlite3.h>
 // std
@@ -146,21 +147,6 @@ size_t Utf8Length(const std::string &text)
     for (const char c : text)
         count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
     return count;
-}
-
-std::vector<std::string> SplitPieces(const std::string &text)
-{
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = text.find('|', start);
-        if (bar == std::string::npos) {
-            pieces.push_back(text.substr(start));
-            return pieces;
-        }
-        pieces.push_back(text.substr(start, bar - start));
-        start = bar + 1;
-    }
 }
 
 struct TableColumns {
@@ -511,8 +497,8 @@ private:
             const bool listed = tasks.integer(1) != 0;
             const std::string questionsText = tasks.text(2);
             const std::string answersText = tasks.text(3);
-            const std::vector<std::string> questions = SplitPieces(questionsText);
-            const std::vector<std::string> answers = SplitPieces(answersText);
+            const std::vector<std::string> questions = platform::SplitPieces(questionsText);
+            const std::vector<std::string> answers = platform::SplitPieces(answersText);
             if (static_cast<int64_t>(questions.size()) > TCatalogueCheck::MaxItemsPerTask
                 || static_cast<int64_t>(answers.size()) > TCatalogueCheck::MaxItemsPerTask) {
                 add("в задании с id " + id + " слишком много вопросов или ответов: можно не больше "

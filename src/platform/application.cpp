@@ -4,7 +4,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
+#include <QWidget>
+#include <QWindow>
 // std
 #include <exception>
 
@@ -45,6 +48,18 @@ void Application::ReportError(const QString &text)
     // Error texts carry file names and the engine's words: plain text, never markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void Application::ShowPainted(QWidget &window)
+{
+    window.show();
+    QWindow *handle = window.windowHandle();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(200);
+    while (handle && !handle->isExposed() && limit.isActive())
+        processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    window.repaint();
 }
 
 } // namespace platform

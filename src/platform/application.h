@@ -19,6 +19,11 @@ public:
     // Shows an error in a message box (tests replace it to read the report).
     static void ReportError(const QString &text);
     static std::function<void(const QString &)> ErrorReporter;
+
+    // Shows a window and paints it once as soon as the window system has put it on the
+    // screen (at most a fifth of a second later), so that a window filled afterwards never
+    // shows what lay under it meanwhile. Input that arrives meanwhile waits for the event loop.
+    static void ShowPainted(QWidget &window);
 };
 
 } // namespace platform

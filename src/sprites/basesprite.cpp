@@ -3,10 +3,12 @@
 #include "platform/appdir.h"
 // Qt
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 // std
 #include <cmath>
@@ -15,20 +17,38 @@ Q_LOGGING_CATEGORY(lcPictures, "quillomar.pictures")
 
 namespace {
 
-// Picture files by path, decoded or being decoded.
+// Picture files by path and largest size, decoded or being decoded.
 QHash<QString, QFuture<QImage>> &pictureCache()
 {
     static QHash<QString, QFuture<QImage>> cache;
     return cache;
 }
 
-QImage decode(const QString &path)
+// Decoded no larger than `limit` (when valid): the pixels beyond it would never be shown.
+QImage decode(const QString &path, QSize limit)
 {
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull())
         qCWarning(lcPictures) << "cannot decode" << path << reader.errorString();
+    if (limit.isValid() && !image.isNull() && (image.width() > limit.width() || image.height() > limit.height()))
+        image = image.scaled(image.size().boundedTo(limit), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The largest size a sprite of this design box can take, in device pixels: its board is at
+// most as wide and as high as the largest screen. The pictures are drawn for big screens; on a
+// smaller one, keeping all their pixels would only cost memory.
+QSize largestOnScreen(QSize design)
+{
+    QSize screen;
+    for (const QScreen *each : QGuiApplication::screens())
+        screen = screen.expandedTo(each->size() * each->devicePixelRatio());
+    if (screen.isEmpty() || design.isEmpty())
+        return {};
+    return QSize(
+        static_cast<int>(std::ceil(design.width() * static_cast<double>(screen.width()) / BoardDesignWidth)),
+        static_cast<int>(std::ceil(design.height() * static_cast<double>(screen.height()) / BoardDesignHeight)));
 }
 
 // The last rendering of each decoded picture: sprites that show one file at one size (the
@@ -94,14 +114,16 @@ void TSpriteImage::LoadPicture(const std::string &AFileName)
     const QString path = picturePath(AFileName);
     // Keyed and read by the full path: the current folder may change meanwhile.
     const QString file = QFileInfo(path).absoluteFilePath();
+    const QSize limit = largestOnScreen(DesignSize());
+    const QString key = QStringLiteral("%1@%2x%3").arg(file).arg(limit.width()).arg(limit.height());
     auto &cache = pictureCache();
-    auto it = cache.constFind(file);
+    auto it = cache.constFind(key);
     if (it == cache.constEnd()) {
         // The header is read at once, so that a missing or foreign file fails here; the
         // pixels are decoded meanwhile on a worker thread (a whole screen takes a while).
         if (!QImageReader(path).canRead())
             throw TPictureError(AFileName);
-        it = cache.insert(file, QtConcurrent::run(decode, file));
+        it = cache.insert(key, QtConcurrent::run(decode, file, limit));
     }
     m_decoding = *it;
     m_picture = QImage();

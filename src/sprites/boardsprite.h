@@ -23,6 +23,8 @@ public:
     int32_t Y() const { return FY; }
     double KX() const { return FKX; }
     double KY() const { return FKY; }
+    // The design box, all ACount boxes wide.
+    QSize DesignSize() const { return QSize(FW * FSpriteCount, FH); }
 
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseMove;

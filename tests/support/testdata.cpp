@@ -1,7 +1,10 @@
 // own
 #include "testdata.h"
 #include "platform/appdir.h"
+// Qt
+#include <QDir>
 // third-party
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 // std
 #include <filesystem>
@@ -29,6 +32,18 @@ std::string readFile(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+WorkingDirectory::WorkingDirectory(const std::string &path)
+    : m_previous(QDir::currentPath())
+{
+    if (!QDir::setCurrent(QString::fromStdString(path)))
+        ADD_FAILURE() << "cannot make " << path << " the working directory";
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    QDir::setCurrent(m_previous);
 }
 
 namespace {

@@ -18,6 +18,21 @@ std::string sourcePath(const std::string &relative);
 std::string appPath(const std::string &relative);
 std::string readFile(const std::string &path);
 
+// While alive, the working directory is the given folder (the built program folder, whose
+// ./images/ holds the pictures, unless told otherwise); the one before comes back with the
+// object, also when an assertion ends the test early.
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::string &path = appPath(""));
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+    QString m_previous;
+};
+
 // Runs sql on the file at path (created when missing); throws std::runtime_error on failure.
 void execSql(const std::string &path, const std::string &sql);
 // One integer the query returns on the file at path.

@@ -1,0 +1,55 @@
+#pragma once
+
+// own
+#include "forms/main.h"
+#include "frames/modernframe.h"
+#include "gamedoubles.h"
+#include "testdata.h"
+// Qt
+#include <QStringList>
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <memory>
+
+namespace testdata {
+
+// The game's window over a temporary program folder, in virtual time with a recording tone
+// device, run from the built program folder for its pictures.
+class MainWindowFixture : public ::testing::Test
+{
+protected:
+    // The window's size when the program opens it.
+    static constexpr int NormalWidth = 1196;
+    static constexpr int NormalHeight = 662;
+
+    explicit MainWindowFixture(Folder::Catalogue catalogue = Folder::Catalogue::Empty);
+
+    // The first player plays one-minute games with a three-second search time on the first
+    // task, which keeps the tests short.
+    void chooseShortGames();
+    // The data modules over the folder as the program's own; the window connects them.
+    void installModules();
+    // Builds the window and shows it at its normal size. The addresses it opens and the notices
+    // it gives are written down; its questions are answered with answerYes.
+    void open();
+
+    // The game's state as the window keeps it.
+    TMainForm::TestAccess game() const { return TMainForm::TestAccess(*form); }
+    TModernFrame &frame() const;
+    // A press on the board as the mouse gives it: on the background picture.
+    void clickBoard();
+
+    // Declared in the order of building: the window goes first, the working directory last.
+    WorkingDirectory programDir;
+    Folder folder;
+    std::unique_ptr<Modules> modules;
+    VirtualTime time;
+    RecordingToneDevice device;
+    QStringList openedUrls;
+    QStringList notices;
+    bool answerYes = true;
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace testdata
