@@ -103,6 +103,12 @@ struct Refusal {
     const char *message;
 };
 
+// The case's name in the test's output, in place of its bytes.
+void PrintTo(const Refusal &refusal, std::ostream *out)
+{
+    *out << refusal.name;
+}
+
 class AdminRefusalTest : public AdminTasksTest, public ::testing::WithParamInterface<Refusal>
 {
 };

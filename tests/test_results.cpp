@@ -145,6 +145,13 @@ TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
     EXPECT_EQ(view.grdDetails->item(1, 4)->text(), "2 из 2 верно");
     const auto *taskBars = static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0]);
     EXPECT_EQ(taskBars->barSets()[0]->at(1), 2);
+
+    // A child who has begun nothing: the table lists the tasks, the chart has no bars.
+    const int vova = view.cmbPlayer->findText("Вова");
+    view.cmbPlayer->setCurrentIndex(vova);
+    Q_EMIT view.cmbPlayer->activated(vova);
+    EXPECT_EQ(view.grdDetails->rowCount(), 2);
+    EXPECT_EQ(static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0])->barSets()[0]->count(), 0);
 }
 
 TEST_F(ResultsTest, theRecordsWindowOpensTheDetailsOfItsChosenTaskOrOfTheCurrentPlayer)

@@ -345,6 +345,11 @@ void TfrmMyTasks::ShowResult(const TTaskFile::Result &AResult)
     FModel->SetResult(FResult);
     prgReading->hide();
     btnSave->setEnabled(true);
+    if (!FFromFile && memPairs->toPlainText().trimmed().isEmpty()) {
+        // Nothing typed yet: no fault to report, only what to do.
+        lblProblems->setText(QStringLiteral("Вставьте или впишите пары вопрос — ответ либо прочитайте их из файла."));
+        return;
+    }
     QStringList lines;
     for (const TTaskFile::Problem &problem : FResult.problems)
         if (problem.line <= 0)

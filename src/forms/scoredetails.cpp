@@ -172,6 +172,10 @@ void TfrmScoreDetails::ShowRows(bool AByPlayer)
     QList<qreal> rights, wrongs, notYets;
     int32_t most = 1;
     for (const TResults::Row &row : FRows) {
+        // One child's chart shows the tasks begun: the catalogue's hundred others would only
+        // make a row of grey bars.
+        if (AByPlayer && !row.played)
+            continue;
         names << (AByPlayer ? Q(row.task) : Q(row.player));
         rights << row.right;
         wrongs << row.wrong;
