@@ -8,6 +8,7 @@
 // failed, 2 a command line it does not understand.
 
 // own
+#include "server.h"
 #include "modules/cataloguecheck.h"
 #include "modules/dboptions.h"
 #include "modules/dbtasks.h"
@@ -155,6 +156,14 @@ int CatalogueUpdate(const Args &args)
     return ExitFailed;
 }
 
+Group ServerGroup()
+{
+    Group group{adminserver::GroupName, adminserver::GroupSummary, {}};
+    for (const adminserver::ServerCommand &command : adminserver::Commands())
+        group.commands.push_back({command.name, command.arguments, command.summary, command.help, command.run});
+    return group;
+}
+
 const std::vector<Group> &Groups()
 {
     static const std::vector<Group> groups = {
@@ -175,6 +184,7 @@ const std::vector<Group> &Groups()
               "Код выхода: 0 каталог обновлён или обновление не нужно, 1 ошибка.",
               CatalogueUpdate},
          }},
+        ServerGroup(),
     };
     return groups;
 }
