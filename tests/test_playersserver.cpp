@@ -265,7 +265,7 @@ protected:
     {
         execSql(folder.optionsDb(),
                 "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                "INSERT INTO tSettings (name, intValue, stringValue) VALUES ('PlayersServerUrl', 0, '"
+                "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES ('PlayersServerUrl', 0, '"
                     + database.uri() + "')");
     }
 

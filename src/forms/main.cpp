@@ -443,8 +443,15 @@ void TMainForm::mnuNetworkClick()
 {
     if (!frmNetwork)
         return;
+    // A kept answer belongs to the players database it was played on.
+    if (!SaveUnsavedTurns())
+        return;
     frmNetwork->Init();
     frmNetwork->exec();
+    if (frmNetwork->PlayersReconnected()) {
+        PlayersDataModule->SelectCurrentPlayer();
+        UpdateAfterPlayerChanged();
+    }
 }
 
 void TMainForm::mnuUpdateClick()
