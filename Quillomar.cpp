@@ -110,19 +110,31 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    try {
-        mainForm = std::make_unique<TMainForm>();
-    } catch (const platform::DbError &error) {
-        ReportStartupFailure(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
-                                            "%3\n\n"
-                                            "Файл должен быть на месте и доступен для чтения и записи. Верните его "
-                                            "(например, из новой копии программы) и запустите игру снова.")
-                                 .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
-                                      QString::fromStdString(platform::RunModeText())));
-        return 1;
-    } catch (const std::exception &error) {
-        ReportStartupFailure(QString::fromUtf8(error.what()));
-        return 1;
+    // A players' server that cannot be used is tried again as often as the user wants and never
+    // replaced by the local file.
+    for (;;) {
+        try {
+            mainForm = std::make_unique<TMainForm>();
+        } catch (const platform::DbError &error) {
+            if (error.serverFault() != platform::ServerFault::None) {
+                std::fprintf(stderr, "%s\n", error.what());
+                if (TfrmNetwork::AskRetryServer(QString::fromStdString(error.what())))
+                    continue;
+                return 1;
+            }
+            ReportStartupFailure(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
+                                                "%3\n\n"
+                                                "Файл должен быть на месте и доступен для чтения и записи. Верните его "
+                                                "(например, из новой копии программы) и запустите игру снова.")
+                                     .arg(QString::fromStdString(error.fileName()),
+                                          QString::fromStdString(error.what()),
+                                          QString::fromStdString(platform::RunModeText())));
+            return 1;
+        } catch (const std::exception &error) {
+            ReportStartupFailure(QString::fromUtf8(error.what()));
+            return 1;
+        }
+        break;
     }
     // The dialogs, hidden until asked for; the main window owns them.
     AddPlayerForm = new TAddPlayerForm(mainForm.get());

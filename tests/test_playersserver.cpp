@@ -597,7 +597,7 @@ TEST_F(ServerModulesTest, aConnectionTheServerDroppedWhileIdleIsMadeAgainForTheN
     modules->players.AddNewPlayer("Вася");
     TTaskState state;
     playTurn(*modules, state, 1, true);
-    db.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+    db.exec("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = current_database() "
             "AND pid <> pg_backend_pid()");
     playTurn(*modules, state, 1, true);
     EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 2);

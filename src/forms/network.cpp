@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -186,6 +187,22 @@ std::pair<bool, QString> TfrmNetwork::CheckServer(const std::string &AUri)
                         .arg(QString::fromStdString(error.fileName()), QString::fromStdString(AUri))};
         return {false, QString::fromStdString(error.what())};
     }
+}
+
+bool TfrmNetwork::AskRetryServer(const QString &AText, QWidget *AParent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillomar"),
+                    AText
+                        + QStringLiteral("\n\nИгра хранит игроков на этом сервере и без него не запустится (местный "
+                                         "файл игроков не подменяет сервер). Чтобы вернуться к местному файлу, "
+                                         "выберите его в окне «Сеть» после запуска."),
+                    QMessageBox::NoButton, AParent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Выход"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
 }
 
 void TfrmNetwork::btnCheckServerClick()

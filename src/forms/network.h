@@ -46,6 +46,10 @@ public:
     // found there (connected and tables there; tables missing and how to make them; no answer;
     // wrong password).
     static std::pair<bool, QString> CheckServer(const std::string &AUri);
+    // At start-up, when the players' server cannot be used: says so (AText names the server and
+    // what went wrong) and offers "Повторить" and "Выход"; true for "Повторить". The game never
+    // opens the local file instead, so a child's progress is not split between two databases.
+    static bool AskRetryServer(const QString &AText, QWidget *AParent = nullptr);
 
     QLabel *Label1 = nullptr;
     QGroupBox *rgpPlayers = nullptr;

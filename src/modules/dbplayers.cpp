@@ -349,15 +349,32 @@ bool TPlayersDataModule::IsOnePlayerOnly()
     return qryPlayers2.asInteger("Id") == -1;
 }
 
+namespace {
+
+// Re-reads a players list and stays on its player. While the players' server does not answer,
+// the list keeps the rows last read: the game pauses on its own when a turn cannot be saved,
+// and a name on the board is no reason to stop it.
+void ReReadPlayers(platform::Dataset &AList)
+{
+    try {
+        AList.selectById(AList.asInteger("id"));
+    } catch (const platform::DbError &error) {
+        if (!error.isConnectionFault())
+            throw;
+    }
+}
+
+} // namespace
+
 std::string TPlayersDataModule::GetFirstPlayerName()
 {
-    qryPlayers.selectById(qryPlayers.asInteger("id"));
+    ReReadPlayers(qryPlayers);
     return qryPlayers.asString("shortName");
 }
 
 std::string TPlayersDataModule::GetSecondPlayerName()
 {
-    qryPlayers2.selectById(qryPlayers2.asInteger("id"));
+    ReReadPlayers(qryPlayers2);
     return qryPlayers2.asString("shortName");
 }
 
