@@ -157,9 +157,10 @@ void PgSession::connect()
         if (PQconnectionNeedsPassword(m_conn) || PQconnectionUsedPassword(m_conn)) {
             fault = ServerFault::WrongPassword;
         } else {
-            // Whether anything answered tells a server that is away from one that refused us.
+            // Whether anything answered tells a server that is away, or starting or stopping
+            // (a restart), from one that refused us.
             const PGPing ping = PQpingParams(keywords, values, 1);
-            fault = ping == PQPING_NO_RESPONSE ? ServerFault::Unreachable : ServerFault::Other;
+            fault = ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT ? ServerFault::Unreachable : ServerFault::Other;
         }
         disconnect();
         throw DbError(m_displayName, fault, message);

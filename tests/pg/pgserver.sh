@@ -6,14 +6,16 @@
 #                                 STATE_DIR/datadir
 #   pgserver.sh stop STATE_DIR    stops the server and removes its folder
 #   pgserver.sh restart STATE_DIR stops and starts the same cluster on the same port
+#   pgserver.sh halt STATE_DIR    stops the server, keeping its cluster (the server goes away)
+#   pgserver.sh resume STATE_DIR  starts the halted cluster again on the same port
 #
 # The server refuses to run as root: as root it runs as the distribution's `postgres` user.
 # Connections from 127.0.0.1 are trusted, except for the role quillomar_pw, which must give
 # its password, so that the suite can test a wrong one.
 set -euo pipefail
 
-command=${1:?usage: pgserver.sh start|stop|restart STATE_DIR}
-state=${2:?usage: pgserver.sh start|stop|restart STATE_DIR}
+command=${1:?usage: pgserver.sh start|stop|restart|halt|resume STATE_DIR}
+state=${2:?usage: pgserver.sh start|stop|restart|halt|resume STATE_DIR}
 
 find_bin() {
     local name=$1 dir
@@ -99,13 +101,17 @@ stop)
     fi
     ;;
 restart)
-    data=$(cat "$state/datadir")
-    port=$(cat "$state/port")
-    as_server_user "$pg_ctl_bin" -D "$data" -m fast -w stop >/dev/null
-    start_on_port "$data" "$port"
+    "$0" halt "$state"
+    "$0" resume "$state"
+    ;;
+halt)
+    as_server_user "$pg_ctl_bin" -D "$(cat "$state/datadir")" -m fast -w stop >/dev/null
+    ;;
+resume)
+    start_on_port "$(cat "$state/datadir")" "$(cat "$state/port")"
     ;;
 *)
-    echo "usage: pgserver.sh start|stop|restart STATE_DIR" >&2
+    echo "usage: pgserver.sh start|stop|restart|halt|resume STATE_DIR" >&2
     exit 2
     ;;
 esac

@@ -65,6 +65,17 @@ void execOnServer(const std::string &sql)
     run(serverUri() + "/postgres", sql, false);
 }
 
+void execOn(const std::string &uri, const std::string &sql)
+{
+    run(uri, sql, false);
+}
+
+long long queryIntOn(const std::string &uri, const std::string &sql)
+{
+    Result result = run(uri, sql, true);
+    return std::stoll(PQgetisnull(result.get(), 0, 0) ? "0" : PQgetvalue(result.get(), 0, 0));
+}
+
 Database::Database(bool withTables)
 {
     static std::atomic<int> counter{0};
@@ -100,8 +111,7 @@ void Database::exec(const std::string &sql) const
 
 long long Database::queryInt(const std::string &sql) const
 {
-    Result result = run(uri(), sql, true);
-    return std::stoll(PQgetisnull(result.get(), 0, 0) ? "0" : PQgetvalue(result.get(), 0, 0));
+    return queryIntOn(uri(), sql);
 }
 
 std::string Database::queryText(const std::string &sql) const

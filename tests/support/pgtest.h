@@ -38,5 +38,8 @@ private:
 
 // Runs sql on the server's own "postgres" database (roles, databases).
 void execOnServer(const std::string &sql);
+// Runs sql on the database at uri (another server than the suite's, say).
+void execOn(const std::string &uri, const std::string &sql);
+long long queryIntOn(const std::string &uri, const std::string &sql);
 
 } // namespace pgtest
