@@ -306,9 +306,10 @@ TEST_F(ServerModulesTest, turnsOfOnePlayerAndTaskKeepOneRowWithTheirCounts)
     auto modules = connect();
     modules->players.AddNewPlayer("Петя");
     TTaskState state;
+    // The boards of these turns hold unanswered items only: each answer moves a new item.
+    playTurn(*modules, state, 1, true);
     playTurn(*modules, state, 1, true);
     playTurn(*modules, state, 1, false);
-    playTurn(*modules, state, 1, true);
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 1);
     EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 2);
     EXPECT_EQ(db.queryInt("SELECT wrongItemsCount FROM tTaskStates"), 1);

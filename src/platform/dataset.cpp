@@ -426,11 +426,10 @@ void Dataset::post()
     if (sql.empty())
         m_connection.fail("у списка " + m_name + " нет команды записи");
     if (m_connection.isServer()) {
-        m_connection.writeTransaction([&] {
-            m_connection.runOnServer(sql, [this](const std::string &name) {
-                const int column = fieldIndex(name);
-                return column < 0 ? SqlValue() : m_editRow[static_cast<size_t>(column)];
-            });
+        // One statement: a transaction of its own on the server, or part of the caller's.
+        m_connection.writeOnServer(sql, [this](const std::string &name) {
+            const int column = fieldIndex(name);
+            return column < 0 ? SqlValue() : m_editRow[static_cast<size_t>(column)];
         });
     } else {
         sqlite3_stmt *stmt = prepare(inserting ? m_insertStmt : m_updateStmt, sql);

@@ -188,6 +188,12 @@ bool PgSession::isConnected() const
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
+void PgSession::dropIfBroken()
+{
+    if (m_conn && (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK))
+        disconnect();
+}
+
 int PgSession::serverVersion() const
 {
     return m_conn ? PQserverVersion(m_conn) : 0;

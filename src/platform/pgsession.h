@@ -51,6 +51,9 @@ public:
     void connect();
     void disconnect();
     bool isConnected() const;
+    // Reads what the server sent while the connection was idle (a restarting server says
+    // goodbye) and lets go of a connection found broken; does not wait.
+    void dropIfBroken();
     int serverVersion() const;
 
     // Runs one statement with its parameters, the value of each :name given by value().

@@ -117,6 +117,8 @@ void SqlConnection::ensureServerConnection()
 {
     if (!m_server)
         fail("база данных не открыта");
+    if (m_transactionDepth == 0)
+        m_server->dropIfBroken();
     if (!m_server->isConnected())
         m_server->connect();
 }
@@ -137,6 +139,12 @@ PgSession::Result SqlConnection::runOnServer(const std::string &sql,
     }
     m_server->connect();
     return m_server->run(sql, value);
+}
+
+void SqlConnection::writeOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value)
+{
+    ensureServerConnection();
+    m_server->run(sql, value);
 }
 
 void SqlConnection::execute(const std::string &sql)
