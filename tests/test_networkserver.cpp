@@ -64,9 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "не отвечает"},
         VerdictCase{"wrong password",
                     [](const auto &db, const auto &) {
-                        pgtest::execOnServer(
-                            "DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quillomar_pw') THEN "
-                            "CREATE ROLE quillomar_pw LOGIN PASSWORD 'верный'; END IF; END$$");
                         setenv("PGPASSFILE", "/nonexistent/pgpass", 1);
                         return db.uri("quillomar_pw");
                     },

@@ -488,8 +488,6 @@ TEST(ServerFaultTest, anUnreachableServerIsNamedInRussian)
 TEST(ServerFaultTest, aWrongPasswordIsToldAndNeverShown)
 {
     pgtest::Database db;
-    pgtest::execOnServer("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quillomar_pw') THEN "
-                         "CREATE ROLE quillomar_pw LOGIN PASSWORD 'верный'; END IF; END$$");
     std::string uri = db.uri("quillomar_pw:неверный");
     const DbError error = ConnectError(uri);
     EXPECT_EQ(error.serverFault(), ServerFault::WrongPassword);
@@ -522,8 +520,6 @@ TEST(ServerFaultTest, missingTablesAreToldWithHowToMakeThem)
 TEST(ServerFaultTest, aRoleThatMayOnlyReadIsRefusedBeforeAnythingIsWritten)
 {
     pgtest::Database db;
-    pgtest::execOnServer("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quillomar_reader') THEN "
-                         "CREATE ROLE quillomar_reader LOGIN; END IF; END$$");
     db.exec("GRANT SELECT ON tPlayers, tTaskStates TO quillomar_reader");
     const DbError error = ConnectError(db.uri("quillomar_reader"));
     EXPECT_EQ(error.serverFault(), ServerFault::NoWriteRights);
@@ -533,8 +529,6 @@ TEST(ServerFaultTest, aRoleThatMayOnlyReadIsRefusedBeforeAnythingIsWritten)
 TEST(ServerFaultTest, rightsTakenAwayDuringAGameFailTheTurnWithNothingWritten)
 {
     pgtest::Database db;
-    pgtest::execOnServer("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'quillomar_writer') THEN "
-                         "CREATE ROLE quillomar_writer LOGIN; END IF; END$$");
     db.exec("GRANT SELECT, INSERT, UPDATE ON tPlayers, tTaskStates TO quillomar_writer;"
             "GRANT USAGE ON SEQUENCE tplayers_id_seq TO quillomar_writer;"
             "INSERT INTO tPlayers (name, soundId) VALUES ('Игрок', 1)");

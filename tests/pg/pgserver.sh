@@ -11,7 +11,8 @@
 #
 # The server refuses to run as root: as root it runs as the distribution's `postgres` user.
 # Connections from 127.0.0.1 are trusted, except for the role quillomar_pw, which must give
-# its password, so that the suite can test a wrong one.
+# its password ("верный"), so that the suite can test a wrong one. The roles quillomar_reader
+# and quillomar_writer are there for tests of rights, which each test grants in its own database.
 set -euo pipefail
 
 command=${1:?usage: pgserver.sh start|stop|restart|halt|resume STATE_DIR}
@@ -85,6 +86,12 @@ EOF
         cat "$data/server.log" >&2
         exit 1
     fi
+    psql_bin=$(find_bin psql)
+    "$psql_bin" -q -v ON_ERROR_STOP=1 "postgresql://postgres@127.0.0.1:$port/postgres" <<SQL
+CREATE ROLE quillomar_pw LOGIN PASSWORD 'верный';
+CREATE ROLE quillomar_reader LOGIN;
+CREATE ROLE quillomar_writer LOGIN;
+SQL
     echo "$data" >"$state/datadir"
     echo "$port" >"$state/port"
     echo "postgresql://postgres@127.0.0.1:$port" >"$state/uri"
