@@ -403,12 +403,11 @@ private:
     std::string m_base;
 };
 
-// Thirty computers save turns at once on one server over loopback: the time of each save.
-void benchServerTurns(const BenchServer &server)
+// computers save turns at once on one server over loopback: the time of each save.
+void benchServerTurns(const BenchServer &server, int computers)
 {
-    constexpr int Computers = 30;
     constexpr int Turns = 60;
-    const std::string uri = server.database("turns");
+    const std::string uri = server.database("turns" + std::to_string(computers));
     std::string players = "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 10) i";
     pgtest::execOn(uri, players);
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
@@ -420,7 +419,7 @@ void benchServerTurns(const BenchServer &server)
     if (pipe(start) != 0 || pipe(times) != 0)
         return;
     std::vector<pid_t> children;
-    for (int computer = 0; computer < Computers; ++computer) {
+    for (int computer = 0; computer < computers; ++computer) {
         std::fflush(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
@@ -432,6 +431,11 @@ void benchServerTurns(const BenchServer &server)
                 modules.connect();
                 TTaskState state;
                 state.LoadFromDatabase(computer % 10 + 1, modules.tasks.qryTask.asInteger("id"));
+                // The first save also prepares the statements on the server: a game's first
+                // turn, not the steady one measured here.
+                state.GenerateDeskStage();
+                state.ApplyCurrentTask(true);
+                state.SaveToDatabase();
                 char go;
                 (void)!read(start[0], &go, 1);
                 double samples[Turns];
@@ -463,8 +467,9 @@ void benchServerTurns(const BenchServer &server)
     if (all.empty())
         return;
     std::sort(all.begin(), all.end());
-    report("server_turn_save_30_clients_median", all[all.size() / 2], "ms");
-    report("server_turn_save_30_clients_p99", all[std::min(all.size() - 1, all.size() * 99 / 100)], "ms");
+    const std::string name = "server_turn_save_" + std::to_string(computers) + "_clients_";
+    report((name + "median").c_str(), all[all.size() / 2], "ms");
+    report((name + "p99").c_str(), all[std::min(all.size() - 1, all.size() * 99 / 100)], "ms");
 }
 
 // The records over all tasks for 1,000 players with 50 tasks each, on the server.
@@ -492,7 +497,8 @@ void benchServer()
 {
     try {
         BenchServer server;
-        benchServerTurns(server);
+        benchServerTurns(server, 1);
+        benchServerTurns(server, 30);
         benchServerRecords(server);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "server benchmarks: %s\n", error.what());
