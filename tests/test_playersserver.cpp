@@ -502,6 +502,26 @@ TEST(ServerFaultTest, aWrongPasswordIsToldAndNeverShown)
     EXPECT_EQ(none.serverFault(), ServerFault::WrongPassword);
 }
 
+// The server answers but something in the address does not fit: each is said for what it is.
+TEST(ServerFaultTest, aServerThatAnswersButLetsUsNotInSaysWhy)
+{
+    pgtest::Database db;
+    const std::string base = pgtest::serverUri();
+    struct Case {
+        std::string uri;
+        ServerFault fault;
+        const char *said;
+    };
+    for (const Case &c : {Case{db.uri() + "?sslmode=require", ServerFault::NoEncryption, "sslmode=require"},
+                          Case{base + "/no_such_database", ServerFault::Refused, "не пускает"},
+                          Case{db.uri("no_such_user"), ServerFault::Refused, "не пускает"}}) {
+        const DbError error = ConnectError(c.uri);
+        EXPECT_EQ(error.serverFault(), c.fault) << c.uri;
+        EXPECT_FALSE(error.isConnectionFault()) << "trying again changes nothing: " << c.uri;
+        EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+    }
+}
+
 TEST(ServerFaultTest, missingTablesAreToldWithHowToMakeThem)
 {
     pgtest::Database empty(false);

@@ -53,6 +53,14 @@ std::string serverExplanation(const std::string &server, ServerFault fault)
         return "Сервер базы данных игроков " + name
             + " не принял пароль. Проверьте имя пользователя в адресе и пароль в файле паролей PostgreSQL "
               "(~/.pgpass или файл, указанный в PGPASSFILE).";
+    case ServerFault::Refused:
+        return "Сервер базы данных игроков " + name
+            + " отвечает, но не пускает. Проверьте в адресе имя пользователя и базы данных; администратору "
+              "сервера: есть ли они и разрешён ли вход с этого компьютера (pg_hba.conf).";
+    case ServerFault::NoEncryption:
+        return "Сервер базы данных игроков " + name
+            + " отвечает без шифрования, а адрес требует его (sslmode=require). Включите на сервере "
+              "шифрование (ssl = on и сертификат) или, только внутри своей сети, уберите sslmode=require из адреса.";
     case ServerFault::MissingTables:
         return "На сервере " + name
             + " нет таблиц базы данных игроков (или они неполные). Создайте их командой "

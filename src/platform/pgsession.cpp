@@ -160,7 +160,20 @@ void PgSession::connect()
             // Whether anything answered tells a server that is away, or starting or stopping
             // (a restart), from one that refused us.
             const PGPing ping = PQpingParams(keywords, values, 1);
-            fault = ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT ? ServerFault::Unreachable : ServerFault::Other;
+            if (ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT)
+                fault = ServerFault::Unreachable;
+            else if (ping == PQPING_OK)
+                fault = ServerFault::Refused;
+            if (ping == PQPING_NO_RESPONSE) {
+                // An address that demands encryption: a server that answers without it is there.
+                const std::string sslmode = ConnInfo(m_uri).get("sslmode");
+                if (sslmode == "require" || sslmode.rfind("verify", 0) == 0) {
+                    const char *plainKeywords[] = {"connect_timeout", "application_name", "dbname", "sslmode", nullptr};
+                    const char *plainValues[] = {timeout.c_str(), "quillomar", m_uri.c_str(), "disable", nullptr};
+                    if (PQpingParams(plainKeywords, plainValues, 1) != PQPING_NO_RESPONSE)
+                        fault = ServerFault::NoEncryption;
+                }
+            }
         }
         disconnect();
         throw DbError(m_displayName, fault, message);
