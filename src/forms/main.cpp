@@ -697,7 +697,12 @@ void TMainForm::RetryServer()
             ServerLost();
             return;
         }
+        // The server answers again but refuses the save: said as any failed save is.
         FServerLost = false;
+        if (FCurrentGameState == gsGamePaused) {
+            lblPauseNotice->setText(PausedText);
+            lblGameHelp->setText(PausedHelp);
+        }
         Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
                + QString::fromStdString(error.what()));
         return;
@@ -713,7 +718,7 @@ void TMainForm::RetryServer()
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     if (!FUnsavedStates.empty() && !SaveUnsavedTurns()
-        && !AskYesNo(QStringLiteral("Последний ответ ещё не сохранён: нет связи с базой данных игроков. "
+        && !AskYesNo(QStringLiteral("Последний ответ ещё не сохранён в базе данных игроков. "
                                     "Закрыть игру и потерять его?"))) {
         event->ignore();
         return;
