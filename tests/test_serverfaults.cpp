@@ -177,6 +177,22 @@ TEST_F(ServerGameTest, closingAfterTheServerCameBackSavesWithoutAsking)
     EXPECT_EQ(savedRight(), 1);
 }
 
+TEST_F(ServerGameTest, theNetworkWindowWaitsUntilAKeptAnswerIsSaved)
+{
+    open();
+    TfrmNetwork network(form.get());
+    frmNetwork = &network;
+    clickBoard();
+    proxy.cut();
+    shoot();
+    ASSERT_TRUE(form->IsWaitingForServer());
+    form->mnuNetworkClick();
+    frmNetwork = nullptr;
+    EXPECT_FALSE(network.isVisible()) << "the answer must not go to another players database";
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("ждёт связи"))) << notices[0].toStdString();
+}
+
 TEST(ServerRetryTest, triesBackOffFromOneSecondToHalfAMinute)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 1000},  {1, 2000},  {2, 4000},  {3, 8000},

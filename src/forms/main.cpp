@@ -451,8 +451,12 @@ void TMainForm::mnuNetworkClick()
     if (!frmNetwork)
         return;
     // A kept answer belongs to the players database it was played on.
-    if (!SaveUnsavedTurns())
+    if (!SaveUnsavedTurns()) {
+        if (FServerLost)
+            Inform(QStringLiteral("Последний ответ ещё ждёт связи с сервером базы данных игроков. Окно «Сеть» "
+                                  "откроется, когда он сохранится."));
         return;
+    }
     frmNetwork->Init();
     frmNetwork->exec();
     if (frmNetwork->PlayersReconnected()) {
