@@ -116,17 +116,31 @@ int main(int argc, char *argv[])
                 .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(reasons))));
     }
 
-    try {
-        mainForm->Build();
-    } catch (const platform::DbError &error) {
-        return fail(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
-                                   "%3\n\n"
-                                   "Файл должен быть на месте и доступен для чтения и записи. Верните его "
-                                   "(например, из новой копии программы) и запустите игру снова.")
-                        .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
-                             QString::fromStdString(platform::RunModeText())));
-    } catch (const std::exception &error) {
-        return fail(QString::fromUtf8(error.what()));
+    // A players' server that cannot be used is tried again as often as the user wants and never
+    // replaced by the local file.
+    for (;;) {
+        try {
+            mainForm->Build();
+        } catch (const platform::DbError &error) {
+            if (error.serverFault() != platform::ServerFault::None) {
+                std::fprintf(stderr, "%s\n", error.what());
+                // The half-built window goes; a new one is shown for the next try.
+                mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
+                if (!TfrmNetwork::AskRetryServer(QString::fromStdString(error.what())))
+                    return 1;
+                platform::Application::ShowPainted(*mainForm);
+                continue;
+            }
+            return fail(QStringLiteral("Не удалось открыть базу данных «%1».\n\n%2\n\n"
+                                       "%3\n\n"
+                                       "Файл должен быть на месте и доступен для чтения и записи. Верните его "
+                                       "(например, из новой копии программы) и запустите игру снова.")
+                            .arg(QString::fromStdString(error.fileName()), QString::fromStdString(error.what()),
+                                 QString::fromStdString(platform::RunModeText())));
+        } catch (const std::exception &error) {
+            return fail(QString::fromUtf8(error.what()));
+        }
+        break;
     }
     // The dialogs, hidden until asked for; the main window owns them.
     AddPlayerForm = new TAddPlayerForm(mainForm.get());

@@ -18,6 +18,7 @@
 #include "modules/results.h"
 #include "modules/taskfile.h"
 #include "modules/setup.h"
+#include "pgtest.h"
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 // std
 #include <fstream>
 #include <sstream>
@@ -32,8 +34,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -434,6 +440,139 @@ void benchEndlessDownload()
     report("update_endless_body_peak_memory_growth", peak - before, "MiB");
 }
 
+// A PostgreSQL server of the bench's own on a loopback port (tests/pg/pgserver.sh), stopped
+// when the object goes.
+class BenchServer
+{
+public:
+    BenchServer()
+    {
+        if (!m_state.isValid()
+            || std::system(("bash " + script() + " start " + m_state.path().toStdString() + " >/dev/null").c_str())
+                != 0)
+            throw std::runtime_error("the bench's PostgreSQL server did not start");
+        m_base = testdata::readFile(m_state.path().toStdString() + "/uri");
+        m_base.erase(m_base.find_last_not_of("\n ") + 1);
+    }
+    ~BenchServer() { (void)!std::system(("bash " + script() + " stop " + m_state.path().toStdString()).c_str()); }
+    // A new database with the players' tables.
+    std::string database(const std::string &name) const
+    {
+        pgtest::execOn(m_base + "/postgres", "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'");
+        const std::string uri = m_base + "/" + name;
+        for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
+            pgtest::execOn(uri, object.sql);
+        return uri;
+    }
+
+private:
+    static std::string script() { return testdata::sourcePath("tests/pg/pgserver.sh"); }
+    QTemporaryDir m_state;
+    std::string m_base;
+};
+
+// computers save turns at once on one server over loopback: the time of each save.
+void benchServerTurns(const BenchServer &server, int computers)
+{
+    constexpr int Turns = 60;
+    const std::string uri = server.database("turns" + std::to_string(computers));
+    std::string players = "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 10) i";
+    pgtest::execOn(uri, players);
+    testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
+    testdata::execSql(folder.optionsDb(),
+                      "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                      "UPDATE tSettings SET stringValue = '"
+                          + uri + "' WHERE name = 'PlayersServerUrl'");
+    int start[2], times[2];
+    if (pipe(start) != 0 || pipe(times) != 0)
+        return;
+    std::vector<pid_t> children;
+    for (int computer = 0; computer < computers; ++computer) {
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            close(times[0]);
+            int code = 0;
+            try {
+                testdata::Modules modules(folder.path());
+                modules.connect();
+                TTaskState state;
+                state.LoadFromDatabase(computer % 10 + 1, modules.tasks.qryTask.asInteger("id"));
+                // The first save also prepares the statements on the server: a game's first
+                // turn, not the steady one measured here.
+                state.GenerateDeskStage();
+                state.ApplyCurrentTask(true);
+                state.SaveToDatabase();
+                char go;
+                (void)!read(start[0], &go, 1);
+                double samples[Turns];
+                for (int turn = 0; turn < Turns; ++turn) {
+                    state.GenerateDeskStage();
+                    state.ApplyCurrentTask(turn % 3 != 0);
+                    samples[turn] = millisecondsOf([&] { state.SaveToDatabase(); });
+                }
+                (void)!write(times[1], samples, sizeof samples);
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "computer %d: %s\n", computer, error.what());
+                code = 1;
+            }
+            std::fflush(nullptr);
+            _exit(code);
+        }
+        children.push_back(pid);
+    }
+    close(start[0]);
+    close(times[1]);
+    close(start[1]); // every computer starts now
+    std::vector<double> all;
+    double sample;
+    while (read(times[0], &sample, sizeof sample) == static_cast<ssize_t>(sizeof sample))
+        all.push_back(sample);
+    close(times[0]);
+    for (pid_t pid : children)
+        waitpid(pid, nullptr, 0);
+    if (all.empty())
+        return;
+    std::sort(all.begin(), all.end());
+    const std::string name = "server_turn_save_" + std::to_string(computers) + "_clients_";
+    report((name + "median").c_str(), all[all.size() / 2], "ms");
+    report((name + "p99").c_str(), all[std::min(all.size() - 1, all.size() * 99 / 100)], "ms");
+}
+
+// The records over all tasks for 1,000 players with 50 tasks each, on the server.
+void benchServerRecords(const BenchServer &server)
+{
+    const std::string uri = server.database("records");
+    pgtest::execOn(uri,
+                   "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 1000) i;"
+                   "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount,"
+                   " wrongItemsCount, totalItemsCount)"
+                   " SELECT p, t, 'а|б|в', 'г', (p + t) % 20, 1, 20"
+                   " FROM generate_series(1, 1000) p, generate_series(1, 50) t;"
+                   "ANALYZE");
+    TPlayersDataModule players;
+    players.ConnectToServer(uri);
+    for (int task : {-1, 25}) {
+        players.qryScore.setParam("id", task);
+        players.qryScore.refresh();
+        const double ms = medianOf(9, [&] { players.qryScore.refresh(); });
+        report(task < 0 ? "server_records_all_tasks_1000x50" : "server_records_one_task_1000x50", ms, "ms");
+    }
+}
+
+void benchServer()
+{
+    try {
+        BenchServer server;
+        benchServerTurns(server, 1);
+        benchServerTurns(server, 30);
+        benchServerRecords(server);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "server benchmarks: %s\n", error.what());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -454,5 +593,6 @@ int main(int argc, char **argv)
     benchBoard();
     benchCatalogueCheck();
     benchEndlessDownload();
+    benchServer();
     return 0;
 }

@@ -7,11 +7,13 @@ CREATE TABLE tSettings (
 );
 
 -- CurrentPlayerId: the first seat's player when last chosen.
--- NetworkPlayersDb: 0 = local players database, 1 = shared one.
+-- NetworkPlayersDb: 0 = local players database, 1 = shared one (a shared folder), 2 = on a
+--   PostgreSQL server, whose URI is the stringValue of PlayersServerUrl (never with a password).
 -- UpdateServiceUrl: the update service of the task catalogue (scheme, host, optional port).
 -- WebSiteUrl: the program's web page, opened from the window and the about box.
 INSERT INTO tSettings (name, intValue, stringValue) VALUES
   ('CurrentPlayerId', 1, NULL),
   ('NetworkPlayersDb', 0, NULL),
+  ('PlayersServerUrl', 0, NULL),
   ('UpdateServiceUrl', 0, 'http://update.quillomar.example'),
   ('WebSiteUrl', 0, 'https://quillomar.example/quillomar');

@@ -2,9 +2,9 @@
 // folder of the test's own.
 
 // own
+#include "admintool.h"
 #include "testdata.h"
 // Qt
-#include <QProcess>
 // third-party
 #include <gtest/gtest.h>
 // std
@@ -18,11 +18,7 @@ using testdata::execSql;
 using testdata::queryInt;
 using testdata::queryText;
 
-struct AdminRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testdata::AdminRun;
 
 class AdminTasksTest : public ::testing::Test
 {
@@ -37,18 +33,7 @@ protected:
     }
     AdminRun admin(const QStringList &arguments)
     {
-        QProcess process;
-        process.start(QString::fromStdString(folder.path() + "quillomar-admin"), arguments);
-        AdminRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return testdata::runAdmin(QString::fromStdString(folder.path() + "quillomar-admin"), arguments);
     }
     QString file(const std::string &name, const std::string &bytes)
     {

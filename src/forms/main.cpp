@@ -25,6 +25,7 @@
 #include "sprites/targettext.h"
 // Qt
 #include <QAction>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFormLayout>
@@ -39,6 +40,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 // std
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -56,6 +58,11 @@ const QString PausedHelp = QStringLiteral("Пауза. Кликните по п�
 const QString AutoPausedText = QStringLiteral("Пауза\nПятнадцать ходов подряд прошли без ответа.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
 const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без ответа\nКликните по игровому полю");
+const QString ServerLostText = QStringLiteral("Пауза\nНет связи с сервером базы данных игроков.\n"
+                                              "Ответ сохранится, когда связь вернётся.");
+const QString ServerLostHelp = QStringLiteral("Пауза: нет связи с сервером\nОтвет сохранится позже");
+const QString ServerBackText = QStringLiteral("Пауза\nСвязь с сервером вернулась, ответ сохранён.\n"
+                                              "Чтобы играть дальше, кликните по игровому полю.");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
 enum Side { LeftBox, RightBox, CenterBox };
@@ -477,8 +484,19 @@ void TMainForm::mnuNetworkClick()
 {
     if (!frmNetwork)
         return;
+    // A kept answer belongs to the players database it was played on.
+    if (!SaveUnsavedTurns()) {
+        if (FServerLost)
+            Inform(QStringLiteral("Последний ответ ещё ждёт связи с сервером базы данных игроков. Окно «Сеть» "
+                                  "откроется, когда он сохранится."));
+        return;
+    }
     frmNetwork->Init();
     frmNetwork->exec();
+    if (frmNetwork->PlayersReconnected()) {
+        PlayersDataModule->SelectCurrentPlayer();
+        UpdateAfterPlayerChanged();
+    }
 }
 
 void TMainForm::mnuUpdateClick()
@@ -559,6 +577,13 @@ void TMainForm::DoNextTask()
 
 void TMainForm::DoStartTurn()
 {
+    // No new board while an answer waits for the players' server.
+    if (FServerLost) {
+        FGameFrame->AllTimesToWhite();
+        FCurrentGameState = gsGameAction;
+        DoPauseClick();
+        return;
+    }
     if (FStillTurnCounter >= AutoPauseLimit) {
         FStillTurnCounter = 0;
         FGameFrame->AllTimesToWhite();
@@ -665,10 +690,86 @@ bool TMainForm::SaveTurn(TTaskState *task)
         return true;
     } catch (const platform::DbError &error) {
         FUnsavedStates.insert(task);
+        if (error.isConnectionFault()) {
+            ServerLost();
+            return false;
+        }
         Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
                + QString::fromStdString(error.what()));
         return false;
     }
+}
+
+int TMainForm::ServerRetryDelayMs(int attempt)
+{
+    constexpr int FirstMs = 1000;
+    constexpr int LongestMs = 30000;
+    int delay = FirstMs;
+    for (int i = 0; i < attempt && delay < LongestMs; ++i)
+        delay *= 2;
+    return std::min(delay, LongestMs);
+}
+
+void TMainForm::ServerLost()
+{
+    if (!FServerLost) {
+        FServerLost = true;
+        FServerRetries = 0;
+    }
+    if (!tmrServerRetry)
+        tmrServerRetry = platform::GameClock::current().createTimer([this] { RetryServer(); });
+    tmrServerRetry->setInterval(ServerRetryDelayMs(FServerRetries));
+    tmrServerRetry->setEnabled(true);
+    if (FCurrentGameState == gsGamePaused) {
+        lblPauseNotice->setText(ServerLostText);
+        lblGameHelp->setText(ServerLostHelp);
+    }
+}
+
+void TMainForm::RetryServer()
+{
+    tmrServerRetry->setEnabled(false);
+    const std::set<TTaskState *> unsaved = FUnsavedStates;
+    try {
+        // The whole task state is saved: a turn whose first save did reach the server before
+        // the connection broke is not counted twice.
+        for (TTaskState *task : unsaved) {
+            task->SaveToDatabase();
+            FUnsavedStates.erase(task);
+        }
+    } catch (const platform::DbError &error) {
+        if (error.isConnectionFault()) {
+            ++FServerRetries;
+            ServerLost();
+            return;
+        }
+        // The server answers again but refuses the save: said as any failed save is.
+        FServerLost = false;
+        if (FCurrentGameState == gsGamePaused) {
+            lblPauseNotice->setText(PausedText);
+            lblGameHelp->setText(PausedHelp);
+        }
+        Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
+               + QString::fromStdString(error.what()));
+        return;
+    }
+    FServerLost = false;
+    FServerRetries = 0;
+    if (FCurrentGameState == gsGamePaused) {
+        lblPauseNotice->setText(ServerBackText);
+        lblGameHelp->setText(PausedHelp);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (!FUnsavedStates.empty() && !SaveUnsavedTurns()
+        && !AskYesNo(QStringLiteral("Последний ответ ещё не сохранён в базе данных игроков. "
+                                    "Закрыть игру и потерять его?"))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TMainForm::SaveUnsavedTurns()
@@ -805,10 +906,10 @@ void TMainForm::DoPauseClick()
         return;
     FCurrentGameState = gsGamePaused;
     // The board itself says it is paused, and why when the game paused by itself.
-    lblPauseNotice->setText(FAutoPaused ? AutoPausedText : PausedText);
+    lblPauseNotice->setText(FServerLost ? ServerLostText : FAutoPaused ? AutoPausedText : PausedText);
     lblPauseNotice->show();
     lblPauseNotice->raise();
-    lblGameHelp->setText(FAutoPaused ? AutoPausedHelp : PausedHelp);
+    lblGameHelp->setText(FServerLost ? ServerLostHelp : FAutoPaused ? AutoPausedHelp : PausedHelp);
 }
 
 void TMainForm::ShowSearchPrompt()

@@ -106,8 +106,15 @@ public:
     void pnlGameBoardResize();
 
     // Saves the task state after a turn; when the database refuses, tells the user and keeps
-    // the state to be saved with the next turn. False when it was not saved.
+    // the state to be saved with the next turn. When the players' server does not answer, the
+    // game pauses after the turn instead and the kept state is saved as soon as the server
+    // answers again (ServerRetryDelayMs). False when it was not saved.
     bool SaveTurn(TTaskState *task);
+    // How long the window waits before the attempt-th new try to reach the players' server
+    // (0 first): doubling from one second, never above half a minute.
+    static int ServerRetryDelayMs(int attempt);
+    // True while a turn waits for the players' server to answer again.
+    bool IsWaitingForServer() const { return FServerLost; }
     // Saves the task states whose last save failed; false when one still cannot be saved.
     bool SaveUnsavedTurns();
 
@@ -207,6 +214,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A turn that is not saved yet is not given up without asking.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     class Sequence;
@@ -243,6 +252,14 @@ private:
     QStringList FPendingNotices;
     bool FBuilt = false;
     std::set<TTaskState *> FUnsavedStates;
+
+    // The players' server stopped answering: schedules the next try.
+    void ServerLost();
+    // Tries to save the kept turns on the server again.
+    void RetryServer();
+    bool FServerLost = false;
+    int FServerRetries = 0;
+    std::unique_ptr<platform::GameTimer> tmrServerRetry;
 };
 
 extern TMainForm *MainForm;

@@ -2,13 +2,18 @@
 #include "network.h"
 #include "formkit.h"
 #include "modules/dboptions.h"
+#include "modules/dbplayers.h"
 #include "platform/appdir.h"
+#include "platform/dberror.h"
+#include "platform/pgsession.h"
 // Qt
 #include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -63,11 +68,12 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
     auto *columns = new QGridLayout(rgpPlayers);
     FPlayersGroup = new QButtonGroup(this);
     const QString items[] = {QStringLiteral("Локальная база данных игроков"),
-                             QStringLiteral("Сетевая (общая) база данных игроков")};
-    for (int i = 0; i < 2; ++i) {
+                             QStringLiteral("Сетевая (общая) база данных игроков"),
+                             QStringLiteral("Сервер базы данных (PostgreSQL)")};
+    for (int i = 0; i < 3; ++i) {
         rgpPlayersItems[static_cast<size_t>(i)] = new QRadioButton(items[i], rgpPlayers);
         FPlayersGroup->addButton(rgpPlayersItems[static_cast<size_t>(i)], i);
-        columns->addWidget(rgpPlayersItems[static_cast<size_t>(i)], 0, i);
+        columns->addWidget(rgpPlayersItems[static_cast<size_t>(i)], i / 2, i % 2);
     }
     rgpPlayersItems[0]->setChecked(true);
 
@@ -88,6 +94,27 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
                                       "и запускайте quillomar оттуда."),
                        pnlNetwork, QRect(16, 168, 800, 48));
 
+    pnlServer = new QFrame(this);
+    pnlServer->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlServer->setGeometry(D(16), D(168), D(832), D(272));
+    TextLabel(QStringLiteral("Адрес сервера базы данных игроков, например postgresql://teacher-pc/quillomar "
+                             "(пользователь, компьютер и база данных; без пароля):"),
+              pnlServer, QRect(16, 12, 800, 44));
+    edtServerUrl = new QLineEdit(pnlServer);
+    edtServerUrl->setGeometry(D(16), D(60), D(800), D(30));
+    edtServerUrl->setPlaceholderText(QStringLiteral("postgresql://teacher-pc/quillomar"));
+    btnCheckServer = new QPushButton(QStringLiteral("Проверить подключение"), pnlServer);
+    btnCheckServer->setGeometry(D(16), D(100), D(220), D(31));
+    lblServerVerdict = TextLabel(QString(), pnlServer, QRect(248, 100, 568, 88));
+    lblServerHelp = TextLabel(
+        QStringLiteral("Пароль игра не хранит: его берёт из файла ~/.pgpass (или из файла, указанного в PGPASSFILE). "
+                       "Для сервера в другой сети добавьте к адресу ?sslmode=require. Таблицы на сервере создаёт "
+                       "команда quillomar-admin server init АДРЕС."),
+        pnlServer, QRect(16, 196, 800, 68));
+
+    lblApplied = TextLabel(QString(), this, QRect(16, 464, 620, 44));
+    btnApply = new QPushButton(QStringLiteral("Применить"), this);
+    btnApply->setGeometry(D(648), D(464), D(94), D(31));
     btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     btnClose->setGeometry(D(752), D(464), D(94), D(31));
 
@@ -97,6 +124,8 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
             rgpPlayersSelectionChanged();
     });
     connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+    connect(btnCheckServer, &QPushButton::clicked, this, [this] { btnCheckServerClick(); });
+    connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
     rgpPlayersSelectionChanged();
 }
 
@@ -121,11 +150,110 @@ void TfrmNetwork::Init()
                                        "PlayersFolder=/путь/к/папке файла /etc/xdg/quillomar/quillomar.conf (для всех "
                                        "пользователей) или ~/.config/quillomar/quillomar.conf."));
     }
-    const int stored =
-        installed ? (platform::SharedPlayersDir().empty() ? 0 : 1) : dtmOptions->GetIntSetting("NetworkPlayersDb");
-    const int index = stored == 1 ? 1 : 0;
+    int stored = dtmOptions ? dtmOptions->GetIntSetting("NetworkPlayersDb") : 0;
+    if (installed && stored != TPlayersDataModule::ServerPlayersDb)
+        stored = platform::SharedPlayersDir().empty() ? 0 : 1;
+    const int index = stored == 1 || stored == TPlayersDataModule::ServerPlayersDb ? stored : 0;
     rgpPlayersItems[static_cast<size_t>(index)]->setChecked(true);
+    edtServerUrl->setText(
+        dtmOptions ? QString::fromStdString(dtmOptions->GetStringSetting(TPlayersDataModule::ServerUrlSetting))
+                   : QString());
+    lblServerVerdict->clear();
+    lblApplied->clear();
+    FPlayersReconnected = false;
     rgpPlayersSelectionChanged();
+}
+
+std::pair<bool, QString> TfrmNetwork::CheckServer(const std::string &AUri)
+{
+    if (AUri.empty())
+        return {false, QStringLiteral("Введите адрес сервера, например postgresql://teacher-pc/quillomar.")};
+    if (platform::PgSession::HasPassword(AUri))
+        return {false,
+                QStringLiteral("В адресе есть пароль. Уберите его из адреса: игра не хранит пароли. "
+                               "Положите пароль в файл ~/.pgpass (или в файл, указанный в PGPASSFILE).")};
+    try {
+        TPlayersDataModule probe;
+        probe.ConnectToServer(AUri);
+        return {true,
+                QStringLiteral("Подключено к «%1»: таблицы базы данных игроков на месте, игроков: %2.")
+                    .arg(QString::fromStdString(probe.conPlayers.databasePath()))
+                    .arg(probe.qryPlayers.recordCount())};
+    } catch (const platform::DbError &error) {
+        if (error.serverFault() == platform::ServerFault::MissingTables)
+            return {false,
+                    QStringLiteral("Сервер «%1» отвечает, но таблиц базы данных игроков на нём нет. Создайте "
+                                   "их командой:\nquillomar-admin server init %2")
+                        .arg(QString::fromStdString(error.fileName()), QString::fromStdString(AUri))};
+        return {false, QString::fromStdString(error.what())};
+    }
+}
+
+bool TfrmNetwork::AskRetryServer(const QString &AText, QWidget *AParent)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillomar"),
+                    AText
+                        + QStringLiteral("\n\nИгра хранит игроков на этом сервере и без него не запустится (местный "
+                                         "файл игроков не подменяет сервер). Чтобы вернуться к местному файлу, "
+                                         "выберите его в окне «Сеть» после запуска."),
+                    QMessageBox::NoButton, AParent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Выход"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    box.exec();
+    return box.clickedButton() == retry;
+}
+
+void TfrmNetwork::btnCheckServerClick()
+{
+    lblServerVerdict->setText(CheckServer(edtServerUrl->text().trimmed().toStdString()).second);
+}
+
+void TfrmNetwork::StoreAndReconnect(int AKind, const std::string &AUri)
+{
+    dtmOptions->SaveIntSetting("NetworkPlayersDb", AKind);
+    if (AKind == TPlayersDataModule::ServerPlayersDb)
+        dtmOptions->SaveStringSetting(TPlayersDataModule::ServerUrlSetting, AUri);
+    if (PlayersDataModule) {
+        PlayersDataModule->Connect();
+        FPlayersReconnected = true;
+    }
+}
+
+void TfrmNetwork::btnApplyClick()
+{
+    const int kind = rgpPlayersItemIndex();
+    const int storedKind = dtmOptions->GetIntSetting("NetworkPlayersDb");
+    const std::string storedUri = dtmOptions->GetStringSetting(TPlayersDataModule::ServerUrlSetting);
+    const std::string uri = edtServerUrl->text().trimmed().toStdString();
+    if (kind == TPlayersDataModule::ServerPlayersDb) {
+        // Checked before anything is stored: a server that cannot be used never replaces a
+        // players database that works.
+        const auto [usable, verdict] = CheckServer(uri);
+        lblServerVerdict->setText(verdict);
+        if (!usable) {
+            lblApplied->setText(QStringLiteral("Не применено: сервер нельзя использовать."));
+            return;
+        }
+    }
+    try {
+        StoreAndReconnect(kind, uri);
+    } catch (const platform::DbError &error) {
+        // Back to what worked before.
+        QString text = QStringLiteral("Не применено: ") + QString::fromStdString(error.what());
+        try {
+            StoreAndReconnect(storedKind, storedUri);
+        } catch (const platform::DbError &previous) {
+            text += QStringLiteral("\nПрежняя база данных игроков тоже недоступна: ")
+                + QString::fromStdString(previous.what());
+        }
+        lblApplied->setText(text);
+        return;
+    }
+    lblApplied->setText(kind == TPlayersDataModule::ServerPlayersDb
+                            ? QStringLiteral("Применено: игроки хранятся на сервере.")
+                            : QStringLiteral("Применено: игроки хранятся в файле players.db."));
 }
 
 int TfrmNetwork::rgpPlayersItemIndex() const
@@ -138,6 +266,7 @@ void TfrmNetwork::rgpPlayersSelectionChanged()
     const bool shared = rgpPlayersItemIndex() == 1;
     pnlNetwork->setVisible(shared);
     lblNetwork->setVisible(shared);
+    pnlServer->setVisible(rgpPlayersItemIndex() == TPlayersDataModule::ServerPlayersDb);
 }
 
 void TfrmNetwork::btnCloseClick()

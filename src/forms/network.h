@@ -4,35 +4,56 @@
 #include <QDialog>
 // std
 #include <array>
+#include <string>
+#include <utility>
 
 class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// Explains how to share one players database over the network. It shows the stored kind of
-// players database ("NetworkPlayersDb": 0 local, 1 shared) and the steps for a shared one;
-// choosing the other kind here only shows or hides the steps: nothing is stored or reconnected.
+// Where the players database is: the local file, a file shared through a network folder (with
+// the steps that set it up), or a PostgreSQL server (with its address and a check of it). The
+// kind shown is the stored "NetworkPlayersDb" (0 local, 1 shared folder, 2 server); choosing
+// another only changes the view until "Применить" stores it and reconnects the players.
 class TfrmNetwork : public QDialog
 {
 public:
     explicit TfrmNetwork(QWidget *parent = nullptr);
 
-    // Selects the stored kind; a stored value other than 0 or 1 counts as local. An installed
+    // Selects the stored kind; a stored value other than 0, 1 or 2 counts as local. An installed
     // copy shows the shared kind while the PlayersFolder setting names a folder, and steps that
     // set it. Runs on every showing.
     void Init();
-    // Shows the warning and the steps exactly while the shared database is selected.
+    // Shows the warning and the steps exactly while the shared database is selected, the
+    // server's address while the server is.
     void rgpPlayersSelectionChanged();
     void btnCloseClick();
-    // The selected item of rgpPlayers: 0 local, 1 shared.
+    // Checks the server at the typed address and says what it found.
+    void btnCheckServerClick();
+    // Stores the selected kind (and the server's address) and reconnects the players module;
+    // a server that cannot be used is said and nothing is stored.
+    void btnApplyClick();
+    // The selected item of rgpPlayers: 0 local, 1 shared, 2 server.
     int rgpPlayersItemIndex() const;
+    // True once "Применить" has reconnected the players: the caller shows the players again.
+    bool PlayersReconnected() const { return FPlayersReconnected; }
+
+    // Whether the players database at AUri can be used, and a Russian sentence saying what was
+    // found there (connected and tables there; tables missing and how to make them; no answer;
+    // wrong password).
+    static std::pair<bool, QString> CheckServer(const std::string &AUri);
+    // At start-up, when the players' server cannot be used: says so (AText names the server and
+    // what went wrong) and offers "Повторить" and "Выход"; true for "Повторить". The game never
+    // opens the local file instead, so a child's progress is not split between two databases.
+    static bool AskRetryServer(const QString &AText, QWidget *AParent = nullptr);
 
     QLabel *Label1 = nullptr;
     QGroupBox *rgpPlayers = nullptr;
-    std::array<QRadioButton *, 2> rgpPlayersItems{};
+    std::array<QRadioButton *, 3> rgpPlayersItems{};
     QLabel *lblNetwork = nullptr;
     QFrame *pnlNetwork = nullptr;
     QLabel *Label2 = nullptr;
@@ -40,12 +61,23 @@ public:
     QLabel *Label4 = nullptr;
     QLabel *Label5 = nullptr;
     QPushButton *btnClose = nullptr;
+    QFrame *pnlServer = nullptr;
+    QLineEdit *edtServerUrl = nullptr;
+    QPushButton *btnCheckServer = nullptr;
+    QLabel *lblServerVerdict = nullptr;
+    QLabel *lblServerHelp = nullptr;
+    QPushButton *btnApply = nullptr;
+    QLabel *lblApplied = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Stores the kind and address, then connects the players module to what they name.
+    void StoreAndReconnect(int AKind, const std::string &AUri);
+
     QButtonGroup *FPlayersGroup = nullptr;
+    bool FPlayersReconnected = false;
 };
 
 extern TfrmNetwork *frmNetwork;

@@ -43,7 +43,7 @@ std::string TdtmOptions::GetStringSetting(const std::string &AName)
     return qrySettings.asString("stringValue");
 }
 
-void TdtmOptions::SaveIntSetting(const std::string &AName, int32_t AValue)
+void TdtmOptions::EditSetting(const std::string &AName)
 {
     SelectSettingByName(AName);
     if (qrySettings.isEmpty()) {
@@ -54,6 +54,18 @@ void TdtmOptions::SaveIntSetting(const std::string &AName, int32_t AValue)
     } else {
         qrySettings.edit();
     }
+}
+
+void TdtmOptions::SaveIntSetting(const std::string &AName, int32_t AValue)
+{
+    EditSetting(AName);
     qrySettings.setField("intValue", AValue);
+    qrySettings.post();
+}
+
+void TdtmOptions::SaveStringSetting(const std::string &AName, const std::string &AValue)
+{
+    EditSetting(AName);
+    qrySettings.setField("stringValue", AValue);
     qrySettings.post();
 }

@@ -26,6 +26,13 @@ public:
     void SaveIntSetting(const std::string &AName, int32_t AValue);
     // The option's stringValue; the empty text when the row is missing or the value is NULL.
     std::string GetStringSetting(const std::string &AName);
+    // Stores AValue as the option's stringValue and commits, keeping its intValue; a missing row
+    // is added.
+    void SaveStringSetting(const std::string &AName, const std::string &AValue);
+
+private:
+    // Puts the row of option AName in edit mode, appending it when missing.
+    void EditSetting(const std::string &AName);
 };
 
 extern TdtmOptions *dtmOptions;

@@ -6,6 +6,7 @@
 // std
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The players in players.db: the two seats' lists, the name check, one progress row and the
 // records lists. The current row of qryPlayers is the current player, the first seat's.
@@ -28,8 +29,13 @@ public:
     platform::Dataset qryOwnTasks;
     platform::Dataset qryOwnScoreTasks;
 
-    // Opens players.db beside the executable and the players lists.
+    // Opens the players database the options name and the players lists: players.db beside
+    // the executable, or with "NetworkPlayersDb" 2 the server whose URI is the stringValue of
+    // "PlayersServerUrl". Never falls back from a server to the file: throws DbError.
     void Connect();
+    // Opens the players database on the PostgreSQL server at AUri and the players lists; throws
+    // DbError (server unreachable, wrong password, tables missing, no right to write).
+    void ConnectToServer(const std::string &AUri);
     // Makes the player stored as "CurrentPlayerId" current (the last player when absent).
     void SelectCurrentPlayer();
     // Stores the current player as "CurrentPlayerId".
@@ -54,6 +60,24 @@ public:
     // True when the file holds the tables of the teacher's own tasks (a file made before
     // them is given them by Connect, unless it cannot be changed).
     bool HasOwnTasks() const { return FHasOwnTasks; }
+
+    // The value of "NetworkPlayersDb" that puts the players on a server, and the option that
+    // holds the server's URI in its stringValue.
+    static constexpr int32_t ServerPlayersDb = 2;
+    static constexpr const char *ServerUrlSetting = "PlayersServerUrl";
+
+    // One table or index of the players database on a server, in the order they are made.
+    struct ServerObject {
+        const char *name; // as PostgreSQL names it (lower case)
+        const char *description; // Russian, for the administrator
+        const char *sql; // makes it when missing
+    };
+    static const std::vector<ServerObject> &ServerSchema();
+    // The tables of the teacher's own subjects and tasks as players.db holds them.
+    static const char *const OwnTablesSql;
+    // Checks that the server's players tables are complete and writable; throws DbError
+    // (MissingTables, NoWriteRights).
+    void CheckServerTables();
 
     // The records-by-subject statement before its "{tasksCount}" is filled in.
     static const std::string ScoreCategoriesSql;

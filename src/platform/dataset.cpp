@@ -163,6 +163,13 @@ void Dataset::readRows()
 {
     if (m_master)
         setParam(m_masterParam, m_master->field(m_masterField));
+    if (m_connection.isServer()) {
+        PgSession::Result result =
+            m_connection.runOnServer(m_sql, [this](const std::string &name) { return param(name); });
+        m_columns = std::move(result.columns);
+        m_rows = std::move(result.rows);
+        return;
+    }
     sqlite3_stmt *stmt = prepare(m_selectStmt, m_sql);
 
     const int paramCount = sqlite3_bind_parameter_count(stmt);
@@ -447,16 +454,23 @@ void Dataset::post()
     const std::string &sql = inserting ? m_insertSql : m_updateSql;
     if (sql.empty())
         m_connection.fail("у списка " + m_name + " нет команды записи");
-    sqlite3_stmt *stmt = prepare(inserting ? m_insertStmt : m_updateStmt, sql);
-
-    m_connection.writeTransaction([&] {
-        bindRowParams(stmt, m_editRow);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        if (rc != SQLITE_DONE)
-            m_connection.fail(rc);
-    });
+    if (m_connection.isServer()) {
+        // One statement: a transaction of its own on the server, or part of the caller's.
+        m_connection.writeOnServer(sql, [this](const std::string &name) {
+            const int column = fieldIndex(name);
+            return column < 0 ? SqlValue() : m_editRow[static_cast<size_t>(column)];
+        });
+    } else {
+        sqlite3_stmt *stmt = prepare(inserting ? m_insertStmt : m_updateStmt, sql);
+        m_connection.writeTransaction([&] {
+            bindRowParams(stmt, m_editRow);
+            const int rc = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (rc != SQLITE_DONE)
+                m_connection.fail(rc);
+        });
+    }
 
     m_state = State::Browse;
     if (inserting) {

@@ -41,6 +41,8 @@ public:
     const std::string &sql() const { return m_sql; }
     void setInsertSql(const std::string &sql);
     void setUpdateSql(const std::string &sql);
+    const std::string &insertSql() const { return m_insertSql; }
+    const std::string &updateSql() const { return m_updateSql; }
 
     // Select parameters, by name without the colon. Unset parameters are NULL.
     void setParam(const std::string &name, const SqlValue &value);

@@ -42,7 +42,55 @@ std::string explanation(const std::string &file, int code)
     }
 }
 
+std::string serverExplanation(const std::string &server, ServerFault fault)
+{
+    const std::string name = "«" + server + "»";
+    switch (fault) {
+    case ServerFault::Unreachable:
+        return "Сервер базы данных игроков " + name
+            + " не отвечает. Проверьте адрес сервера, что он включён и что сеть работает, и повторите.";
+    case ServerFault::WrongPassword:
+        return "Сервер базы данных игроков " + name
+            + " не принял пароль. Проверьте имя пользователя в адресе и пароль в файле паролей PostgreSQL "
+              "(~/.pgpass или файл, указанный в PGPASSFILE).";
+    case ServerFault::Refused:
+        return "Сервер базы данных игроков " + name
+            + " отвечает, но не пускает. Проверьте в адресе имя пользователя и базы данных; администратору "
+              "сервера: есть ли они и разрешён ли вход с этого компьютера (pg_hba.conf).";
+    case ServerFault::NoEncryption:
+        return "Сервер базы данных игроков " + name
+            + " отвечает без шифрования, а адрес требует его (sslmode=require). Включите на сервере "
+              "шифрование (ssl = on и сертификат) или, только внутри своей сети, уберите sslmode=require из адреса.";
+    case ServerFault::MissingTables:
+        return "На сервере " + name
+            + " нет таблиц базы данных игроков (или они неполные). Создайте их командой "
+              "«quillomar-admin server init АДРЕС» и повторите.";
+    case ServerFault::OldServer:
+        return "Сервер " + name
+            + " работает на версии PostgreSQL, с которой игра не работает. Нужна версия 10 или новее.";
+    case ServerFault::NoWriteRights:
+        return "На сервере " + name
+            + " у пользователя нет права записи в таблицы игроков: ответы не сохранятся. Попросите администратора "
+              "выдать права (GRANT SELECT, INSERT, UPDATE на таблицы игроков).";
+    case ServerFault::ConnectionLost:
+        return "Связь с сервером базы данных игроков " + name + " прервалась. Ничего не записано наполовину.";
+    case ServerFault::None:
+    case ServerFault::Other:
+        break;
+    }
+    return "Ошибка сервера базы данных игроков " + name + ".";
+}
+
 } // namespace
+
+DbError::DbError(std::string serverName, ServerFault fault, std::string engineMessage)
+    : std::runtime_error(serverExplanation(serverName, fault) + "\n" + engineMessage)
+    , m_fileName(std::move(serverName))
+    , m_engineMessage(std::move(engineMessage))
+    , m_code(0)
+    , m_fault(fault)
+{
+}
 
 DbError::DbError(std::string fileName, std::string engineMessage, int code)
     : std::runtime_error(explanation(fileName, code & 0xff) + "\n" + engineMessage)

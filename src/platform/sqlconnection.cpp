@@ -19,9 +19,22 @@ SqlConnection::~SqlConnection()
     }
 }
 
+void SqlConnection::setServerUri(const std::string &uri)
+{
+    m_serverUri = uri;
+    m_path = PgSession::DisplayName(uri);
+}
+
 void SqlConnection::open()
 {
     close();
+    if (isServer()) {
+        m_warning.clear();
+        auto server = std::make_unique<PgSession>(m_serverUri);
+        server->connect();
+        m_server = std::move(server);
+        return;
+    }
     // Without SQLITE_OPEN_CREATE a missing file is reported instead of being made empty.
     sqlite3 *db = nullptr;
     int rc = sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -75,6 +88,10 @@ void SqlConnection::close()
     const std::vector<Dataset *> datasets = m_datasets;
     for (Dataset *dataset : datasets)
         dataset->releaseConnection();
+    if (m_server) {
+        m_server.reset(); // an unfinished transaction ends with the connection
+        m_transactionDepth = 0;
+    }
     if (m_db) {
         if (m_transactionDepth > 0)
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -91,11 +108,52 @@ void SqlConnection::fail(int rc) const
 
 void SqlConnection::fail(const std::string &message, int rc) const
 {
+    if (isServer())
+        throw DbError(m_path, ServerFault::Other, message);
     throw DbError(m_path, message, rc);
+}
+
+void SqlConnection::ensureServerConnection()
+{
+    if (!m_server)
+        fail("база данных не открыта");
+    if (m_transactionDepth == 0)
+        m_server->dropIfBroken();
+    if (!m_server->isConnected())
+        m_server->connect();
+}
+
+PgSession::Result SqlConnection::runOnServer(const std::string &sql,
+                                             const std::function<SqlValue(const std::string &)> &value)
+{
+    ensureServerConnection();
+    if (m_transactionDepth > 0)
+        return m_server->run(sql, value);
+    try {
+        return m_server->run(sql, value);
+    } catch (const DbError &error) {
+        // Outside a transaction nothing is half-done: a read, or a single statement that the
+        // server never took, runs again on a new connection once.
+        if (error.serverFault() != ServerFault::ConnectionLost)
+            throw;
+    }
+    m_server->connect();
+    return m_server->run(sql, value);
+}
+
+void SqlConnection::writeOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value)
+{
+    ensureServerConnection();
+    m_server->run(sql, value);
 }
 
 void SqlConnection::execute(const std::string &sql)
 {
+    if (m_server) {
+        ensureServerConnection();
+        m_server->execute(sql);
+        return;
+    }
     if (!m_db)
         fail("база данных не открыта");
     char *error = nullptr;
@@ -123,6 +181,24 @@ void SqlConnection::stepBusyAware(const char *sql)
 
 void SqlConnection::beginWrite()
 {
+    if (m_server) {
+        if (m_transactionDepth > 0) {
+            ++m_transactionDepth;
+            return;
+        }
+        ensureServerConnection();
+        try {
+            m_server->execute("BEGIN");
+        } catch (const DbError &error) {
+            // A connection that broke while idle: nothing was sent yet, so begin on a new one.
+            if (error.serverFault() != ServerFault::ConnectionLost)
+                throw;
+            m_server->connect();
+            m_server->execute("BEGIN");
+        }
+        m_transactionDepth = 1;
+        return;
+    }
     if (!m_db)
         fail("база данных не открыта");
     if (m_transactionDepth++ > 0)
@@ -139,6 +215,16 @@ void SqlConnection::commitWrite()
 {
     if (m_transactionDepth == 0 || --m_transactionDepth > 0)
         return;
+    if (m_server) {
+        try {
+            m_server->execute("COMMIT");
+        } catch (const DbError &) {
+            if (m_server->isConnected())
+                rollbackServer();
+            throw;
+        }
+        return;
+    }
     try {
         stepBusyAware("COMMIT");
     } catch (...) {
@@ -153,8 +239,23 @@ void SqlConnection::rollbackWrite()
         return;
     // A failure inside a joined transaction spoils the whole of it.
     m_transactionDepth = 0;
+    if (m_server) {
+        rollbackServer();
+        return;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqlConnection::rollbackServer()
+{
+    if (!m_server->isConnected())
+        return; // the server drops an unfinished transaction with its connection
+    try {
+        m_server->execute("ROLLBACK");
+    } catch (const DbError &) {
+        // The connection broke on the way: the transaction is gone with it.
+    }
 }
 
 void SqlConnection::writeTransaction(const std::function<void()> &write)

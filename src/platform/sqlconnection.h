@@ -1,7 +1,10 @@
 #pragma once
 
+// own
+#include "pgsession.h"
 // std
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,10 @@ namespace platform {
 
 class Dataset;
 
-// A connection to one SQLite file that stays open for the program's run.
+// A connection to one SQLite file, or to a PostgreSQL server, that stays open for the program's run.
+//
+// The lists of a connection run the same statements on either engine (see AdaptForServer for
+// the few words PostgreSQL wants otherwise); every value goes as a parameter.
 //
 // The file is opened for reading and writing but never created: a missing file is an error.
 // Every write runs in a short transaction begun with BEGIN IMMEDIATE and committed at once,
@@ -30,7 +36,17 @@ public:
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
 
-    void setDatabasePath(const std::string &path) { m_path = path; }
+    // The next open() opens this SQLite file.
+    void setDatabasePath(const std::string &path)
+    {
+        m_path = path;
+        m_serverUri.clear();
+    }
+    // The next open() connects to this PostgreSQL server (a libpq connection URI); databasePath()
+    // then names the server without a password.
+    void setServerUri(const std::string &uri);
+    bool isServer() const { return !m_serverUri.empty(); }
+    const std::string &serverUri() const { return m_serverUri; }
     // How long a statement waits for another program's lock, from the next open() on.
     void setBusyTimeoutMs(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     const std::string &databasePath() const { return m_path; }
@@ -39,12 +55,21 @@ public:
     void open();
     // Closes every list of this connection, then the file.
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_server != nullptr; }
     // Set by open() when the file could not be put into the rollback-journal mode (a file in
     // write-ahead-log mode held by another program): a Russian message for the user.
     const std::string &warning() const { return m_warning; }
     sqlite3 *handle() const { return m_db; }
+    // The server session of an open server connection, else nullptr.
+    PgSession *server() const { return m_server.get(); }
 
+    // Runs one statement on the server, its :name parameters taken from value(name). A read
+    // outside a transaction that finds the connection broken connects again and runs once more.
+    PgSession::Result runOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value);
+    // Runs one writing statement on the server: inside a transaction of this connection it
+    // joins it, otherwise it is a transaction of its own. Never run twice: a connection that
+    // breaks on the way throws DbError (ConnectionLost), and what reached the server is unknown.
+    void writeOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value);
     // Runs statements without results (several may be separated by semicolons).
     void execute(const std::string &sql);
 
@@ -69,9 +94,14 @@ public:
 private:
     void stepBusyAware(const char *sql);
     void useRollbackJournal();
+    // Connects again when the server connection broke while idle (a restarted server).
+    void ensureServerConnection();
+    void rollbackServer();
 
     std::string m_path;
+    std::string m_serverUri;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<PgSession> m_server;
     std::vector<Dataset *> m_datasets;
     int m_transactionDepth = 0;
     int m_busyTimeoutMs = BusyTimeoutMs;

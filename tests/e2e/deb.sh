@@ -47,7 +47,7 @@ esac
 installed=yes
 dpkg_retry dpkg -i "$deb" >/dev/null || dpkg_retry apt-get -f install -y -q --no-download >/dev/null
 dpkg_retry apt-get -f install -y -q --no-download >/dev/null
-[ -x /usr/bin/quillomar ] && [ -f /usr/share/quillomar/tasks.db ] &&
+[ -x /usr/bin/quillomar ] && [ -x /usr/bin/quillomar-admin ] && [ -f /usr/share/quillomar/tasks.db ] &&
     [ -f /usr/share/applications/example.quillomar.Quillomar.desktop ] &&
     [ -f /usr/share/metainfo/example.quillomar.Quillomar.metainfo.xml ] &&
     [ -f /usr/share/icons/hicolor/scalable/apps/example.quillomar.Quillomar.svg ] ||
@@ -64,7 +64,15 @@ play_one_turn "$work/run.log"
 saved=$(answers_saved "$XDG_DATA_HOME/quillomar/players.db")
 [ "$saved" = "1" ] || { echo "expected one saved answer, found $saved"; cat "$work/run.log"; exit 1; }
 
+# The administrator's tool of the package works on the same files as the game.
+printf 'кот;cat\nпёс;dog\n' >"$work/words.csv"
+/usr/bin/quillomar-admin tasks import "$work/words.csv" --subject "Английский" --task "Животные" >"$work/admin.log" 2>&1 ||
+    { echo "quillomar-admin tasks import failed:"; cat "$work/admin.log"; exit 1; }
+own=$(sqlite3 "$XDG_DATA_HOME/quillomar/players.db" "SELECT name FROM tOwnTasks")
+[ "$own" = "Животные" ] || { echo "the imported task is not in the user's players.db: '$own'"; exit 1; }
+
 dpkg_retry dpkg -r quillomar >/dev/null
 installed=""
-[ ! -e /usr/bin/quillomar ] && [ ! -e /usr/share/quillomar ] || { echo "files left after removal"; exit 1; }
+[ ! -e /usr/bin/quillomar ] && [ ! -e /usr/bin/quillomar-admin ] && [ ! -e /usr/share/quillomar ] ||
+    { echo "files left after removal"; exit 1; }
 echo "installed, played and removed $(basename "$deb")"

@@ -2,14 +2,15 @@
 //
 //   quillomar-admin catalogue check FILE     is FILE a catalogue the game can use?
 //   quillomar-admin catalogue update [URL]   the newest catalogue from the update service
+//   quillomar-admin server init|import|export URI ...   the players database on a server (server.cpp)
 //   quillomar-admin tasks import|export|list|remove ...   the teacher's own tasks (tasks.cpp)
 //   quillomar-admin results export FILE      every child's results on every task (tasks.cpp)
 //
-// Commands come in groups (catalogue today; the players' server, the tasks and the results
-// may follow); every group and command answers --help. Exit status: 0 done, 1 refused or
+// Commands come in groups; every group and command answers --help. Exit status: 0 done, 1 refused or
 // failed, 2 a command line it does not understand.
 
 // own
+#include "server.h"
 #include "tasks.h"
 #include "modules/cataloguecheck.h"
 #include "modules/dboptions.h"
@@ -31,13 +32,7 @@ constexpr int ExitUsage = 2;
 
 using Args = std::vector<std::string>;
 
-struct Command {
-    const char *name;
-    const char *arguments;
-    const char *summary;
-    const char *help;
-    std::function<int(const Args &)> run;
-};
+using Command = TAdminCommand;
 
 struct Group {
     const char *name;
@@ -158,14 +153,6 @@ int CatalogueUpdate(const Args &args)
     return ExitFailed;
 }
 
-std::vector<Command> Commands(const std::vector<TAdminCommand> &commands)
-{
-    std::vector<Command> out;
-    for (const TAdminCommand &c : commands)
-        out.push_back({c.name, c.arguments, c.summary, c.help, c.run});
-    return out;
-}
-
 const std::vector<Group> &Groups()
 {
     static const std::vector<Group> groups = {
@@ -186,8 +173,9 @@ const std::vector<Group> &Groups()
               "Код выхода: 0 каталог обновлён или обновление не нужно, 1 ошибка.",
               CatalogueUpdate},
          }},
-        {"tasks", "свои задания учителя в players.db", Commands(TasksCommands())},
-        {"results", "результаты детей по заданиям", Commands(ResultsCommands())},
+        {adminserver::GroupName, adminserver::GroupSummary, adminserver::Commands()},
+        {"tasks", "свои задания учителя в players.db", TasksCommands()},
+        {"results", "результаты детей по заданиям", ResultsCommands()},
     };
     return groups;
 }

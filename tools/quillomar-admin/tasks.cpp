@@ -5,6 +5,7 @@
 // own
 #include "tasks.h"
 #include "forms/targetfit.h"
+#include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "modules/owntasks.h"
@@ -28,19 +29,24 @@ constexpr int ExitUsage = 2;
 
 using Args = std::vector<std::string>;
 
-// players.db and, for the names of its subjects and tasks, the catalogue; both as the game
-// finds them.
+// The players database (players.db, or the players' server that options.db names) and, for the
+// names of its subjects and tasks, the catalogue; all as the game finds them.
 struct Files {
+    TdtmOptions options;
     TPlayersDataModule players;
     TTasksDataModule tasks;
 
     Files()
     {
+        // An installed copy used before the game ever started makes the user's files as the game would.
+        platform::PrepareUserFiles();
+        options.Connect();
+        dtmOptions = &options;
         players.Connect();
         if (!players.HasOwnTasks())
-            throw TOwnTasksError("В файле " + players.conPlayers.databasePath()
-                                 + " нет таблиц своих заданий, и добавить их не удалось: файл только для чтения "
-                                   "или занят другой программой.");
+            throw TOwnTasksError("В базе данных игроков «" + players.conPlayers.databasePath()
+                                 + "» нет таблиц своих заданий, и добавить их не удалось: файл только для чтения "
+                                   "или занят другой программой, или у пользователя сервера нет на это прав.");
         try {
             tasks.ConnectTo(platform::TasksDbPath());
         } catch (const std::exception &) {
@@ -48,6 +54,13 @@ struct Files {
             tasks.conTasks.close();
         }
     }
+    ~Files()
+    {
+        if (dtmOptions == &options)
+            dtmOptions = nullptr;
+    }
+    Files(const Files &) = delete;
+    Files &operator=(const Files &) = delete;
     TOwnTasks Own() { return TOwnTasks(players.conPlayers, &tasks.conTasks); }
 };
 

@@ -1,17 +1,9 @@
 #pragma once
 
+// own
+#include "command.h"
 // std
-#include <string>
 #include <vector>
-
-// One command of quillomar-admin as its group lists it.
-struct TAdminCommand {
-    const char *name;
-    const char *arguments;
-    const char *summary;
-    const char *help;
-    int (*run)(const std::vector<std::string> &args);
-};
 
 // The group "tasks": the teacher's own tasks in players.db (import, export, list, remove).
 std::vector<TAdminCommand> TasksCommands();

@@ -1,0 +1,308 @@
+// own
+#include "pgsession.h"
+#include "sqldialect.h"
+// third-party
+#include <libpq-fe.h>
+// std
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <regex>
+
+namespace platform {
+
+namespace {
+
+// Type oids of the values the players' statements return.
+constexpr Oid BoolOid = 16;
+constexpr Oid Int8Oid = 20;
+constexpr Oid Int2Oid = 21;
+constexpr Oid Int4Oid = 23;
+constexpr Oid OidOid = 26;
+constexpr Oid Float4Oid = 700;
+constexpr Oid Float8Oid = 701;
+constexpr Oid NumericOid = 1700;
+
+struct ConnInfo {
+    PQconninfoOption *options = nullptr;
+    explicit ConnInfo(const std::string &uri)
+    {
+        char *error = nullptr;
+        options = PQconninfoParse(uri.c_str(), &error);
+        PQfreemem(error);
+    }
+    ~ConnInfo() { PQconninfoFree(options); }
+    std::string get(const char *keyword) const
+    {
+        for (PQconninfoOption *option = options; option && option->keyword; ++option)
+            if (std::strcmp(option->keyword, keyword) == 0)
+                return option->val ? option->val : "";
+        return {};
+    }
+};
+
+SqlValue resultValue(const PGresult *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return {};
+    const char *text = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case BoolOid:
+        return SqlValue(static_cast<int64_t>(text[0] == 't' ? 1 : 0));
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return SqlValue(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+    case NumericOid:
+        if (!std::strpbrk(text, ".eEN"))
+            return SqlValue(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+        return SqlValue(std::strtod(text, nullptr));
+    case Float4Oid:
+    case Float8Oid:
+        return SqlValue(std::strtod(text, nullptr));
+    default:
+        return SqlValue(std::string(text, static_cast<size_t>(length)));
+    }
+}
+
+std::string paramText(const SqlValue &value)
+{
+    if (value.isReal()) {
+        char buffer[40];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value.asDouble());
+        return buffer;
+    }
+    return value.asString();
+}
+
+std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+PgSession::PgSession(std::string uri)
+    : m_uri(std::move(uri))
+    , m_displayName(DisplayName(m_uri))
+{
+}
+
+PgSession::~PgSession()
+{
+    disconnect();
+}
+
+std::string PgSession::DisplayName(const std::string &uri)
+{
+    const ConnInfo info(uri);
+    if (!info.options) {
+        // Not a connection string libpq reads: shown as typed, without what looks like a password.
+        return std::regex_replace(uri, std::regex("://([^:/@]*):[^@/]*@"), "://$1@");
+    }
+    std::string host = info.get("host");
+    if (host.empty())
+        host = info.get("hostaddr");
+    if (host.empty())
+        host = "localhost";
+    std::string name;
+    if (const std::string user = info.get("user"); !user.empty())
+        name = user + "@";
+    name += host;
+    if (const std::string port = info.get("port"); !port.empty())
+        name += ":" + port;
+    if (const std::string dbname = info.get("dbname"); !dbname.empty())
+        name += "/" + dbname;
+    if (const std::string service = info.get("service"); !service.empty())
+        name += " (service=" + service + ")";
+    return name;
+}
+
+bool PgSession::HasPassword(const std::string &uri)
+{
+    const ConnInfo info(uri);
+    if (!info.options)
+        return std::regex_search(uri, std::regex("://[^:/@]*:[^@/]*@"));
+    return !info.get("password").empty();
+}
+
+std::string PgSession::VersionProblem(int serverVersion)
+{
+    if (serverVersion >= MinServerVersion)
+        return {};
+    const int major = serverVersion >= 100000 ? serverVersion / 10000 : serverVersion / 100;
+    const std::string version = serverVersion >= 100000
+        ? std::to_string(major)
+        : std::to_string(serverVersion / 10000) + "." + std::to_string(serverVersion / 100 % 100);
+    return "сервер работает на PostgreSQL " + version + ", а нужна версия 10 или новее";
+}
+
+void PgSession::connect()
+{
+    disconnect();
+    // Defaults first: the URI overrides them. The encoding comes last: names are UTF-8 text.
+    const std::string timeout = std::to_string(DefaultConnectTimeoutSec);
+    const char *keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
+    const char *values[] = {timeout.c_str(), "quillomar", m_uri.c_str(), "UTF8", nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 1);
+    if (!m_conn)
+        throw DbError(m_displayName, ServerFault::Unreachable, "libpq: нет памяти для подключения");
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const std::string message = trimmed(PQerrorMessage(m_conn));
+        ServerFault fault = ServerFault::Other;
+        if (PQconnectionNeedsPassword(m_conn) || PQconnectionUsedPassword(m_conn)) {
+            fault = ServerFault::WrongPassword;
+        } else {
+            // Whether anything answered tells a server that is away, or starting or stopping
+            // (a restart), from one that refused us.
+            const PGPing ping = PQpingParams(keywords, values, 1);
+            if (ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT)
+                fault = ServerFault::Unreachable;
+            else if (ping == PQPING_OK)
+                fault = ServerFault::Refused;
+            if (ping == PQPING_NO_RESPONSE) {
+                // An address that demands encryption: a server that answers without it is there.
+                const std::string sslmode = ConnInfo(m_uri).get("sslmode");
+                if (sslmode == "require" || sslmode.rfind("verify", 0) == 0) {
+                    const char *plainKeywords[] = {"connect_timeout", "application_name", "dbname", "sslmode", nullptr};
+                    const char *plainValues[] = {timeout.c_str(), "quillomar", m_uri.c_str(), "disable", nullptr};
+                    if (PQpingParams(plainKeywords, plainValues, 1) != PQPING_NO_RESPONSE)
+                        fault = ServerFault::NoEncryption;
+                }
+            }
+        }
+        disconnect();
+        throw DbError(m_displayName, fault, message);
+    }
+    // The server's remarks ("already exists, skipping") are not for the user's terminal.
+    PQsetNoticeProcessor(
+        m_conn, [](void *, const char *) {}, nullptr);
+    if (const std::string problem = VersionProblem(PQserverVersion(m_conn)); !problem.empty()) {
+        disconnect();
+        throw DbError(m_displayName, ServerFault::OldServer, problem);
+    }
+}
+
+void PgSession::disconnect()
+{
+    m_prepared.clear();
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+bool PgSession::isConnected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void PgSession::dropIfBroken()
+{
+    if (m_conn && (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK))
+        disconnect();
+}
+
+int PgSession::serverVersion() const
+{
+    return m_conn ? PQserverVersion(m_conn) : 0;
+}
+
+ServerFault PgSession::ClassifySqlState(const std::string &sqlState)
+{
+    if (sqlState == "42501" || sqlState == "25006")
+        return ServerFault::NoWriteRights; // insufficient privilege, read-only transaction
+    if (sqlState == "42P01" || sqlState == "42703")
+        return ServerFault::MissingTables; // undefined table or column
+    if (sqlState.rfind("08", 0) == 0 || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03")
+        return ServerFault::ConnectionLost; // connection failure, server shut down
+    return ServerFault::Other;
+}
+
+void PgSession::fail(PGresult *result, const std::string &context)
+{
+    std::string message;
+    std::string sqlState;
+    if (result) {
+        message = trimmed(PQresultErrorMessage(result));
+        if (const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+            sqlState = state;
+        PQclear(result);
+    }
+    if (message.empty() && m_conn)
+        message = trimmed(PQerrorMessage(m_conn));
+    ServerFault fault = ClassifySqlState(sqlState);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        fault = ServerFault::ConnectionLost;
+        disconnect();
+    }
+    if (!context.empty())
+        message += "\n" + context;
+    throw DbError(m_displayName, fault, message);
+}
+
+const PgSession::Prepared &PgSession::prepare(const std::string &sql)
+{
+    if (!m_conn)
+        throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
+    if (auto found = m_prepared.find(sql); found != m_prepared.end())
+        return found->second;
+    const ServerStatement statement = AdaptForServer(sql);
+    Prepared prepared{"q" + std::to_string(m_prepared.size() + 1), statement.paramNames};
+    PGresult *result = PQprepare(m_conn, prepared.name.c_str(), statement.text.c_str(), 0, nullptr);
+    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(result, statement.text);
+    PQclear(result);
+    return m_prepared.emplace(sql, std::move(prepared)).first->second;
+}
+
+PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
+{
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    std::vector<const char *> pointers;
+    std::vector<int> lengths;
+    for (const SqlValue &value : values) {
+        texts.push_back(paramText(value));
+        lengths.push_back(static_cast<int>(texts.back().size()));
+    }
+    for (size_t i = 0; i < values.size(); ++i)
+        pointers.push_back(values[i].isNull() ? nullptr : texts[i].c_str());
+    PGresult *result = PQexecPrepared(m_conn, prepared.name.c_str(), static_cast<int>(values.size()), pointers.data(),
+                                      lengths.data(), nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        fail(result, {});
+    Result out;
+    const int columns = PQnfields(result);
+    for (int c = 0; c < columns; ++c)
+        out.columns.emplace_back(PQfname(result, c));
+    const int rows = PQntuples(result);
+    out.rows.reserve(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<SqlValue> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(resultValue(result, r, c));
+        out.rows.push_back(std::move(row));
+    }
+    PQclear(result);
+    return out;
+}
+
+void PgSession::execute(const std::string &sql)
+{
+    if (!m_conn)
+        throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
+    PGresult *result = PQexec(m_conn, sql.c_str());
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(result, {});
+    PQclear(result);
+}
+
+} // namespace platform

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real program whose players' server does not answer: it names the server and offers
+# "Повторить" and "Выход"; trying again asks again, "Выход" ends it with a failure status, and
+# the local players.db is never opened in the server's place.
+set -euo pipefail
+
+app_dir=${1:?usage: server-unreachable.sh APP_DIR MAKEDB SOURCE_DIR}
+makedb=${2:?usage: server-unreachable.sh APP_DIR MAKEDB SOURCE_DIR}
+source_dir=${3:?usage: server-unreachable.sh APP_DIR MAKEDB SOURCE_DIR}
+source "$(dirname "$0")/session.sh"
+
+start_session "$app_dir"
+rm -f "$work/players.db" "$work/options.db"
+"$makedb" "$work/players.db" "$source_dir/data/players.sql"
+"$makedb" "$work/options.db" "$source_dir/data/options.sql"
+# A loopback port nobody listens on.
+sqlite3 "$work/options.db" "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';
+    UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' WHERE name = 'PlayersServerUrl'"
+local_before=$(sha256sum <"$work/players.db")
+
+start_program
+for answer in Return Escape; do
+    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | tail -n 1)
+    [ -n "$box" ] || { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }
+    sleep 1
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    # Return: "Повторить", the box's default; Escape: "Выход".
+    xdotool key "$answer"
+    sleep 1
+done
+
+status=0
+for _ in $(seq 100); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        wait "$app_pid" || status=$?
+        app_pid=""
+        break
+    fi
+    sleep 0.1
+done
+[ -z "$app_pid" ] || { echo "the program did not end on Выход"; exit 1; }
+[ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
+tries=$(grep -c 'teacher@127.0.0.1:1/school» не отвечает' "$work/quillomar.log" || true)
+[ "$tries" = "2" ] || { echo "expected the server named twice (a try again), found $tries"; cat "$work/quillomar.log"; exit 1; }
+[ "$(sha256sum <"$work/players.db")" = "$local_before" ] || { echo "the local players.db changed"; exit 1; }
+echo "refused with status $status after $tries tries"

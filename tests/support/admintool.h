@@ -1,0 +1,21 @@
+#pragma once
+
+// Runs quillomar-admin as a user would, and keeps what it said and its exit status.
+
+// Qt
+#include <QString>
+#include <QStringList>
+// std
+#include <string>
+
+namespace testdata {
+
+struct AdminRun {
+    int status = -1; // -1: did not end within a minute, or crashed
+    std::string out;
+    std::string err;
+};
+
+AdminRun runAdmin(const QString &program, const QStringList &arguments);
+
+} // namespace testdata

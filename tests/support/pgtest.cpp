@@ -1,0 +1,123 @@
+// own
+#include "pgtest.h"
+#include "modules/dbplayers.h"
+#include "testdata.h"
+// third-party
+#include <libpq-fe.h>
+// std
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace pgtest {
+
+namespace {
+
+using Connection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+Connection connectTo(const std::string &uri)
+{
+    Connection conn(PQconnectdb(uri.c_str()), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error("cannot connect to " + uri + ": " + PQerrorMessage(conn.get()));
+    PQsetNoticeProcessor(
+        conn.get(), [](void *, const char *) {}, nullptr);
+    return conn;
+}
+
+Result run(const std::string &uri, const std::string &sql, bool wantRow)
+{
+    Connection conn = connectTo(uri);
+    Result result(PQexec(conn.get(), sql.c_str()), &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string(PQresultErrorMessage(result.get())) + " in: " + sql.substr(0, 300));
+    if (wantRow && PQntuples(result.get()) < 1)
+        throw std::runtime_error("no row from: " + sql);
+    return result;
+}
+
+} // namespace
+
+std::string stateDir()
+{
+    return QUILLOMAR_PG_STATE_DIR;
+}
+
+std::string serverUri()
+{
+    try {
+        std::string uri = testdata::readFile(stateDir() + "/uri");
+        while (!uri.empty() && (uri.back() == '\n' || uri.back() == ' '))
+            uri.pop_back();
+        return uri;
+    } catch (const std::exception &) {
+        throw std::runtime_error("the suite's PostgreSQL server is not running; ctest starts it, or by hand: "
+                                 "bash tests/pg/pgserver.sh start "
+                                 + stateDir());
+    }
+}
+
+void execOnServer(const std::string &sql)
+{
+    run(serverUri() + "/postgres", sql, false);
+}
+
+void execOn(const std::string &uri, const std::string &sql)
+{
+    run(uri, sql, false);
+}
+
+long long queryIntOn(const std::string &uri, const std::string &sql)
+{
+    Result result = run(uri, sql, true);
+    return std::stoll(PQgetisnull(result.get(), 0, 0) ? "0" : PQgetvalue(result.get(), 0, 0));
+}
+
+Database::Database(bool withTables)
+{
+    static std::atomic<int> counter{0};
+    m_name = "qt_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    execOnServer("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+    execOnServer("CREATE DATABASE " + m_name + " TEMPLATE template0 ENCODING 'UTF8'");
+    if (withTables) {
+        for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
+            exec(object.sql);
+    }
+}
+
+Database::~Database()
+{
+    try {
+        execOnServer("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
+    } catch (const std::exception &) {
+        // The server is gone; its folder goes with it at the end of the suite.
+    }
+}
+
+std::string Database::uri(const std::string &user) const
+{
+    const std::string base = serverUri();
+    const std::string hostPart = base.substr(base.find('@') + 1);
+    return "postgresql://" + user + "@" + hostPart + "/" + m_name;
+}
+
+void Database::exec(const std::string &sql) const
+{
+    run(uri(), sql, false);
+}
+
+long long Database::queryInt(const std::string &sql) const
+{
+    return queryIntOn(uri(), sql);
+}
+
+std::string Database::queryText(const std::string &sql) const
+{
+    Result result = run(uri(), sql, true);
+    return PQgetvalue(result.get(), 0, 0);
+}
+
+} // namespace pgtest

@@ -1,0 +1,45 @@
+#pragma once
+
+// std
+#include <string>
+
+// The suite's private PostgreSQL server (tests/pg/pgserver.sh, started once by ctest before the
+// tests that need it and stopped after them) and fresh databases on it.
+namespace pgtest {
+
+// postgresql://postgres@127.0.0.1:PORT, without a database. Throws std::runtime_error saying
+// how to start the server when it is not running: a test never passes without one.
+std::string serverUri();
+// The folder where pgserver.sh keeps what it knows of the running server.
+std::string stateDir();
+
+// A new empty database, dropped (with any connections left to it) at destruction.
+class Database
+{
+public:
+    // withTables: the players' tables made as `quillomar-admin server init` makes them.
+    explicit Database(bool withTables = true);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    const std::string &name() const { return m_name; }
+    // The database's URI, for the superuser, or for another role.
+    std::string uri(const std::string &user = "postgres") const;
+
+    // Runs sql (several statements may be separated by semicolons); throws on failure.
+    void exec(const std::string &sql) const;
+    long long queryInt(const std::string &sql) const;
+    std::string queryText(const std::string &sql) const;
+
+private:
+    std::string m_name;
+};
+
+// Runs sql on the server's own "postgres" database (roles, databases).
+void execOnServer(const std::string &sql);
+// Runs sql on the database at uri (another server than the suite's, say).
+void execOn(const std::string &uri, const std::string &sql);
+long long queryIntOn(const std::string &uri, const std::string &sql);
+
+} // namespace pgtest

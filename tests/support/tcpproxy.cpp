@@ -1,0 +1,180 @@
+// own
+#include "tcpproxy.h"
+// std
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testdata {
+
+namespace {
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+TcpProxy::TcpProxy(int targetPort)
+    : m_targetPort(targetPort)
+{
+    if (pipe(m_wake) != 0)
+        throw std::runtime_error("pipe");
+    listen();
+    m_thread = std::thread([this] { run(); });
+}
+
+TcpProxy::~TcpProxy()
+{
+    m_stop = true;
+    wake();
+    m_thread.join();
+    if (m_listener >= 0)
+        close(m_listener);
+    close(m_wake[0]);
+    close(m_wake[1]);
+}
+
+void TcpProxy::listen()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address = loopback(m_port);
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        close(fd);
+        throw std::runtime_error("the proxy cannot listen");
+    }
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_listener = fd;
+}
+
+void TcpProxy::wake()
+{
+    const char byte = 1;
+    (void)!write(m_wake[1], &byte, 1);
+}
+
+void TcpProxy::cut()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cut = true;
+        m_dropAll = true;
+    }
+    wake();
+    // Wait until the relay has let go of the port: a connection attempt is refused from now on.
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_listener < 0 && !m_dropAll)
+                return;
+        }
+        std::this_thread::yield();
+        usleep(1000);
+    }
+}
+
+void TcpProxy::restore()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_listener < 0)
+        listen();
+    m_cut = false;
+    wake();
+}
+
+void TcpProxy::run()
+{
+    std::vector<std::pair<int, int>> pairs; // client, server
+    while (!m_stop) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_dropAll) {
+                for (auto [client, server] : pairs) {
+                    close(client);
+                    close(server);
+                }
+                pairs.clear();
+                if (m_listener >= 0) {
+                    close(m_listener);
+                    m_listener = -1;
+                }
+                m_dropAll = false;
+            }
+        }
+        std::vector<pollfd> fds;
+        fds.push_back({m_wake[0], POLLIN, 0});
+        int listener;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            listener = m_cut ? -1 : m_listener;
+        }
+        fds.push_back({listener, POLLIN, 0});
+        for (auto [client, server] : pairs) {
+            fds.push_back({client, POLLIN, 0});
+            fds.push_back({server, POLLIN, 0});
+        }
+        if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents) {
+            char buffer[64];
+            (void)!read(m_wake[0], buffer, sizeof buffer);
+            continue;
+        }
+        // Only the pairs that were polled are read now; a new one joins the next round.
+        const size_t polled = pairs.size();
+        if (listener >= 0 && (fds[1].revents & POLLIN)) {
+            const int client = accept(listener, nullptr, nullptr);
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address = loopback(m_targetPort);
+            if (client >= 0 && connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                pairs.emplace_back(client, server);
+            } else {
+                if (client >= 0)
+                    close(client);
+                close(server);
+            }
+        }
+        std::vector<std::pair<int, int>> alive(pairs.begin() + static_cast<std::ptrdiff_t>(polled), pairs.end());
+        for (size_t i = 0; i < polled; ++i) {
+            bool open = true;
+            for (int side = 0; side < 2 && open; ++side) {
+                const pollfd &fd = fds[2 + 2 * i + static_cast<size_t>(side)];
+                if (!(fd.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                char buffer[16384];
+                const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+                const int to = side == 0 ? pairs[i].second : pairs[i].first;
+                if (n <= 0 || write(to, buffer, static_cast<size_t>(n)) != n)
+                    open = false;
+            }
+            if (open) {
+                alive.push_back(pairs[i]);
+            } else {
+                close(pairs[i].first);
+                close(pairs[i].second);
+            }
+        }
+        pairs = std::move(alive);
+    }
+    for (auto [client, server] : pairs) {
+        close(client);
+        close(server);
+    }
+}
+
+} // namespace testdata

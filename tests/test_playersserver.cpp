@@ -1,0 +1,698 @@
+// The players database on a PostgreSQL server: the same players module and statements as with
+// players.db, against the suite's private server; the few words the server wants otherwise; and
+// the failures a school meets (no answer, wrong password, no tables, no right to write, a
+// connection that breaks).
+
+// own
+#include "gameplay/taskstate.h"
+#include "modules/owntasks.h"
+#include "modules/results.h"
+#include "pgtest.h"
+#include "platform/dberror.h"
+#include "platform/pgsession.h"
+#include "platform/sqldialect.h"
+#include "testdata.h"
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using platform::DbError;
+using platform::ServerFault;
+using testdata::execSql;
+
+namespace {
+
+// ---- the dialect ----
+
+struct DialectCase {
+    const char *what;
+    const char *sql;
+    const char *adapted;
+    std::vector<std::string> params;
+};
+
+class DialectTest : public ::testing::TestWithParam<DialectCase>
+{
+};
+
+TEST_P(DialectTest, statementIsAdaptedForTheServer)
+{
+    const platform::ServerStatement statement = platform::AdaptForServer(GetParam().sql);
+    EXPECT_EQ(statement.text, GetParam().adapted);
+    EXPECT_EQ(statement.paramNames, GetParam().params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DialectTest,
+    ::testing::Values(
+        DialectCase{"a repeated name keeps its number, letter case aside",
+                    "UPDATE t SET a=:a, b=:B WHERE a=:A",
+                    "UPDATE t SET a=$1, b=$2 WHERE a=$1",
+                    {"a", "B"}},
+        DialectCase{"quotes, comments and casts are not parameters",
+                    "SELECT ':x', \"a:b\", c::text -- :y\nFROM t /* :z / 2 */ WHERE d=:d",
+                    "SELECT ':x', \"a:b\", c::text -- :y\nFROM t /* :z / 2 */ WHERE d=$1",
+                    {"d"}},
+        DialectCase{"a sub-select without an alias gets one, one with an alias keeps it",
+                    "SELECT * FROM (SELECT 1 AS a) WHERE a=1 UNION SELECT * FROM (SELECT 2 AS a) x",
+                    "SELECT * FROM (SELECT 1 AS a) AS subselect1 WHERE a=1 UNION SELECT * FROM (SELECT 2 AS a) x",
+                    {}},
+        DialectCase{"a sub-select that ends the text gets an alias too",
+                    "SELECT * FROM (SELECT 1)",
+                    "SELECT * FROM (SELECT 1) AS subselect1",
+                    {}},
+        DialectCase{"every divisor is guarded, a name, a number, a bracket or a parameter",
+                    "SELECT a / t.b, a/2, a / (b + c), a / :n FROM t",
+                    "SELECT a / NULLIF(t.b, 0), a/ NULLIF(2, 0), a / NULLIF((b + c), 0), a / NULLIF($1, 0) FROM t",
+                    {"n"}},
+        DialectCase{"ORDER BY puts NULLs where SQLite does, an explicit place stays",
+                    "SELECT a FROM t ORDER BY a DESC, b, c ASC NULLS LAST LIMIT 3",
+                    "SELECT a FROM t ORDER BY a DESC NULLS LAST, b NULLS FIRST, c ASC NULLS LAST LIMIT 3",
+                    {}},
+        DialectCase{"a statement the server takes as it is stays as it is",
+                    "SELECT *,\nCAST( name as VARCHAR) as shortName\nFROM tPlayers\nWHERE isDeleted=0",
+                    "SELECT *,\nCAST( name as VARCHAR) as shortName\nFROM tPlayers\nWHERE isDeleted=0",
+                    {}}),
+    [](const auto &info) { return "rule" + std::to_string(info.index); });
+
+// Every statement of the players module, by list and kind.
+std::map<std::string, std::string> PlayersStatements(TPlayersDataModule &players)
+{
+    return {
+        {"qryPlayers select", players.qryPlayers.sql()},
+        {"qryPlayers insert", players.qryPlayers.insertSql()},
+        {"qryPlayers update", players.qryPlayers.updateSql()},
+        {"qryPlayers2 select", players.qryPlayers2.sql()},
+        {"qryPlayerSearch select", players.qryPlayerSearch.sql()},
+        {"qryTaskStates select", players.qryTaskStates.sql()},
+        {"qryTaskStates insert", players.qryTaskStates.insertSql()},
+        {"qryTaskStates update", players.qryTaskStates.updateSql()},
+        {"qryScore select", players.qryScore.sql()},
+        {"qryScoreCategories select", TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 5)},
+    };
+}
+
+// The statements of the players module that the server takes otherwise, as it takes them.
+const std::map<std::string, std::string> &AdaptedStatements()
+{
+    static const std::map<std::string, std::string> adapted = {
+        {"qryPlayers select",
+         "SELECT *,\n"
+         "CAST( name as VARCHAR) as shortName\n"
+         "FROM tPlayers\n"
+         "WHERE isDeleted = 0\n"
+         "order by Id NULLS FIRST"},
+        {"qryPlayers insert",
+         "INSERT INTO tPlayers\n"
+         "( name, soundId, timeId,\n"
+         "  speedId, levelId, categoryId, taskId\n"
+         ")\n"
+         "VALUES (\n"
+         "  $1,\n"
+         "  $2,\n"
+         "  $3,\n"
+         "  $4,\n"
+         "  $5,\n"
+         "  $6,\n"
+         "  $7\n"
+         "  )"},
+        {"qryPlayers update",
+         "UPDATE tPlayers\n"
+         "SET name=$1,\n"
+         "    soundId=$2,\n"
+         "    timeId=$3,\n"
+         "    speedId=$4,\n"
+         "    levelId=$5,\n"
+         "    categoryId=$6,\n"
+         "    taskId=$7,\n"
+         "    isDeleted=$8,\n"
+         "    targetTypeId=$9,\n"
+         "    screenId=$10,\n"
+         "    themId=$11,\n"
+         "    player2Id=$12\n"
+         "WHERE id=$13"},
+        {"qryPlayers2 select",
+         "SELECT -1 as Id ,\n"
+         "-1 as TaskId,\n"
+         "'Всего один игрок' as shortName\n"
+         "UNION\n"
+         "SELECT Id,\n"
+         "       TaskId,\n"
+         "CAST( name as VARCHAR) as shortName\n"
+         "FROM tPlayers\n"
+         "WHERE isDeleted = 0\n"
+         "order by Id NULLS FIRST"},
+        {"qryTaskStates select",
+         "SELECT *\n"
+         "FROM tTaskStates\n"
+         "WHERE playerId = $1 AND taskId = $2"},
+        {"qryTaskStates insert",
+         "INSERT INTO tTaskStates\n"
+         "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
+         "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
+         ")\n"
+         "VALUES (\n"
+         "  $1, $2, $3, $4, $5,\n"
+         "  $6, $7, $8, $9, $10\n"
+         "  )\n"
+         "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
+         "  expositionId = excluded.expositionId,\n"
+         "  timeToSearchId = excluded.timeToSearchId,\n"
+         "  questionCountId = excluded.questionCountId,\n"
+         "  wrongItems = excluded.wrongItems,\n"
+         "  wrongItemsCount = excluded.wrongItemsCount,\n"
+         "  rightItems = excluded.rightItems,\n"
+         "  rightItemsCount = excluded.rightItemsCount,\n"
+         "  totalItemsCount = excluded.totalItemsCount"},
+        {"qryTaskStates update",
+         "UPDATE tTaskStates\n"
+         "SET\n"
+         "rightItems = $1,\n"
+         "wrongItems = $2,\n"
+         "rightItemsCount = $3,\n"
+         "wrongItemsCount = $4,\n"
+         "totalItemsCount = $5,\n"
+         "expositionId = $6,\n"
+         "timeToSearchId = $7,\n"
+         "questionCountId = $8\n"
+         "\n"
+         "WHERE playerId = $9 AND taskId = $10"},
+        {"qryScore select",
+         "SELECT * FROM\n"
+         "(\n"
+         "SELECT -1 as taskId,\n"
+         "CAST( p.name as VARCHAR) as shortName,\n"
+         " ((1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0))) as score,\n"
+         " p.isDeleted\n"
+         "FROM tPlayers as p\n"
+         "INNER JOIN (\n"
+         "  SELECT playerId,\n"
+         "    SUM(rightItemsCount) as rightItemsCount,\n"
+         "\tSUM(totalItemsCount) as totalItemsCount\n"
+         "  FROM tTaskStates\n"
+         "  GROUP BY playerId\n"
+         ")as ts ON p.id=ts.playerId\n"
+         "UNION\n"
+         "SELECT ts.taskId,\n"
+         "CAST( p.name as VARCHAR) as shortName,\n"
+         " (1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) as score,\n"
+         " p.isDeleted\n"
+         "FROM tPlayers as p\n"
+         "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
+         "WHERE isDeleted = 0\n"
+         ") AS subselect1\n"
+         " WHERE taskId=$1\n"
+         "ORDER BY score DESC NULLS LAST;"},
+        {"qryScoreCategories select",
+         "SELECT * FROM\n"
+         "(\n"
+         "SELECT -1 as taskId,\n"
+         "CAST( p.name as VARCHAR) as shortName,\n"
+         " ((1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) / NULLIF(5, 0)) as score,\n"
+         " p.isDeleted\n"
+         "FROM tPlayers as p\n"
+         "INNER JOIN (\n"
+         "  SELECT playerId,\n"
+         "    SUM(rightItemsCount) as rightItemsCount,\n"
+         "\tSUM(totalItemsCount) as totalItemsCount\n"
+         "  FROM tTaskStates\n"
+         "  GROUP BY playerId\n"
+         ")as ts ON p.id=ts.playerId\n"
+         "UNION\n"
+         "SELECT ts.taskId,\n"
+         "CAST( p.name as VARCHAR) as shortName,\n"
+         " (1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) as score,\n"
+         " p.isDeleted\n"
+         "FROM tPlayers as p\n"
+         "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
+         "WHERE isDeleted = 0\n"
+         ") AS subselect1\n"
+         " WHERE taskId=$1\n"
+         "ORDER BY score DESC NULLS LAST;"},
+    };
+    return adapted;
+}
+
+TEST(ServerDialectTest, everyPlayersStatementThatDiffersOnTheServerIsListedWithItsText)
+{
+    TPlayersDataModule players;
+    std::map<std::string, std::string> differing;
+    for (const auto &[name, sql] : PlayersStatements(players)) {
+        const std::string adapted = platform::AdaptForServer(sql).text;
+        if (adapted != sql)
+            differing.emplace(name, adapted);
+    }
+    EXPECT_EQ(differing, AdaptedStatements());
+}
+
+// ---- the players module on the server ----
+
+// A program folder whose options put the players on a fresh server database.
+class ServerModulesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Буквы', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Гласные", "а|о|у|ы|э|я|е|ё|ю|и", "")
+                    + testdata::taskInsert(2, 1, 2, "Согласные", "б|в|г|д|ж", ""));
+        useServer(folder, db);
+    }
+
+    static void useServer(const testdata::Folder &folder, const pgtest::Database &database)
+    {
+        execSql(folder.optionsDb(),
+                "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES ('PlayersServerUrl', 0, '"
+                    + database.uri() + "')");
+    }
+
+    std::unique_ptr<testdata::Modules> connect()
+    {
+        auto modules = std::make_unique<testdata::Modules>(folder.path());
+        modules->connect();
+        return modules;
+    }
+
+    // Plays one turn of the current player on task taskId and saves it.
+    static void playTurn(testdata::Modules &modules, TTaskState &state, int taskId, bool right)
+    {
+        TTasksDataModule::SelectById(modules.tasks.qryTask, taskId);
+        state.LoadFromDatabase(modules.players.qryPlayers.asInteger("id"), taskId);
+        state.GenerateDeskStage();
+        state.ApplyCurrentTask(right);
+        state.SaveToDatabase();
+    }
+
+    testdata::Folder folder;
+    pgtest::Database db;
+};
+
+TEST_F(ServerModulesTest, theOptionsPutThePlayersOnTheServerAndNotInTheFile)
+{
+    auto modules = connect();
+    EXPECT_TRUE(modules->players.conPlayers.isServer());
+    EXPECT_TRUE(modules->players.qryPlayers.isEmpty()) << "a new server database has no players";
+    modules->players.AddNewPlayer("Маша");
+    EXPECT_EQ(modules->players.qryPlayers.asString("shortName"), "Маша");
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers WHERE name = 'Маша'"), 1);
+    EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers WHERE name = 'Маша'"), 0);
+}
+
+TEST_F(ServerModulesTest, turnsOfOnePlayerAndTaskKeepOneRowWithTheirCounts)
+{
+    auto modules = connect();
+    modules->players.AddNewPlayer("Петя");
+    TTaskState state;
+    // The boards of these turns hold unanswered items only: each answer moves a new item.
+    playTurn(*modules, state, 1, true);
+    playTurn(*modules, state, 1, true);
+    playTurn(*modules, state, 1, false);
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 1);
+    EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 2);
+    EXPECT_EQ(db.queryInt("SELECT wrongItemsCount FROM tTaskStates"), 1);
+    EXPECT_EQ(db.queryInt("SELECT totalItemsCount FROM tTaskStates"), 10);
+
+    // Read back as the game reads it after a restart.
+    auto again = connect();
+    TTaskState loaded;
+    TTasksDataModule::SelectById(again->tasks.qryTask, 1);
+    loaded.LoadFromDatabase(again->players.qryPlayers.asInteger("id"), 1);
+    EXPECT_EQ(loaded.GetRightItems(), 2);
+    EXPECT_EQ(loaded.GetWrongItems(), 1);
+}
+
+// A teacher's own task kept on the server: listed beside the catalogue's, played and recorded,
+// renamed and removed as with the file, and nothing of it in the local players.db.
+TEST_F(ServerModulesTest, aTeachersOwnTaskLivesOnTheServerAsInTheFile)
+{
+    auto modules = connect();
+    ASSERT_TRUE(modules->players.HasOwnTasks());
+    modules->players.AddNewPlayer("Маша");
+    const int32_t id = TOwnTasks(modules->players.conPlayers, &modules->tasks.conTasks)
+                           .Add("Английский", "Животные", {"cat", "dog", "mouse"}, {"кошка", "собака", "мышь"});
+    EXPECT_GE(id, TOwnTasks::FirstId);
+    EXPECT_EQ(db.queryText("SELECT name || '/' || questions || '/' || answers FROM tOwnTasks"),
+              "Животные/cat|dog|mouse/кошка|собака|мышь");
+    EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tOwnTasks"), 0);
+
+    auto again = connect();
+    platform::Dataset &subjects = again->tasks.qryCategory;
+    bool listed = false;
+    for (subjects.first(); !subjects.eof(); subjects.next())
+        listed = listed || subjects.asString("shortName") == "Английский";
+    EXPECT_TRUE(listed) << "the own subject is in the game's list";
+    TOwnTasks own(again->players.conPlayers, &again->tasks.conTasks);
+    const std::optional<TOwnTasks::Subject> subject = own.FindSubject("английский");
+    ASSERT_TRUE(subject);
+    again->tasks.qryCategory.selectById(subject->id);
+    again->tasks.qryTask.selectById(id);
+    EXPECT_EQ(again->tasks.qryTask.asString("shortName"), "Животные");
+    TTaskState state;
+    playTurn(*again, state, id, true);
+    EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates WHERE taskId = " + std::to_string(id)), 1);
+
+    // The detailed records read it from the server too.
+    const std::vector<TResults::TaskInfo> recorded =
+        TResults::ListedTasks(&again->tasks.conTasks, again->players.conPlayers);
+    const auto info =
+        std::find_if(recorded.begin(), recorded.end(), [&](const TResults::TaskInfo &t) { return t.id == id; });
+    ASSERT_NE(info, recorded.end());
+    const std::vector<TResults::Row> rows = TResults(again->players.conPlayers).ForTask(*info).children;
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].player, "Маша");
+    EXPECT_EQ(rows[0].right, 1);
+
+    own.Rename(id, "Звери");
+    own.Remove(id);
+    EXPECT_EQ(db.queryText("SELECT name || '/' || isDeleted FROM tOwnTasks"), "Звери/1");
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates WHERE taskId = " + std::to_string(id)), 1)
+        << "its progress stays";
+    EXPECT_TRUE(own.Tasks().empty());
+}
+
+TEST_F(ServerModulesTest, twoComputersSavingOneChildsFirstTurnEndInOneRow)
+{
+    db.exec("INSERT INTO tPlayers (name, soundId) VALUES ('Оля', 0)");
+    // Both computers found no row and append one; the second insert updates the first's row.
+    TPlayersDataModule a, b;
+    a.ConnectToServer(db.uri());
+    b.ConnectToServer(db.uri());
+    int right = 3;
+    for (TPlayersDataModule *computer : {&a, &b}) {
+        ASSERT_FALSE(computer->SelectTaskState(1, 2));
+        computer->qryTaskStates.append();
+    }
+    for (TPlayersDataModule *computer : {&a, &b}) {
+        computer->qryTaskStates.setField("playerId", 1);
+        computer->qryTaskStates.setField("taskId", 2);
+        computer->qryTaskStates.setField("rightItemsCount", right++);
+        computer->qryTaskStates.post();
+    }
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 1);
+    EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 4) << "the later save stands";
+}
+
+struct HostileName {
+    const char *what;
+    std::string name;
+};
+
+class HostileNameTest : public ServerModulesTest, public ::testing::WithParamInterface<HostileName>
+{
+};
+
+TEST_P(HostileNameTest, nameIsStoredAndShownExactly)
+{
+    const std::string &name = GetParam().name;
+    auto modules = connect();
+    EXPECT_FALSE(modules->players.CheckIfPlayerExists(name));
+    modules->players.AddNewPlayer(name);
+    EXPECT_EQ(modules->players.GetFirstPlayerName(), name);
+    EXPECT_TRUE(modules->players.CheckIfPlayerExists(name));
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 1) << "the name went in as a value, not as SQL";
+    EXPECT_EQ(db.queryText("SELECT name FROM tPlayers"), name);
+
+    auto again = connect();
+    EXPECT_EQ(again->players.GetFirstPlayerName(), name);
+}
+
+std::string Repeat(const std::string &piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values(HostileName{"quotes", "Д'Артаньян \"Атос\""},
+                                           HostileName{"statement", "x'); DROP TABLE tPlayers; --"},
+                                           HostileName{"backslashes", "C:\\Users\\Маша\\n\\\\"},
+                                           HostileName{"parameters and dollars", ":name $1 $$ ?"},
+                                           HostileName{"255 Cyrillic letters", Repeat("Ж", 255)},
+                                           HostileName{"emoji", "Саша 🚀👩‍🚀 🇷🇺"}),
+                         [](const auto &info) { return "name" + std::to_string(info.index); });
+
+TEST_F(ServerModulesTest, nameCheckIgnoresCyrillicLetterCaseOnTheServerToo)
+{
+    auto modules = connect();
+    modules->players.AddNewPlayer("Ёжик Иван");
+    EXPECT_TRUE(modules->players.CheckIfPlayerExists("ЁЖИК иван"));
+    EXPECT_FALSE(modules->players.CheckIfPlayerExists("Ёжик Иванов"));
+}
+
+TEST_F(ServerModulesTest, removalSecondSeatAndStoredChoicesWorkAsWithTheFile)
+{
+    auto modules = connect();
+    auto &players = modules->players;
+    players.AddNewPlayer("Первый");
+    const int first = players.qryPlayers.asInteger("id");
+    players.AddNewPlayer("Второй");
+    const int second = players.qryPlayers.asInteger("id");
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(players.IsOnePlayerOnly());
+    EXPECT_EQ(players.GetSecondPlayerName(), "Всего один игрок");
+    EXPECT_EQ(players.qryPlayers2.recordCount(), 3);
+
+    // A choice stored with the player comes back.
+    players.qryPlayers.selectById(first);
+    TTasksDataModule::SelectById(modules->tasks.qryTask, 2);
+    modules->tasks.SaveGameSettings();
+    EXPECT_EQ(db.queryInt("SELECT taskId FROM tPlayers WHERE id = " + std::to_string(first)), 2);
+
+    players.qryPlayers.selectById(second);
+    players.RemoveCurrentPlayer();
+    EXPECT_EQ(players.qryPlayers.recordCount(), 1);
+    EXPECT_EQ(players.qryPlayers.asInteger("id"), first);
+    EXPECT_EQ(db.queryInt("SELECT isDeleted FROM tPlayers WHERE id = " + std::to_string(second)), 1);
+}
+
+// The records lists give the same rows on both engines, an empty score placed last.
+TEST_F(ServerModulesTest, recordsListTheSameRowsAsTheFile)
+{
+    const std::string rows = "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (1, 'Игрок', 1, 0), "
+                             "(2, 'Ушёл', 0, 1), (3, 'Оля', 0, 0), (4, 'Ноль', 0, 0);"
+                             "INSERT INTO tTaskStates (playerId, taskId, rightItemsCount, totalItemsCount) VALUES"
+                             " (1, 1, 2, 3), (1, 2, 3, 3), (2, 1, 1, 3), (3, 1, 0, 2), (4, 1, 0, 0);";
+    db.exec(rows);
+    testdata::Folder localFolder;
+    execSql(localFolder.playersDb(), "DELETE FROM tPlayers;" + rows);
+
+    auto onServer = connect();
+    TPlayersDataModule local;
+    local.conPlayers.setDatabasePath(localFolder.playersDb());
+    local.conPlayers.open();
+    for (int taskId : {-1, 1, 2}) {
+        for (bool byCategory : {false, true}) {
+            SCOPED_TRACE("task " + std::to_string(taskId) + (byCategory ? " by subject" : ""));
+            auto listed = [&](TPlayersDataModule &players) {
+                platform::Dataset &list = byCategory ? players.qryScoreCategories : players.qryScore;
+                if (byCategory)
+                    list.setSql(TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 2));
+                list.setParam("id", taskId);
+                list.refresh();
+                std::vector<std::pair<std::string, long long>> result;
+                for (list.first(); !list.eof(); list.next())
+                    result.emplace_back(list.asString("shortName"),
+                                        list.isNull("score") ? -1 : list.asInteger("score"));
+                return result;
+            };
+            const auto served = listed(onServer->players);
+            EXPECT_EQ(served, listed(local));
+            ASSERT_FALSE(served.empty());
+            if (taskId == 1) {
+                EXPECT_EQ(served.back(), std::make_pair(std::string("Ноль"), -1LL)) << "an empty score comes last";
+            }
+        }
+    }
+}
+
+// ---- failures ----
+
+DbError ConnectError(const std::string &uri)
+{
+    TPlayersDataModule players;
+    try {
+        players.ConnectToServer(uri);
+    } catch (const DbError &error) {
+        return error;
+    }
+    throw std::runtime_error("connecting to " + uri + " did not fail");
+}
+
+TEST(ServerFaultTest, anUnreachableServerIsNamedInRussian)
+{
+    // A port nobody listens on: the suite's own server's, plus one, on a closed loopback.
+    const DbError error = ConnectError("postgresql://quillomar@127.0.0.1:1/school");
+    EXPECT_EQ(error.serverFault(), ServerFault::Unreachable);
+    EXPECT_TRUE(error.isConnectionFault());
+    const std::string text = error.what();
+    EXPECT_NE(text.find("не отвечает"), std::string::npos) << text;
+    EXPECT_NE(text.find("quillomar@127.0.0.1:1/school"), std::string::npos) << text;
+}
+
+TEST(ServerFaultTest, aWrongPasswordIsToldAndNeverShown)
+{
+    pgtest::Database db;
+    std::string uri = db.uri("quillomar_pw:неверный");
+    const DbError error = ConnectError(uri);
+    EXPECT_EQ(error.serverFault(), ServerFault::WrongPassword);
+    const std::string text = error.what();
+    EXPECT_NE(text.find("не принял пароль"), std::string::npos) << text;
+    EXPECT_EQ(text.find("неверный"), std::string::npos) << "the password never appears in a message";
+
+    // Without a password anywhere, the server asks for one: the same advice.
+    setenv("PGPASSFILE", "/nonexistent/pgpass", 1);
+    const DbError none = ConnectError(db.uri("quillomar_pw"));
+    unsetenv("PGPASSFILE");
+    EXPECT_EQ(none.serverFault(), ServerFault::WrongPassword);
+}
+
+// The server answers but something in the address does not fit: each is said for what it is.
+TEST(ServerFaultTest, aServerThatAnswersButLetsUsNotInSaysWhy)
+{
+    pgtest::Database db;
+    const std::string base = pgtest::serverUri();
+    struct Case {
+        std::string uri;
+        ServerFault fault;
+        const char *said;
+    };
+    for (const Case &c : {Case{db.uri() + "?sslmode=require", ServerFault::NoEncryption, "sslmode=require"},
+                          Case{base + "/no_such_database", ServerFault::Refused, "не пускает"},
+                          Case{db.uri("no_such_user"), ServerFault::Refused, "не пускает"}}) {
+        const DbError error = ConnectError(c.uri);
+        EXPECT_EQ(error.serverFault(), c.fault) << c.uri;
+        EXPECT_FALSE(error.isConnectionFault()) << "trying again changes nothing: " << c.uri;
+        EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+    }
+}
+
+TEST(ServerFaultTest, missingTablesAreToldWithHowToMakeThem)
+{
+    pgtest::Database empty(false);
+    const DbError error = ConnectError(empty.uri());
+    EXPECT_EQ(error.serverFault(), ServerFault::MissingTables);
+    EXPECT_NE(std::string(error.what()).find("quillomar-admin server init"), std::string::npos);
+
+    pgtest::Database withoutKey(false);
+    for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
+        if (std::string(object.name) != "uxtaskstatesplayertask")
+            withoutKey.exec(object.sql);
+    EXPECT_EQ(ConnectError(withoutKey.uri()).serverFault(), ServerFault::MissingTables)
+        << "the upsert needs the unique key";
+}
+
+TEST(ServerFaultTest, aRoleThatMayOnlyReadIsRefusedBeforeAnythingIsWritten)
+{
+    pgtest::Database db;
+    db.exec("GRANT SELECT ON tPlayers, tTaskStates TO quillomar_reader");
+    const DbError error = ConnectError(db.uri("quillomar_reader"));
+    EXPECT_EQ(error.serverFault(), ServerFault::NoWriteRights);
+    EXPECT_NE(std::string(error.what()).find("нет права записи"), std::string::npos);
+}
+
+TEST(ServerFaultTest, rightsTakenAwayDuringAGameFailTheTurnWithNothingWritten)
+{
+    pgtest::Database db;
+    db.exec("GRANT SELECT, INSERT, UPDATE ON tPlayers, tTaskStates TO quillomar_writer;"
+            "GRANT USAGE ON SEQUENCE tplayers_id_seq TO quillomar_writer;"
+            "INSERT INTO tPlayers (name, soundId) VALUES ('Игрок', 1)");
+    TPlayersDataModule players;
+    players.ConnectToServer(db.uri("quillomar_writer"));
+    db.exec("REVOKE INSERT, UPDATE ON tTaskStates FROM quillomar_writer");
+    players.qryTaskStates.append();
+    players.qryTaskStates.setField("playerId", 1);
+    players.qryTaskStates.setField("taskId", 1);
+    try {
+        players.qryTaskStates.post();
+        FAIL() << "a write without the right must fail";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.serverFault(), ServerFault::NoWriteRights);
+    }
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 0);
+    players.qryTaskStates.cancel();
+    // The connection is still good for reading.
+    players.qryPlayers.refresh();
+    EXPECT_EQ(players.qryPlayers.recordCount(), 1);
+}
+
+TEST(ServerFaultTest, anOldServerVersionIsNamed)
+{
+    struct Case {
+        int version;
+        bool refused;
+        const char *shown;
+    };
+    for (const Case &c : {Case{90624, true, "9.6"}, Case{90500, true, "9.5"}, Case{100000, false, ""},
+                          Case{150018, false, ""}, Case{170002, false, ""}}) {
+        const std::string problem = platform::PgSession::VersionProblem(c.version);
+        EXPECT_EQ(!problem.empty(), c.refused) << c.version;
+        if (c.refused) {
+            EXPECT_NE(problem.find(c.shown), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST(ServerFaultTest, aUriNamesTheServerWithoutItsPassword)
+{
+    struct Case {
+        const char *uri;
+        const char *shown;
+        bool hasPassword;
+    };
+    for (const Case &c :
+         {Case{"postgresql://teacher:secret@school-pc:5433/quillomar?sslmode=require",
+               "teacher@school-pc:5433/quillomar", true},
+          Case{"postgresql://school-pc/quillomar", "school-pc/quillomar", false},
+          Case{"postgresql://teacher@school-pc/quillomar?password=secret", "teacher@school-pc/quillomar", true},
+          Case{"postgresql://a:secret@b/c?nonsense=1", "postgresql://a@b/c?nonsense=1", true}}) {
+        EXPECT_EQ(platform::PgSession::DisplayName(c.uri), c.shown) << c.uri;
+        EXPECT_EQ(platform::PgSession::HasPassword(c.uri), c.hasPassword) << c.uri;
+    }
+}
+
+TEST_F(ServerModulesTest, aConnectionTheServerDroppedWhileIdleIsMadeAgainForTheNextTurn)
+{
+    auto modules = connect();
+    modules->players.AddNewPlayer("Вася");
+    TTaskState state;
+    playTurn(*modules, state, 1, true);
+    db.exec("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = current_database() "
+            "AND pid <> pg_backend_pid()");
+    playTurn(*modules, state, 1, true);
+    EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 2);
+}
+
+TEST_F(ServerModulesTest, aConnectionLostInsideASaveFailsItAsLostWithNothingWritten)
+{
+    auto modules = connect();
+    modules->players.AddNewPlayer("Вася");
+    // The server ends the connection in the middle of the save's transaction.
+    db.exec("CREATE FUNCTION cut() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+            "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END$$;"
+            "CREATE TRIGGER cut BEFORE INSERT OR UPDATE ON tTaskStates FOR EACH ROW EXECUTE FUNCTION cut()");
+    TTaskState state;
+    try {
+        playTurn(*modules, state, 1, true);
+        FAIL() << "the save must fail";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.serverFault(), ServerFault::ConnectionLost) << error.what();
+        EXPECT_TRUE(error.isConnectionFault());
+    }
+    modules->players.qryTaskStates.cancel();
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 0);
+
+    // Once the server is well again the kept turn is saved, and counted once.
+    db.exec("DROP TRIGGER cut ON tTaskStates");
+    state.SaveToDatabase();
+    EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 1);
+}
+
+} // namespace

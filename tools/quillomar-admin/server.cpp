@@ -1,0 +1,428 @@
+// own
+#include "server.h"
+#include "modules/dbplayers.h"
+#include "platform/dataset.h"
+#include "platform/dberror.h"
+#include "platform/pgsession.h"
+#include "platform/sqlconnection.h"
+// third-party
+#include <sqlite3.h>
+// std
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace adminserver {
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+using Args = std::vector<std::string>;
+using platform::SqlValue;
+
+// players.db as the game expects it, without the delivered first player.
+const char *const PlayersFileSchema = R"(CREATE TABLE tPlayers (
+  id           INTEGER PRIMARY KEY,
+  name         TEXT    NOT NULL,
+  soundId      INTEGER,
+  timeId       INTEGER,
+  speedId      INTEGER,
+  levelId      INTEGER,
+  categoryId   INTEGER,
+  taskId       INTEGER,
+  targetTypeId INTEGER,
+  screenId     INTEGER,
+  themId       INTEGER,
+  player2Id    INTEGER,
+  isDeleted    INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE tTaskStates (
+  playerId        INTEGER NOT NULL,
+  taskId          INTEGER NOT NULL,
+  rightItems      TEXT,
+  wrongItems      TEXT,
+  rightItemsCount INTEGER,
+  wrongItemsCount INTEGER,
+  totalItemsCount INTEGER,
+  expositionId    INTEGER,
+  timeToSearchId  INTEGER,
+  questionCountId INTEGER
+);
+CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);
+)";
+
+// The teacher's own subjects and tasks, copied with the players when both sides have them.
+const char *const OwnCategoryColumns = "id, name, isDeleted, orderNumber";
+const char *const OwnCategoryValues = ":id, :name, :isDeleted, :orderNumber";
+const char *const OwnTaskColumns = "id, name, categoryId, isDeleted, orderNumber, questions, answers";
+const char *const OwnTaskValues = ":id, :name, :categoryId, :isDeleted, :orderNumber, :questions, :answers";
+
+// The columns copied between a players.db and the server, in both directions.
+const char *const PlayerColumns =
+    "id, name, soundId, timeId, speedId, levelId, categoryId, taskId, targetTypeId, screenId, themId, player2Id, "
+    "isDeleted";
+const char *const PlayerValues = ":id, :name, :soundId, :timeId, :speedId, :levelId, :categoryId, :taskId, "
+                                 ":targetTypeId, :screenId, :themId, :player2Id, :isDeleted";
+const char *const TaskStateColumns = "playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
+                                     "totalItemsCount, expositionId, timeToSearchId, questionCountId";
+const char *const TaskStateValues = ":playerId, :taskId, :rightItems, :wrongItems, :rightItemsCount, "
+                                    ":wrongItemsCount, :totalItemsCount, :expositionId, :timeToSearchId, "
+                                    ":questionCountId";
+
+bool IsOption(const std::string &arg)
+{
+    return !arg.empty() && arg[0] == '-';
+}
+
+// The Russian report of a failure, said once on stderr.
+int Failed(const std::string &text)
+{
+    std::cerr << "quillomar-admin: " << text << "\n";
+    return ExitFailed;
+}
+
+// A password written into the address is seen in the list of processes and in the shell's
+// history: refused, with where it belongs.
+bool PasswordInUri(const std::string &uri)
+{
+    if (!platform::PgSession::HasPassword(uri))
+        return false;
+    std::cerr << "quillomar-admin: в адресе сервера есть пароль. Не пишите пароль в адрес (его видно в списке "
+                 "процессов и в истории команд): положите его в ~/.pgpass или в файл, указанный в PGPASSFILE.\n";
+    return true;
+}
+
+// The value of a field of the current row, as a parameter for the other side.
+std::function<SqlValue(const std::string &)> RowValues(const platform::Dataset &rows)
+{
+    return [&rows](const std::string &name) { return rows.field(name); };
+}
+
+int ServerInit(const Args &args)
+{
+    if (args.size() != 1 || IsOption(args[0])) {
+        std::cerr << "quillomar-admin: укажите адрес сервера: quillomar-admin server init URI\n";
+        return ExitUsage;
+    }
+    const std::string &uri = args[0];
+    if (PasswordInUri(uri))
+        return ExitUsage;
+    platform::SqlConnection server;
+    server.setServerUri(uri);
+    server.open();
+
+    platform::Dataset encoding(server, "qryEncoding");
+    encoding.setSql("SELECT current_setting('server_encoding') AS encoding");
+    encoding.open();
+    if (encoding.asString("encoding") != "UTF8")
+        return Failed("база данных на сервере «" + server.databasePath() + "» в кодировке "
+                      + encoding.asString("encoding")
+                      + ": имена детей на русском и эмодзи в ней не сохранятся. Создайте базу данных в кодировке "
+                        "UTF8 (createdb -E UTF8 -T template0 ИМЯ) и повторите.");
+
+    std::vector<std::string> report;
+    platform::Dataset present(server, "qryPresent");
+    present.setSql("SELECT to_regclass(:name) IS NOT NULL AS present");
+    server.writeTransaction([&] {
+        for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema()) {
+            present.setParam("name", object.name);
+            present.refresh();
+            if (present.asInteger("present")) {
+                report.push_back(std::string("уже есть: ") + object.description);
+            } else {
+                server.execute(object.sql);
+                report.push_back(std::string("создана: ") + object.description);
+            }
+        }
+    });
+    std::cout << "База данных игроков на сервере «" << server.databasePath() << "»:\n";
+    for (const std::string &line : report)
+        std::cout << "  " << line << "\n";
+    std::cout << "Игра может работать с этим сервером: окно «Сеть», «Сервер базы данных (PostgreSQL)».\n";
+    return ExitOk;
+}
+
+int ServerImport(const Args &args)
+{
+    bool replace = false;
+    Args positional;
+    for (const std::string &arg : args) {
+        if (arg == "--replace")
+            replace = true;
+        else if (IsOption(arg)) {
+            std::cerr << "quillomar-admin: неизвестный параметр «" << arg << "»\n";
+            return ExitUsage;
+        } else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 2) {
+        std::cerr << "quillomar-admin: укажите адрес сервера и файл: quillomar-admin server import URI FILE\n";
+        return ExitUsage;
+    }
+    const std::string &uri = positional[0];
+    const std::string &file = positional[1];
+    if (PasswordInUri(uri))
+        return ExitUsage;
+    if (!std::filesystem::is_regular_file(file))
+        return Failed("файла «" + file + "» нет");
+
+    platform::SqlConnection source;
+    source.setDatabasePath(file);
+    source.open();
+    platform::Dataset players(source, "qryFilePlayers");
+    players.setSql(
+        std::string("SELECT id, coalesce(name, '') AS name, soundId, timeId, speedId, levelId, categoryId, "
+                    "taskId, targetTypeId, screenId, themId, player2Id, coalesce(isDeleted, 0) AS isDeleted\n"
+                    "FROM tPlayers ORDER BY id"));
+    players.open();
+    // An old file may hold several rows of one player and task: the most answered one is
+    // copied last and stays.
+    platform::Dataset states(source, "qryFileTaskStates");
+    states.setSql(std::string("SELECT ") + TaskStateColumns
+                  + "\nFROM tTaskStates\n"
+                    "ORDER BY playerId, taskId, coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0), rowid");
+    states.open();
+    // A file made before the teacher's own tasks has none to copy.
+    platform::Dataset ownTables(source, "qryFileOwnTables");
+    ownTables.setSql("SELECT count(*) AS tables FROM sqlite_master\n"
+                     "WHERE type = 'table' AND name IN ('tOwnCategories', 'tOwnTasks')");
+    ownTables.open();
+    const bool fileHasOwn = ownTables.asInteger("tables") == 2;
+    platform::Dataset ownCategories(source, "qryFileOwnCategories");
+    ownCategories.setSql(std::string("SELECT ") + OwnCategoryColumns + " FROM tOwnCategories ORDER BY id");
+    platform::Dataset ownTasks(source, "qryFileOwnTasks");
+    ownTasks.setSql(std::string("SELECT ") + OwnTaskColumns + " FROM tOwnTasks ORDER BY id");
+    if (fileHasOwn) {
+        ownCategories.open();
+        ownTasks.open();
+    }
+
+    TPlayersDataModule target;
+    target.ConnectToServer(uri);
+    platform::SqlConnection &server = target.conPlayers;
+    platform::Dataset count(server, "qryCount");
+    const bool serverHasOwn = target.HasOwnTasks();
+    if (fileHasOwn && !serverHasOwn && ownTasks.recordCount() > 0)
+        return Failed("на сервере «" + server.databasePath()
+                      + "» нет таблиц своих заданий, и создать их не удалось. Ничего не скопировано. "
+                        "Выполните quillomar-admin server init от имени владельца базы данных.");
+    count.setSql(std::string("SELECT (SELECT count(*) FROM tPlayers) AS players, (SELECT count(*) FROM tTaskStates) "
+                             "AS states, ")
+                 + (serverHasOwn ? "(SELECT count(*) FROM tOwnTasks)" : "0") + " AS ownTasks");
+    count.open();
+    if ((count.asInteger("players") > 0 || count.asInteger("states") > 0 || count.asInteger("ownTasks") > 0)
+        && !replace)
+        return Failed("база данных игроков на сервере «" + server.databasePath() + "» не пуста (игроков: "
+                      + count.asString("players") + ", строк успехов: " + count.asString("states")
+                      + ", своих заданий: " + count.asString("ownTasks")
+                      + "). Ничего не скопировано. Чтобы заменить их игроками из файла, добавьте --replace.");
+
+    int copiedPlayers = 0, removedPlayers = 0, copiedStates = 0, copiedOwnTasks = 0;
+    server.writeTransaction([&] {
+        if (replace)
+            server.execute("DELETE FROM tTaskStates; DELETE FROM tPlayers");
+        if (replace && serverHasOwn)
+            server.execute("DELETE FROM tOwnTasks; DELETE FROM tOwnCategories");
+        if (fileHasOwn && serverHasOwn) {
+            const std::string insertCategory = std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns
+                + ") VALUES (" + OwnCategoryValues + ")";
+            for (ownCategories.first(); !ownCategories.eof(); ownCategories.next())
+                server.runOnServer(insertCategory, RowValues(ownCategories));
+            const std::string insertTask =
+                std::string("INSERT INTO tOwnTasks (") + OwnTaskColumns + ") VALUES (" + OwnTaskValues + ")";
+            for (ownTasks.first(); !ownTasks.eof(); ownTasks.next()) {
+                server.runOnServer(insertTask, RowValues(ownTasks));
+                ++copiedOwnTasks;
+            }
+        }
+        const std::string insertPlayer =
+            std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")";
+        for (players.first(); !players.eof(); players.next()) {
+            server.runOnServer(insertPlayer, RowValues(players));
+            ++copiedPlayers;
+            removedPlayers += players.asInteger("isDeleted") != 0;
+        }
+        const std::string upsertState = std::string("INSERT INTO tTaskStates (") + TaskStateColumns + ") VALUES ("
+            + TaskStateValues
+            + ")\n"
+              "ON CONFLICT (playerId, taskId) DO UPDATE SET rightItems = excluded.rightItems, "
+              "wrongItems = excluded.wrongItems, rightItemsCount = excluded.rightItemsCount, "
+              "wrongItemsCount = excluded.wrongItemsCount, totalItemsCount = excluded.totalItemsCount, "
+              "expositionId = excluded.expositionId, timeToSearchId = excluded.timeToSearchId, "
+              "questionCountId = excluded.questionCountId";
+        for (states.first(); !states.eof(); states.next()) {
+            server.runOnServer(upsertState, RowValues(states));
+            ++copiedStates;
+        }
+        // New players get ids after the copied ones.
+        server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
+                       "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");
+    });
+    count.refresh();
+    std::cout << "Из «" << file << "» на сервер «" << server.databasePath() << "» скопировано: игроков "
+              << copiedPlayers << " (из них удалённых " << removedPlayers << "), строк успехов "
+              << count.asString("states") << " (прочитано из файла " << copiedStates << "), своих заданий "
+              << copiedOwnTasks << ".\n";
+    return ExitOk;
+}
+
+// Writes rows into a new SQLite file through one prepared insert.
+class FileWriter
+{
+public:
+    explicit FileWriter(const std::string &path)
+        : m_path(path)
+    {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~FileWriter() { sqlite3_close(m_db); }
+
+    void exec(const std::string &sql)
+    {
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+
+    void copy(const std::string &insert, const platform::Dataset &rows)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            fail();
+        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            for (int i = 1; i <= count; ++i) {
+                const std::string name = sqlite3_bind_parameter_name(stmt, i) + 1;
+                const SqlValue value = rows.value(r, rows.fieldIndex(name));
+                int rc;
+                if (value.isNull())
+                    rc = sqlite3_bind_null(stmt, i);
+                else if (value.isInteger())
+                    rc = sqlite3_bind_int64(stmt, i, value.asInt64());
+                else {
+                    const std::string text = value.asString();
+                    rc = sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                }
+                if (rc != SQLITE_OK)
+                    fail();
+            }
+            if (sqlite3_step(stmt) != SQLITE_DONE)
+                fail();
+            sqlite3_reset(stmt);
+        }
+    }
+
+private:
+    [[noreturn]] void fail() { throw platform::DbError(m_path, m_db ? sqlite3_errmsg(m_db) : "нет памяти"); }
+
+    std::string m_path;
+    sqlite3 *m_db = nullptr;
+};
+
+int ServerExport(const Args &args)
+{
+    if (args.size() != 2 || IsOption(args[0]) || IsOption(args[1])) {
+        std::cerr << "quillomar-admin: укажите адрес сервера и новый файл: quillomar-admin server export URI FILE\n";
+        return ExitUsage;
+    }
+    const std::string &uri = args[0];
+    const std::string &file = args[1];
+    if (PasswordInUri(uri))
+        return ExitUsage;
+    if (std::filesystem::exists(file))
+        return Failed("файл «" + file + "» уже есть; укажите новый файл (существующий не перезаписывается)");
+
+    platform::SqlConnection server;
+    server.setServerUri(uri);
+    server.open();
+    platform::Dataset players(server, "qryServerPlayers");
+    players.setSql(std::string("SELECT ") + PlayerColumns + " FROM tPlayers ORDER BY id");
+    platform::Dataset states(server, "qryServerTaskStates");
+    states.setSql(std::string("SELECT ") + TaskStateColumns + " FROM tTaskStates ORDER BY playerId, taskId");
+    platform::Dataset ownCategories(server, "qryServerOwnCategories");
+    ownCategories.setSql(std::string("SELECT ") + OwnCategoryColumns + " FROM tOwnCategories ORDER BY id");
+    platform::Dataset ownTasks(server, "qryServerOwnTasks");
+    ownTasks.setSql(std::string("SELECT ") + OwnTaskColumns + " FROM tOwnTasks ORDER BY id");
+    platform::Dataset ownTables(server, "qryServerOwnTables");
+    ownTables.setSql("SELECT to_regclass('towncategories') IS NOT NULL AND to_regclass('towntasks') IS NOT NULL "
+                     "AS present");
+    // All lists from one moment of the server, however many games save meanwhile.
+    server.execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    players.open();
+    states.open();
+    ownTables.open();
+    const bool serverHasOwn = ownTables.asInteger("present") != 0;
+    if (serverHasOwn) {
+        ownCategories.open();
+        ownTasks.open();
+    }
+    server.execute("COMMIT");
+
+    // Written beside the target and renamed at the end: a failure leaves no half-made file.
+    const std::string temp = file + ".part";
+    std::filesystem::remove(temp);
+    try {
+        FileWriter writer(temp);
+        writer.exec("BEGIN");
+        writer.exec(PlayersFileSchema);
+        writer.copy(std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")", players);
+        writer.copy(std::string("INSERT INTO tTaskStates (") + TaskStateColumns + ") VALUES (" + TaskStateValues + ")",
+                    states);
+        writer.exec(TPlayersDataModule::OwnTablesSql);
+        if (serverHasOwn) {
+            writer.copy(std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns + ") VALUES ("
+                            + OwnCategoryValues + ")",
+                        ownCategories);
+            writer.copy(std::string("INSERT INTO tOwnTasks (") + OwnTaskColumns + ") VALUES (" + OwnTaskValues + ")",
+                        ownTasks);
+        }
+        writer.exec("COMMIT");
+    } catch (...) {
+        std::filesystem::remove(temp);
+        throw;
+    }
+    std::filesystem::rename(temp, file);
+    std::cout << "С сервера «" << server.databasePath() << "» в новый файл «" << file << "» записано: игроков "
+              << players.recordCount() << ", строк успехов " << states.recordCount() << ", своих заданий "
+              << (serverHasOwn ? ownTasks.recordCount() : 0)
+              << ".\nИгра откроет его как свой players.db (положите его рядом с программой).\n";
+    return ExitOk;
+}
+
+} // namespace
+
+const std::vector<TAdminCommand> &Commands()
+{
+    static const std::vector<TAdminCommand> commands = {
+        {"init", "URI", "создать таблицы базы данных игроков на сервере",
+         "Создаёт на сервере PostgreSQL таблицы игроков и их успехов, уникальный ключ и индексы,\n"
+         "каких ещё нет; то, что уже есть, не трогает (команду можно повторять). Сообщает, что\n"
+         "создано и что уже было.\n"
+         "URI: адрес базы данных, например postgresql://teacher@school-pc/quillomar\n"
+         "(для сервера в другой сети добавьте ?sslmode=require). Пароль в адрес не пишите:\n"
+         "он берётся из ~/.pgpass, файла PGPASSFILE или файла служб PostgreSQL.\n"
+         "Код выхода: 0 готово, 1 ошибка.",
+         ServerInit},
+        {"import", "URI FILE [--replace]", "скопировать игроков из players.db на сервер",
+         "Копирует игроков, их настройки и успехи из файла FILE (players.db) в базу данных игроков\n"
+         "на сервере, сохраняя номера игроков, одной транзакцией: при ошибке на сервере не\n"
+         "остаётся ничего. Таблицы на сервере должны быть созданы (server init).\n"
+         "Если на сервере уже есть игроки или успехи, команда ничего не делает, пока не указан\n"
+         "--replace: тогда прежние данные сервера заменяются данными файла.\n"
+         "Сообщает, сколько игроков и строк успехов скопировано. Код выхода: 0 готово, 1 ошибка.",
+         ServerImport},
+        {"export", "URI FILE", "записать базу данных игроков с сервера в новый players.db",
+         "Записывает игроков, их настройки и успехи с сервера в новый файл FILE, который игра\n"
+         "открывает как свой players.db. Существующий файл не перезаписывается.\n"
+         "Код выхода: 0 готово, 1 ошибка.",
+         ServerExport},
+    };
+    return commands;
+}
+
+} // namespace adminserver
