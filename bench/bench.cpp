@@ -183,13 +183,7 @@ void benchImport()
            medianOf(5,
                     [&] {
                         const TTaskFile::Result read = TTaskFile::Read(path);
-                        std::vector<std::string> questions, answers;
-                        questions.reserve(read.pairs.size());
-                        answers.reserve(read.pairs.size());
-                        for (const TTaskFile::Pair &pair : read.pairs) {
-                            questions.push_back(pair.question);
-                            answers.push_back(pair.answer);
-                        }
+                        const std::vector<std::string> questions = read.Questions(), answers = read.Answers();
                         own.Add("Английский", "Слова " + std::to_string(++run), questions, answers);
                     }),
            "ms");

@@ -6,12 +6,12 @@
 #include "modules/cataloguecheck.h"
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
+#include "admintool.h"
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
@@ -218,11 +218,7 @@ TEST(CatalogueCheck, everyProblemIsNamedAtOnce)
 
 // ---- quillomar-admin ----
 
-struct AdminRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testdata::AdminRun;
 
 // A program folder of its own for the tool: a copy of the executable (it works on the files
 // beside itself), the build's pictures, the delivered catalogue and options.
@@ -241,18 +237,7 @@ protected:
     std::string path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
     AdminRun admin(const QStringList &arguments)
     {
-        QProcess process;
-        process.start(QString::fromStdString(path("quillomar-admin")), arguments);
-        AdminRun run;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return run;
-        }
-        run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = process.readAllStandardOutput().toStdString();
-        run.err = process.readAllStandardError().toStdString();
-        return run;
+        return testdata::runAdmin(QString::fromStdString(path("quillomar-admin")), arguments);
     }
 
     QTemporaryDir dir;

@@ -370,13 +370,7 @@ void TfrmMyTasks::btnSaveClick()
                + Q(TTaskFile::ProblemsText(FResult.problems, 10)));
         return;
     }
-    std::vector<std::string> questions, answers;
-    questions.reserve(FResult.pairs.size());
-    answers.reserve(FResult.pairs.size());
-    for (const TTaskFile::Pair &pair : FResult.pairs) {
-        questions.push_back(pair.question);
-        answers.push_back(pair.answer);
-    }
+    const std::vector<std::string> questions = FResult.Questions(), answers = FResult.Answers();
     try {
         TOwnTasks own = Own();
         if (FEditingId == 0) {

@@ -76,23 +76,34 @@ const char *const AddTaskStateKeySql =
 
 } // namespace
 
-// The same tables as data/players.sql makes, for files made before them. Plain SQL that any
-// engine of the players' database runs.
-const char *const TPlayersDataModule::OwnTablesSql = "CREATE TABLE tOwnCategories (\n"
-                                                     "  id          INTEGER PRIMARY KEY,\n"
-                                                     "  name        TEXT    NOT NULL,\n"
-                                                     "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-                                                     "  orderNumber INTEGER NOT NULL DEFAULT 0\n"
-                                                     ");\n"
-                                                     "CREATE TABLE tOwnTasks (\n"
-                                                     "  id          INTEGER PRIMARY KEY,\n"
-                                                     "  name        TEXT    NOT NULL,\n"
-                                                     "  categoryId  INTEGER NOT NULL,\n"
-                                                     "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-                                                     "  orderNumber INTEGER NOT NULL DEFAULT 0,\n"
-                                                     "  questions   TEXT    NOT NULL,\n"
-                                                     "  answers     TEXT    NOT NULL\n"
-                                                     ");";
+namespace {
+
+// The tables of the teacher's own subjects and tasks, after "CREATE TABLE" (the same text as
+// data/players.sql). Plain SQL that any engine of the players' database runs.
+const std::string OwnCategoriesTable = "tOwnCategories (\n"
+                                       "  id          INTEGER PRIMARY KEY,\n"
+                                       "  name        TEXT    NOT NULL,\n"
+                                       "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
+                                       "  orderNumber INTEGER NOT NULL DEFAULT 0\n"
+                                       ")";
+const std::string OwnTasksTable = "tOwnTasks (\n"
+                                  "  id          INTEGER PRIMARY KEY,\n"
+                                  "  name        TEXT    NOT NULL,\n"
+                                  "  categoryId  INTEGER NOT NULL,\n"
+                                  "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
+                                  "  orderNumber INTEGER NOT NULL DEFAULT 0,\n"
+                                  "  questions   TEXT    NOT NULL,\n"
+                                  "  answers     TEXT    NOT NULL\n"
+                                  ")";
+// On a server, made where missing; their ids are given by the program.
+const std::string OwnCategoriesServerSql = "CREATE TABLE IF NOT EXISTS " + OwnCategoriesTable;
+const std::string OwnTasksServerSql = "CREATE TABLE IF NOT EXISTS " + OwnTasksTable;
+
+} // namespace
+
+// For files made before them.
+const std::string TPlayersDataModule::OwnTablesSql =
+    "CREATE TABLE " + OwnCategoriesTable + ";\nCREATE TABLE " + OwnTasksTable + ";";
 
 // The records by subject: the records by task with the overall score divided by the number of
 // tasks, which the records window fills in before the first run.
@@ -252,24 +263,9 @@ const std::vector<TPlayersDataModule::ServerObject> &TPlayersDataModule::ServerS
         // One progress row per player and task, however many computers save it at once.
         {"uxtaskstatesplayertask", "уникальный ключ (игрок, задание) таблицы tTaskStates",
          "CREATE UNIQUE INDEX IF NOT EXISTS uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId)"},
-        // The teacher's own subjects and tasks; their ids are given by the program.
-        {"towncategories", "таблица своих предметов tOwnCategories",
-         "CREATE TABLE IF NOT EXISTS tOwnCategories (\n"
-         "  id          INTEGER PRIMARY KEY,\n"
-         "  name        TEXT    NOT NULL,\n"
-         "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-         "  orderNumber INTEGER NOT NULL DEFAULT 0\n"
-         ")"},
-        {"towntasks", "таблица своих заданий tOwnTasks",
-         "CREATE TABLE IF NOT EXISTS tOwnTasks (\n"
-         "  id          INTEGER PRIMARY KEY,\n"
-         "  name        TEXT    NOT NULL,\n"
-         "  categoryId  INTEGER NOT NULL,\n"
-         "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-         "  orderNumber INTEGER NOT NULL DEFAULT 0,\n"
-         "  questions   TEXT    NOT NULL,\n"
-         "  answers     TEXT    NOT NULL\n"
-         ")"},
+        // The teacher's own subjects and tasks.
+        {"towncategories", "таблица своих предметов tOwnCategories", OwnCategoriesServerSql.c_str()},
+        {"towntasks", "таблица своих заданий tOwnTasks", OwnTasksServerSql.c_str()},
     };
     return schema;
 }

@@ -74,7 +74,7 @@ public:
     };
     static const std::vector<ServerObject> &ServerSchema();
     // The tables of the teacher's own subjects and tasks as players.db holds them.
-    static const char *const OwnTablesSql;
+    static const std::string OwnTablesSql;
     // Checks that the server's players tables are complete and writable; throws DbError
     // (MissingTables, NoWriteRights).
     void CheckServerTables();

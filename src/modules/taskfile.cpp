@@ -506,3 +506,21 @@ std::string TTaskFile::ProblemsText(const std::vector<Problem> &AProblems, size_
         text += "\n… и ещё " + Str(static_cast<int64_t>(AProblems.size() - AMaxLines));
     return text;
 }
+
+std::vector<std::string> TTaskFile::Result::Questions() const
+{
+    std::vector<std::string> questions;
+    questions.reserve(pairs.size());
+    for (const Pair &pair : pairs)
+        questions.push_back(pair.question);
+    return questions;
+}
+
+std::vector<std::string> TTaskFile::Result::Answers() const
+{
+    std::vector<std::string> answers;
+    answers.reserve(pairs.size());
+    for (const Pair &pair : pairs)
+        answers.push_back(pair.answer);
+    return answers;
+}

@@ -36,6 +36,9 @@ public:
         char separator = 0; // the separator found, 0 when none
         std::string encoding; // "UTF-8" or "Windows-1251"
         bool ok() const { return problems.empty(); }
+        // The questions and the answers of the pairs, in order, as a task stores them.
+        std::vector<std::string> Questions() const;
+        std::vector<std::string> Answers() const;
     };
 
     // Tells whether a question or answer can be read on a target at the normal window size.

@@ -143,13 +143,7 @@ int Import(const Args &args)
                   << TTaskFile::ProblemsText(read.problems, 50) << "\n";
         return ExitFailed;
     }
-    std::vector<std::string> questions, answers;
-    questions.reserve(read.pairs.size());
-    answers.reserve(read.pairs.size());
-    for (const TTaskFile::Pair &pair : read.pairs) {
-        questions.push_back(pair.question);
-        answers.push_back(pair.answer);
-    }
+    const std::vector<std::string> questions = read.Questions(), answers = read.Answers();
     Files files;
     TOwnTasks own = files.Own();
     const int32_t id = own.Add(subjectName, taskName, questions, answers);
