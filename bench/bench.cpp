@@ -141,22 +141,28 @@ void benchSavingATurn()
     report("turn_save_median", median(times), "ms");
 }
 
-void benchRecords()
+// 1,000 players (every tenth removed) with a progress row on each of 50 tasks: rowValues gives
+// a row's rightItems, wrongItems, rightItemsCount, wrongItemsCount and totalItemsCount.
+std::string LargeClassSql(const std::function<std::string(int player, int task)> &rowValues)
 {
-    testdata::Folder folder;
     std::string sql = "BEGIN;";
     for (int player = 2; player <= 1001; ++player)
         sql += "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (" + std::to_string(player) + ", 'Игрок "
             + std::to_string(player) + "', 0, " + (player % 10 == 0 ? "1" : "0") + ");";
     for (int player = 2; player <= 1001; ++player)
         for (int task = 1; task <= 50; ++task)
-            sql +=
-                "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
-                "totalItemsCount) VALUES ("
-                + std::to_string(player) + ", " + std::to_string(task) + ", 'a|b', 'c', "
-                + std::to_string((player * task) % 30) + ", 1, 30);";
-    sql += "COMMIT;";
-    testdata::execSql(folder.playersDb(), sql);
+            sql += "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, "
+                   "wrongItemsCount, totalItemsCount) VALUES ("
+                + std::to_string(player) + ", " + std::to_string(task) + ", " + rowValues(player, task) + ");";
+    return sql + "COMMIT;";
+}
+
+void benchRecords()
+{
+    testdata::Folder folder;
+    testdata::execSql(folder.playersDb(), LargeClassSql([](int player, int task) {
+                          return "'a|b', 'c', " + std::to_string((player * task) % 30) + ", 1, 30";
+                      }));
     testdata::Modules modules(folder.path());
     modules.connect();
     auto &score = modules.players.qryScore;
@@ -201,18 +207,9 @@ void benchDetailedRecords()
     for (int task = 1; task <= 50; ++task)
         tasks += testdata::taskInsert(task, 1, task, "Задание " + std::to_string(task), items, "");
     testdata::execSql(folder.tasksDb(), tasks);
-    std::string sql = "BEGIN;";
-    for (int player = 2; player <= 1001; ++player)
-        sql += "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES (" + std::to_string(player) + ", 'Игрок "
-            + std::to_string(player) + "', 0, " + (player % 10 == 0 ? "1" : "0") + ");";
-    for (int player = 2; player <= 1001; ++player)
-        for (int task = 1; task <= 50; ++task)
-            sql +=
-                "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
-                "totalItemsCount) VALUES ("
-                + std::to_string(player) + ", " + std::to_string(task) + ", '1|2', '3|" + std::to_string(player % 30)
-                + "', " + std::to_string((player * task) % 28) + ", 2, 30);";
-    sql += "COMMIT;";
+    const std::string sql = LargeClassSql([](int player, int task) {
+        return "'1|2', '3|" + std::to_string(player % 30) + "', " + std::to_string((player * task) % 28) + ", 2, 30";
+    });
     testdata::execSql(folder.playersDb(), sql);
     testdata::Modules modules(folder.path());
     modules.connect();

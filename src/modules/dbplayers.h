@@ -73,8 +73,6 @@ public:
         const char *sql; // makes it when missing
     };
     static const std::vector<ServerObject> &ServerSchema();
-    // The tables of the teacher's own subjects and tasks as players.db holds them.
-    static const std::string OwnTablesSql;
     // Checks that the server's players tables are complete and writable; throws DbError
     // (MissingTables, NoWriteRights).
     void CheckServerTables();
@@ -92,6 +90,8 @@ private:
     // Adds the tables of the teacher's own tasks where a file lacks them; false when the file
     // lacks them and cannot be changed.
     bool EnsureOwnTables();
+    // The tables of the teacher's own subjects and tasks as players.db holds them.
+    static const std::string OwnTablesSql;
 
     bool FHasTaskStateKey = true;
     bool FHasOwnTasks = false;

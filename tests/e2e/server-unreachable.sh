@@ -29,18 +29,8 @@ for answer in Return Escape; do
     sleep 1
 done
 
-status=0
-for _ in $(seq 100); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-        wait "$app_pid" || status=$?
-        app_pid=""
-        break
-    fi
-    sleep 0.1
-done
-[ -z "$app_pid" ] || { echo "the program did not end on Выход"; exit 1; }
-[ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
+expect_failed_end
 tries=$(grep -c 'teacher@127.0.0.1:1/school» не отвечает' "$work/quillomar.log" || true)
 [ "$tries" = "2" ] || { echo "expected the server named twice (a try again), found $tries"; cat "$work/quillomar.log"; exit 1; }
 [ "$(sha256sum <"$work/players.db")" = "$local_before" ] || { echo "the local players.db changed"; exit 1; }
-echo "refused with status $status after $tries tries"
+echo "refused with status $exit_status after $tries tries"

@@ -90,7 +90,12 @@ close_box_expecting_failure() {
     box=$(xdotool search --onlyvisible --name '^Quillomar$' | tail -n 1)
     xdotool windowfocus --sync "$box" 2>/dev/null || true
     xdotool key Return
+    expect_failed_end
+}
 
+# expect_failed_end: waits up to ten seconds for the program to end, checks that it ended with
+# a failure status and leaves that status in exit_status.
+expect_failed_end() {
     local status=0
     for _ in $(seq 100); do
         if ! kill -0 "$app_pid" 2>/dev/null; then
@@ -100,7 +105,7 @@ close_box_expecting_failure() {
         fi
         sleep 0.1
     done
-    [ -z "$app_pid" ] || { echo "the program did not end after the message"; exit 1; }
+    [ -z "$app_pid" ] || { echo "the program did not end"; exit 1; }
     [ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
     exit_status=$status
 }

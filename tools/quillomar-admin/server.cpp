@@ -1,5 +1,6 @@
 // own
 #include "server.h"
+#include "playerssql.h"
 #include "modules/dbplayers.h"
 #include "platform/dataset.h"
 #include "platform/dberror.h"
@@ -23,37 +24,6 @@ constexpr int ExitUsage = 2;
 
 using Args = std::vector<std::string>;
 using platform::SqlValue;
-
-// players.db as the game expects it, without the delivered first player.
-const char *const PlayersFileSchema = R"(CREATE TABLE tPlayers (
-  id           INTEGER PRIMARY KEY,
-  name         TEXT    NOT NULL,
-  soundId      INTEGER,
-  timeId       INTEGER,
-  speedId      INTEGER,
-  levelId      INTEGER,
-  categoryId   INTEGER,
-  taskId       INTEGER,
-  targetTypeId INTEGER,
-  screenId     INTEGER,
-  themId       INTEGER,
-  player2Id    INTEGER,
-  isDeleted    INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE tTaskStates (
-  playerId        INTEGER NOT NULL,
-  taskId          INTEGER NOT NULL,
-  rightItems      TEXT,
-  wrongItems      TEXT,
-  rightItemsCount INTEGER,
-  wrongItemsCount INTEGER,
-  totalItemsCount INTEGER,
-  expositionId    INTEGER,
-  timeToSearchId  INTEGER,
-  questionCountId INTEGER
-);
-CREATE UNIQUE INDEX uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId);
-)";
 
 // The teacher's own subjects and tasks, copied with the players when both sides have them.
 const char *const OwnCategoryColumns = "id, name, isDeleted, orderNumber";
@@ -369,11 +339,12 @@ int ServerExport(const Args &args)
     try {
         FileWriter writer(temp);
         writer.exec("BEGIN");
-        writer.exec(PlayersFileSchema);
+        // players.db as delivered, without its first player.
+        writer.exec(PlayersSql);
+        writer.exec("DELETE FROM tPlayers");
         writer.copy(std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")", players);
         writer.copy(std::string("INSERT INTO tTaskStates (") + TaskStateColumns + ") VALUES (" + TaskStateValues + ")",
                     states);
-        writer.exec(TPlayersDataModule::OwnTablesSql);
         if (serverHasOwn) {
             writer.copy(std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns + ") VALUES ("
                             + OwnCategoryValues + ")",
