@@ -104,4 +104,35 @@ TEST(SharedPlayersTest, concurrentWritersLoseNothingAndNeverFailAsLocked)
     EXPECT_EQ(queryInt(players, "SELECT min(totalItemsCount) FROM tTaskStates"), 8);
 }
 
+// Two computers play one child on one task at the same time: each read the row before the other
+// saved. Each answered another item; both answers must stay in the one row.
+TEST(SharedPlayersTest, twoComputersPlayingOneChildOnOneTaskKeepBothAnswers)
+{
+    testdata::Folder folder;
+    execSql(folder.tasksDb(),
+            "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                + testdata::taskInsert(1, 1, 1, "Задание", "a|b|c|d|e|f|g|h", "1|2|3|4|5|6|7|8"));
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+    TTaskState first, second;
+    first.LoadFromDatabase(1, 1);
+    second.LoadFromDatabase(1, 1);
+    first.GenerateDeskStage();
+    const std::string firstItem = first.GetDeskTaskQuestion(first.GetCorrectTaskIndex());
+    do
+        second.GenerateDeskStage();
+    while (second.GetDeskTaskQuestion(second.GetCorrectTaskIndex()) == firstItem);
+    first.ApplyCurrentTask(true);
+    first.SaveToDatabase();
+    second.ApplyCurrentTask(false);
+    second.SaveToDatabase();
+
+    const std::string players = folder.playersDb();
+    EXPECT_EQ(queryInt(players, "SELECT count(*) FROM tTaskStates WHERE playerId = 1 AND taskId = 1"), 1);
+    EXPECT_EQ(queryInt(players, "SELECT rightItemsCount FROM tTaskStates WHERE playerId = 1 AND taskId = 1"), 1)
+        << "the first computer's right answer is kept";
+    EXPECT_EQ(queryInt(players, "SELECT wrongItemsCount FROM tTaskStates WHERE playerId = 1 AND taskId = 1"), 1);
+}
+
 } // namespace
