@@ -574,16 +574,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // The databases lie in temporary folders, the pictures are the build's (as in the widget tests).
     platform::SetPicturesDir(QUILLOMAR_APP_DIR "/images/");
-    benchStartUp();
-    benchAnHourOfPlay();
-    benchLoading();
-    benchSavingATurn();
-    benchRecords();
-    benchImport();
-    benchDetailedRecords();
-    benchBoard();
-    benchCatalogueCheck();
-    benchEndlessDownload();
-    benchServer();
+    // Groups named on the command line run alone (quillomar_bench server records); none, all run.
+    const std::vector<std::pair<const char *, void (*)()>> groups = {
+        {"startup", benchStartUp},          {"play", benchAnHourOfPlay}, {"loading", benchLoading},
+        {"save", benchSavingATurn},         {"records", benchRecords},   {"import", benchImport},
+        {"detailed", benchDetailedRecords}, {"board", benchBoard},       {"catalogue", benchCatalogueCheck},
+        {"download", benchEndlessDownload}, {"server", benchServer},
+    };
+    const QStringList chosen = app.arguments().mid(1);
+    for (const auto &[name, run] : groups) {
+        if (chosen.isEmpty() || chosen.contains(QLatin1String(name)))
+            run();
+    }
     return 0;
 }

@@ -621,6 +621,30 @@ TEST(ServerFaultTest, rightsTakenAwayDuringAGameFailTheTurnWithNothingWritten)
     // The connection is still good for reading.
     players.qryPlayers.refresh();
     EXPECT_EQ(players.qryPlayers.recordCount(), 1);
+
+    // Inside a transaction the write goes with the commit; its refusal is the commit's, and the
+    // transaction leaves nothing behind.
+    try {
+        players.conPlayers.writeTransaction([&] {
+            players.LockTaskState(1, 1);
+            players.SelectTaskState(1, 1);
+            players.qryTaskStates.append();
+            players.qryTaskStates.setField("playerId", 1);
+            players.qryTaskStates.setField("taskId", 1);
+            players.qryTaskStates.post();
+        });
+        FAIL() << "a write without the right must fail";
+    } catch (const DbError &error) {
+        EXPECT_EQ(error.serverFault(), ServerFault::NoWriteRights) << error.what();
+    }
+    EXPECT_FALSE(players.conPlayers.inTransaction());
+    db.exec("GRANT INSERT, UPDATE ON tTaskStates TO quillomar_writer");
+    EXPECT_FALSE(players.SelectTaskState(1, 1));
+    players.qryTaskStates.append();
+    players.qryTaskStates.setField("playerId", 1);
+    players.qryTaskStates.setField("taskId", 1);
+    players.qryTaskStates.post();
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates"), 1);
 }
 
 TEST(ServerFaultTest, anOldServerVersionIsNamed)

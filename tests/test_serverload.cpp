@@ -1,6 +1,6 @@
 // A computer room on one players' server: thirty processes, each a computer, play fifty turns
-// at once for players that several of them share. Every turn must arrive exactly once, also
-// when the server restarts in the middle.
+// at once, three of them for each player on the same task. Every turn must arrive exactly once,
+// also when the server restarts in the middle.
 
 // own
 #include "gameplay/taskstate.h"
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,9 +30,16 @@ namespace {
 constexpr int Computers = 30;
 constexpr int Turns = 50;
 constexpr int Players = 10;
-// Each player plays on three computers at once, each computer on a task of its own.
-constexpr int TasksPerPlayer = Computers / Players;
-constexpr int Items = 60;
+// Each player plays on three computers at once, all on the one task; each computer answers
+// items of its own, so that every turn adds an item to the player's row.
+constexpr int ComputersPerPlayer = Computers / Players;
+constexpr int Items = 200;
+static_assert(Items / ComputersPerPlayer >= Turns);
+
+std::string question(int item)
+{
+    return "в" + std::to_string(item);
+}
 
 // The pipes between the test and its computers.
 struct Signals {
@@ -41,21 +49,33 @@ struct Signals {
     int faults[2]; // a computer writes a byte for each save the server did not take
 };
 
-// One computer: plays its player's task turn after turn, every answer right, so that each turn
-// adds one answered item. A turn the server did not take is kept and saved again once the
-// server is back: the whole task state is saved, so a save that did arrive counts once.
+// One computer: plays its player's task turn after turn, every answer right, on boards whose
+// target is one of its own items not answered yet. A turn the server did not take is kept and
+// saved again once the server is back; a save that did arrive before the break counts once.
 int playComputer(const std::string &folder, int computer, Signals *signals)
 {
     const int player = computer % Players + 1;
-    const int task = computer / Players + 1;
+    const int seat = computer / Players;
+    std::set<std::string> own;
+    for (int item = 1; item <= Items; ++item) {
+        if (item % ComputersPerPlayer == seat)
+            own.insert(question(item));
+    }
     testdata::Modules modules(folder);
     modules.connect();
-    TTasksDataModule::SelectById(modules.tasks.qryTask, task);
+    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
     TTaskState state;
-    state.LoadFromDatabase(player, task);
+    state.LoadFromDatabase(player, 1);
     int faults = 0;
     for (int turn = 1; turn <= Turns; ++turn) {
-        state.GenerateDeskStage();
+        for (int board = 0;; ++board) {
+            if (board == 100000)
+                throw std::runtime_error("no board shows an item of this computer");
+            state.GenerateDeskStage();
+            const std::string target = state.GetDeskTaskQuestion(state.GetCorrectTaskIndex());
+            if (own.count(target) && state.LeftTasks.IndexOf(target) >= 0)
+                break;
+        }
         state.ApplyCurrentTask(true);
         for (;;) {
             try {
@@ -86,19 +106,18 @@ int playComputer(const std::string &folder, int computer, Signals *signals)
 class ServerLoadTest : public ::testing::Test
 {
 protected:
-    // The folder of every computer: the catalogue with one task per seat of a player, and the
-    // options that put the players on the server at uri.
+    // The folder of every computer: the catalogue with one task, and the options that put the
+    // players on the server at uri.
     void prepare(const std::string &uri, const std::function<void(const std::string &)> &execOnDb)
     {
-        std::string tasks = "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);";
         std::string questions, answers;
         for (int item = 1; item <= Items; ++item) {
-            questions += (item > 1 ? "|" : "") + std::string("в") + std::to_string(item);
+            questions += (item > 1 ? "|" : "") + question(item);
             answers += (item > 1 ? "|" : "") + std::string("о") + std::to_string(item);
         }
-        for (int task = 1; task <= TasksPerPlayer; ++task)
-            tasks += testdata::taskInsert(task, 1, task, "Задание " + std::to_string(task), questions, answers);
-        execSql(folder.tasksDb(), tasks);
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Задание", questions, answers));
         execSql(folder.optionsDb(),
                 "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
                 "UPDATE tSettings SET stringValue = '"
@@ -147,14 +166,19 @@ protected:
         }
     }
 
-    // Every turn once: one row per computer with all its answers, and the records over all
-    // tasks count each player's answers on three computers.
+    // Every turn once: one row per player holding the answers of its three computers, and the
+    // records count them all.
     void expectEveryTurnOnce(const std::function<long long(const std::string &)> &queryInt)
     {
-        EXPECT_EQ(queryInt("SELECT count(*) FROM tTaskStates"), Computers);
-        EXPECT_EQ(queryInt("SELECT count(*) FROM tTaskStates WHERE rightItemsCount = " + std::to_string(Turns)),
-                  Computers);
+        EXPECT_EQ(queryInt("SELECT count(*) FROM tTaskStates"), Players);
+        EXPECT_EQ(queryInt("SELECT count(*) FROM tTaskStates WHERE rightItemsCount = "
+                           + std::to_string(ComputersPerPlayer * Turns)),
+                  Players);
         EXPECT_EQ(queryInt("SELECT sum(rightItemsCount) FROM tTaskStates"), Computers * Turns);
+        // The list agrees with its count: no answer written twice.
+        EXPECT_EQ(queryInt("SELECT count(*) FROM tTaskStates WHERE length(rightItems) - "
+                           "length(replace(rightItems, '|', '')) + 1 <> rightItemsCount"),
+                  0);
 
         testdata::Modules modules(folder.path());
         modules.connect();
@@ -162,7 +186,7 @@ protected:
         score.setParam("id", -1);
         score.refresh();
         EXPECT_EQ(score.recordCount(), Players);
-        const int expected = 1000 * TasksPerPlayer * Turns / (TasksPerPlayer * Items);
+        const int expected = 1000 * ComputersPerPlayer * Turns / Items;
         for (score.first(); !score.eof(); score.next())
             EXPECT_EQ(score.asInteger("score"), expected) << score.asString("shortName");
     }

@@ -3,6 +3,7 @@
 
 // own
 #include "gameplay/taskstate.h"
+#include "platform/dberror.h"
 #include "testdata.h"
 // third-party
 #include <gtest/gtest.h>
@@ -133,6 +134,45 @@ TEST(SharedPlayersTest, twoComputersPlayingOneChildOnOneTaskKeepBothAnswers)
     EXPECT_EQ(queryInt(players, "SELECT rightItemsCount FROM tTaskStates WHERE playerId = 1 AND taskId = 1"), 1)
         << "the first computer's right answer is kept";
     EXPECT_EQ(queryInt(players, "SELECT wrongItemsCount FROM tTaskStates WHERE playerId = 1 AND taskId = 1"), 1);
+}
+
+// A save that takes another computer's answer and then fails leaves this computer's state as it
+// was: saved again, every answer is in the row once, and the other computer's answer counts once.
+TEST(SharedPlayersTest, aFailedSaveAfterTakingAnotherComputersAnswerIsSavedOnceLater)
+{
+    testdata::Folder folder;
+    execSql(folder.tasksDb(),
+            "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                + testdata::taskInsert(1, 1, 1, "Задание", "a|b|c|d|e|f|g|h", "1|2|3|4|5|6|7|8"));
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+    TTaskState here, there;
+    here.LoadFromDatabase(1, 1);
+    there.LoadFromDatabase(1, 1);
+    there.GenerateDeskStage();
+    const std::string theirItem = there.GetDeskTaskQuestion(there.GetCorrectTaskIndex());
+    there.ApplyCurrentTask(true);
+    there.SaveToDatabase();
+    do
+        here.GenerateDeskStage();
+    while (here.GetDeskTaskQuestion(here.GetCorrectTaskIndex()) == theirItem);
+    here.ApplyCurrentTask(false);
+
+    const std::string players = folder.playersDb();
+    execSql(players, "CREATE TRIGGER refuse BEFORE UPDATE ON tTaskStates BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(here.SaveToDatabase(), platform::DbError);
+    EXPECT_EQ(here.GetRightItems(), 0) << "the answer from the other computer was taken back";
+    EXPECT_EQ(here.GetWrongItems(), 1);
+    EXPECT_EQ(here.LeftTasks.IndexOf(theirItem) >= 0, true);
+
+    execSql(players, "DROP TRIGGER refuse");
+    here.SaveToDatabase();
+    EXPECT_EQ(here.GetRightItems(), 1) << "the other computer's answer is taken into this state";
+    EXPECT_EQ(here.GetTotalItems(), 8);
+    EXPECT_EQ(queryText(players, "SELECT rightItems || '/' || wrongItems FROM tTaskStates"),
+              theirItem + "/" + here.WrongTasks.Keys(0));
+    EXPECT_EQ(queryInt(players, "SELECT rightItemsCount + wrongItemsCount FROM tTaskStates"), 2);
 }
 
 } // namespace

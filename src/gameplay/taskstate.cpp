@@ -23,6 +23,7 @@ void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
     RightTasks.Clear();
     LeftTasks.Clear();
     LoadAllTasks();
+    FSynced.clear();
     if (!FTaskStateExists)
         return;
 
@@ -38,6 +39,58 @@ void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
             }
         }
     }
+    FSynced = Answered();
+}
+
+TTaskState::ItemState TTaskState::StateOf(const std::string &AQuestion) const
+{
+    if (RightTasks.IndexOf(AQuestion) >= 0)
+        return ItemState::Right;
+    if (WrongTasks.IndexOf(AQuestion) >= 0)
+        return ItemState::Wrong;
+    return ItemState::Left;
+}
+
+TTaskState::AnsweredItems TTaskState::Answered() const
+{
+    AnsweredItems items;
+    items.reserve(static_cast<size_t>(RightTasks.Count() + WrongTasks.Count()));
+    for (int32_t i = 0; i < RightTasks.Count(); ++i)
+        items.emplace(RightTasks.Keys(i), ItemState::Right);
+    for (int32_t i = 0; i < WrongTasks.Count(); ++i)
+        items.emplace(WrongTasks.Keys(i), ItemState::Wrong);
+    return items;
+}
+
+TTaskState::AnsweredItems TTaskState::StoredItems() const
+{
+    const platform::Dataset &row = PlayersDataModule->qryTaskStates;
+    AnsweredItems items;
+    // Right first, so that a question in both stored lists ends up wrong, as on loading.
+    for (auto [field, state] :
+         {std::make_pair("rightItems", ItemState::Right), std::make_pair("wrongItems", ItemState::Wrong)}) {
+        for (std::string &piece : platform::SplitPieces(row.asString(field))) {
+            if (RightTasks.IndexOf(piece) >= 0 || WrongTasks.IndexOf(piece) >= 0 || LeftTasks.IndexOf(piece) >= 0)
+                items[std::move(piece)] = state;
+        }
+    }
+    return items;
+}
+
+bool TTaskState::MoveItem(const std::string &AQuestion, ItemState AState)
+{
+    TTaskItemMap *from = nullptr;
+    for (TTaskItemMap *map : {&RightTasks, &WrongTasks, &LeftTasks}) {
+        if (map->IndexOf(AQuestion) >= 0)
+            from = map;
+    }
+    if (!from)
+        return false;
+    const std::string answer = from->Data(from->IndexOf(AQuestion));
+    from->Remove(AQuestion);
+    TTaskItemMap &to = AState == ItemState::Right ? RightTasks : AState == ItemState::Wrong ? WrongTasks : LeftTasks;
+    to.KeyData(AQuestion, answer);
+    return true;
 }
 
 void TTaskState::LoadAllTasks()
@@ -82,25 +135,55 @@ void TTaskState::SaveToDatabase()
     // Player ids are above 0: -1 is the empty second seat, 0 no player at all.
     if (FPlayerId <= 0)
         return;
+    // The items that take the stored state, with the state they had here, to undo a failed save.
+    std::vector<std::pair<std::string, ItemState>> taken;
     platform::Dataset &row = PlayersDataModule->qryTaskStates;
-    if (PlayersDataModule->SelectTaskState(FPlayerId, FTaskId))
-        row.edit();
-    else
-        row.append();
-    row.setField("playerId", FPlayerId);
-    row.setField("taskId", FTaskId);
-    row.setField("expositionId", TasksDataModule->qryExposition.asInteger("id"));
-    row.setField("timeToSearchId", TasksDataModule->qryTimeToSearch.asInteger("id"));
-    row.setField("questionCountId", TasksDataModule->qryQuestionCount.asInteger("id"));
-    const std::vector<std::string> wrong = GetKeysStringArray(WrongTasks);
-    row.setField("wrongItems", platform::JoinPieces(wrong));
-    row.setField("wrongItemsCount", static_cast<int32_t>(wrong.size()));
-    const std::vector<std::string> right = GetKeysStringArray(RightTasks);
-    row.setField("rightItems", platform::JoinPieces(right));
-    row.setField("rightItemsCount", static_cast<int32_t>(right.size()));
-    row.setField("totalItemsCount", GetTotalItems());
-    row.post();
-    PlayersDataModule->SelectTaskState(FPlayerId, FTaskId);
+    try {
+        PlayersDataModule->conPlayers.writeTransaction([&] {
+            PlayersDataModule->LockTaskState(FPlayerId, FTaskId);
+            const bool exists = PlayersDataModule->SelectTaskState(FPlayerId, FTaskId);
+            // A missing row was saved by nobody else: this state is written whole.
+            const AnsweredItems stored = exists ? StoredItems() : FSynced;
+            // An item answered here since the last load or save keeps its answer; any other takes
+            // the stored one. Only items answered in the row or at the last sync can differ.
+            for (const AnsweredItems *items : {&stored, static_cast<const AnsweredItems *>(&FSynced)}) {
+                for (const auto &[question, unused] : *items) {
+                    const ItemState ours = StateOf(question);
+                    const auto synced = FSynced.find(question);
+                    if (ours != (synced == FSynced.end() ? ItemState::Left : synced->second))
+                        continue;
+                    const auto theirs = stored.find(question);
+                    const ItemState merged = theirs == stored.end() ? ItemState::Left : theirs->second;
+                    if (merged != ours && MoveItem(question, merged))
+                        taken.emplace_back(question, ours);
+                }
+            }
+
+            if (exists)
+                row.edit();
+            else
+                row.append();
+            row.setField("playerId", FPlayerId);
+            row.setField("taskId", FTaskId);
+            row.setField("expositionId", TasksDataModule->qryExposition.asInteger("id"));
+            row.setField("timeToSearchId", TasksDataModule->qryTimeToSearch.asInteger("id"));
+            row.setField("questionCountId", TasksDataModule->qryQuestionCount.asInteger("id"));
+            const std::vector<std::string> wrong = GetKeysStringArray(WrongTasks);
+            row.setField("wrongItems", platform::JoinPieces(wrong));
+            row.setField("wrongItemsCount", static_cast<int32_t>(wrong.size()));
+            const std::vector<std::string> right = GetKeysStringArray(RightTasks);
+            row.setField("rightItems", platform::JoinPieces(right));
+            row.setField("rightItemsCount", static_cast<int32_t>(right.size()));
+            row.setField("totalItemsCount", GetTotalItems());
+            row.post();
+        });
+    } catch (...) {
+        row.cancel();
+        for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+            MoveItem(it->first, it->second);
+        throw;
+    }
+    FSynced = Answered();
 }
 
 int32_t TTaskState::GetTotalItems() const

@@ -5,6 +5,7 @@
 // std
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One player's progress on one task: the task's items split into those answered wrong, right
@@ -25,7 +26,11 @@ public:
     // Moves the exposition, search-time and question-count lists to this player's stored
     // values for the task, or to the defaults of the player's level.
     void ShowLevel();
-    // Writes the progress row of the player and task and commits.
+    // Writes the progress row of the player and task and commits. Another program may have
+    // saved the row since this state was loaded or saved (the same child on another computer,
+    // or in the other seat): its answers are kept for every item not answered here since, and
+    // taken into this state. A save that throws leaves the state as it was, so that saving it
+    // again, also after a save whose commit did reach the server, stores each answer once.
     void SaveToDatabase();
 
     int32_t GetTotalItems() const;
@@ -51,13 +56,25 @@ public:
     bool TaskStateExists() const { return FTaskStateExists; }
 
 private:
+    enum class ItemState : uint8_t { Left, Right, Wrong };
+    // The answered items of the task, by question; an item not listed is not answered yet.
+    using AnsweredItems = std::unordered_map<std::string, ItemState>;
+
     void LoadAllTasks();
+    ItemState StateOf(const std::string &AQuestion) const;
+    AnsweredItems Answered() const;
+    // The answered items of the current row of qryTaskStates that this task holds.
+    AnsweredItems StoredItems() const;
+    // Moves an item of the task to the end of the map of AState; false when the task lacks it.
+    bool MoveItem(const std::string &AQuestion, ItemState AState);
     std::string GenerateRandomAnswer(const std::string &ACorrectAnswer);
     void AddToDesk(const TTaskItemMap &Source, int32_t Index);
 
     bool FTaskStateExists = false;
     int32_t FTaskId = -1;
     int32_t FPlayerId = -1;
+    // The answered items as the players database held them at the last load or save.
+    AnsweredItems FSynced;
 
 public:
     TTaskItemMap DeskTasks;

@@ -49,6 +49,10 @@ public:
     void RemoveCurrentPlayer();
     // Reads the progress row of a player on a task into qryTaskStates; true when it exists.
     bool SelectTaskState(int32_t APlayerId, int32_t ATaskId);
+    // Inside a write of conPlayers: keeps every other program from saving the progress of this
+    // player on this task until the write ends, so that a read-change-write of the row sees the
+    // last save.
+    void LockTaskState(int32_t APlayerId, int32_t ATaskId);
     // True when the second seat is empty.
     bool IsOnePlayerOnly();
     std::string GetFirstPlayerName();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <regex>
+#include <utility>
 
 namespace platform {
 
@@ -189,6 +190,8 @@ void PgSession::connect()
 
 void PgSession::disconnect()
 {
+    // Statements queued for this connection die with it.
+    m_queue.clear();
     m_prepared.clear();
     if (m_conn) {
         PQfinish(m_conn);
@@ -260,24 +263,11 @@ const PgSession::Prepared &PgSession::prepare(const std::string &sql)
     return m_prepared.emplace(sql, std::move(prepared)).first->second;
 }
 
-PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
+namespace {
+
+PgSession::Result resultRows(const PGresult *result)
 {
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
-    std::vector<const char *> pointers;
-    std::vector<int> lengths;
-    for (const SqlValue &value : values) {
-        texts.push_back(paramText(value));
-        lengths.push_back(static_cast<int>(texts.back().size()));
-    }
-    for (size_t i = 0; i < values.size(); ++i)
-        pointers.push_back(values[i].isNull() ? nullptr : texts[i].c_str());
-    PGresult *result = PQexecPrepared(m_conn, prepared.name.c_str(), static_cast<int>(values.size()), pointers.data(),
-                                      lengths.data(), nullptr, 0);
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        fail(result, {});
-    Result out;
+    PgSession::Result out;
     const int columns = PQnfields(result);
     for (int c = 0; c < columns; ++c)
         out.columns.emplace_back(PQfname(result, c));
@@ -290,12 +280,144 @@ PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::ve
             row.push_back(resultValue(result, r, c));
         out.rows.push_back(std::move(row));
     }
+    return out;
+}
+
+// The parameters of a statement as libpq takes them: text, NULL as a null pointer.
+struct ParamTexts {
+    explicit ParamTexts(const std::vector<SqlValue> &values)
+    {
+        texts.reserve(values.size());
+        for (const SqlValue &value : values) {
+            texts.push_back(paramText(value));
+            lengths.push_back(static_cast<int>(texts.back().size()));
+        }
+        for (size_t i = 0; i < values.size(); ++i)
+            pointers.push_back(values[i].isNull() ? nullptr : texts[i].c_str());
+    }
+    int count() const { return static_cast<int>(texts.size()); }
+    std::vector<std::string> texts;
+    std::vector<const char *> pointers;
+    std::vector<int> lengths;
+};
+
+} // namespace
+
+PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
+{
+    const ParamTexts params(values);
+    PGresult *result = PQexecPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
+                                      params.lengths.data(), nullptr, 0);
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        fail(result, {});
+    Result out = resultRows(result);
     PQclear(result);
     return out;
 }
 
+void PgSession::queue(const std::string &sql)
+{
+    m_queue.push_back({sql, {}, true});
+    if (m_queue.size() >= MaxQueued)
+        flush();
+}
+
+bool PgSession::discardQueue()
+{
+    const bool began = !m_queue.empty() && m_queue.front().plain && m_queue.front().sql == "BEGIN";
+    m_queue.clear();
+    return began;
+}
+
+PgSession::Result PgSession::flush()
+{
+    if (m_queue.empty())
+        return {};
+    return sendBatch(std::exchange(m_queue, {}));
+}
+
+PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
+{
+    if (!m_conn)
+        throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
+    // Preparing waits for the server: every statement is prepared before the batch is sent.
+    std::vector<const Prepared *> prepared;
+    prepared.reserve(batch.size());
+    for (const Queued &q : batch)
+        prepared.push_back(q.plain ? nullptr : &prepare(q.sql));
+
+    const auto lost = [this](std::string message = {}) {
+        if (message.empty())
+            message = trimmed(PQerrorMessage(m_conn));
+        disconnect();
+        throw DbError(m_displayName, ServerFault::ConnectionLost,
+                      message.empty() ? "нет подключения к серверу" : message);
+    };
+    if (!PQenterPipelineMode(m_conn))
+        lost();
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const ParamTexts params(batch[i].values);
+        const int sent = prepared[i]
+            ? PQsendQueryPrepared(m_conn, prepared[i]->name.c_str(), params.count(), params.pointers.data(),
+                                  params.lengths.data(), nullptr, 0)
+            : PQsendQueryParams(m_conn, batch[i].sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!sent)
+            lost();
+    }
+    if (!PQpipelineSync(m_conn))
+        lost();
+
+    // Each statement answers with its result and a null; after the first failure the others
+    // answer "aborted"; the batch ends with the sync.
+    Result last;
+    PGresult *failure = nullptr;
+    size_t answered = 0;
+    bool synced = false;
+    for (int nulls = 0; !synced;) {
+        PGresult *result = PQgetResult(m_conn);
+        if (!result) {
+            if (PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
+                break;
+            continue;
+        }
+        nulls = 0;
+        switch (PQresultStatus(result)) {
+        case PGRES_PIPELINE_SYNC:
+            synced = true;
+            break;
+        case PGRES_TUPLES_OK:
+        case PGRES_COMMAND_OK:
+            if (++answered == batch.size())
+                last = resultRows(result);
+            break;
+        case PGRES_PIPELINE_ABORTED:
+            ++answered;
+            break;
+        default:
+            ++answered;
+            if (!failure)
+                std::swap(failure, result);
+            break;
+        }
+        PQclear(result);
+    }
+    if (!synced) {
+        // The connection is gone: said as lost, with the server's words when it sent any.
+        const std::string message = failure ? trimmed(PQresultErrorMessage(failure)) : std::string();
+        PQclear(failure);
+        lost(message);
+    }
+    if (!PQexitPipelineMode(m_conn))
+        lost();
+    if (failure)
+        fail(failure, {});
+    return last;
+}
+
 void PgSession::execute(const std::string &sql)
 {
+    flush();
     if (!m_conn)
         throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
     PGresult *result = PQexec(m_conn, sql.c_str());

@@ -56,29 +56,67 @@ public:
     void dropIfBroken();
     int serverVersion() const;
 
-    // Runs one statement with its parameters, the value of each :name given by value().
+    // Runs one statement with its parameters, the value of each :name given by value(). Queued
+    // statements go first, in the same exchange with the server.
     template <typename ValueOf> Result run(const std::string &sql, ValueOf value)
     {
+        if (!m_queue.empty()) {
+            queue(sql, value);
+            return flush();
+        }
         const Prepared &prepared = prepare(sql);
-        std::vector<SqlValue> values;
-        values.reserve(prepared.paramNames.size());
-        for (const std::string &name : prepared.paramNames)
-            values.push_back(value(name));
-        return runPrepared(prepared, values);
+        return runPrepared(prepared, valuesOf(prepared, value));
     }
-    // Runs statements without parameters or results (several separated by semicolons).
+    // Queues a statement whose answer the caller does not wait for: it is sent with the next
+    // statement that is run, or by flush(), in one exchange with the server. A failure shows
+    // there. A queue too long to wait is sent at once.
+    template <typename ValueOf> void queue(const std::string &sql, ValueOf value)
+    {
+        const Prepared &prepared = prepare(sql);
+        m_queue.push_back({sql, valuesOf(prepared, value)});
+        if (m_queue.size() >= MaxQueued)
+            flush();
+    }
+    // Queues a statement without parameters (BEGIN, COMMIT).
+    void queue(const std::string &sql);
+    // Sends the queued statements and waits for their answers: the result of the last, or
+    // DbError for the first that failed (the others are then not run).
+    Result flush();
+    // Forgets the queued statements unsent; true when the queue began a transaction, which
+    // then never reached the server.
+    bool discardQueue();
+    // Runs statements without parameters or results (several separated by semicolons), after
+    // the queued ones.
     void execute(const std::string &sql);
 
     // The fault a failed statement's SQLSTATE stands for (public for the tests).
     static ServerFault ClassifySqlState(const std::string &sqlState);
 
 private:
+    // Queued statements sent together; enough for a turn's save, few enough that neither side
+    // waits on a full buffer while the other writes.
+    static constexpr size_t MaxQueued = 64;
+
     struct Prepared {
         std::string name;
         std::vector<std::string> paramNames;
     };
+    struct Queued {
+        std::string sql; // as the program writes it; empty values and no name for BEGIN, COMMIT
+        std::vector<SqlValue> values;
+        bool plain = false;
+    };
+    template <typename ValueOf> static std::vector<SqlValue> valuesOf(const Prepared &prepared, ValueOf value)
+    {
+        std::vector<SqlValue> values;
+        values.reserve(prepared.paramNames.size());
+        for (const std::string &name : prepared.paramNames)
+            values.push_back(value(name));
+        return values;
+    }
     const Prepared &prepare(const std::string &sql);
     Result runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values);
+    Result sendBatch(const std::vector<Queued> &batch);
     // Throws DbError for a failed result (consumed) or a broken connection.
     [[noreturn]] void fail(pg_result *result, const std::string &context);
 
@@ -86,6 +124,7 @@ private:
     std::string m_displayName;
     pg_conn *m_conn = nullptr;
     std::map<std::string, Prepared> m_prepared;
+    std::vector<Queued> m_queue;
 };
 
 } // namespace platform

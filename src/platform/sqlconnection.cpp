@@ -119,8 +119,12 @@ void SqlConnection::ensureServerConnection()
         fail("база данных не открыта");
     if (m_transactionDepth == 0)
         m_server->dropIfBroken();
-    if (!m_server->isConnected())
-        m_server->connect();
+    if (m_server->isConnected())
+        return;
+    // A transaction does not go on over a new connection: the server dropped its start.
+    if (m_transactionDepth > 0)
+        throw DbError(m_path, ServerFault::ConnectionLost, "связь с сервером прервалась посреди записи");
+    m_server->connect();
 }
 
 PgSession::Result SqlConnection::runOnServer(const std::string &sql,
@@ -144,7 +148,10 @@ PgSession::Result SqlConnection::runOnServer(const std::string &sql,
 void SqlConnection::writeOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value)
 {
     ensureServerConnection();
-    m_server->run(sql, value);
+    if (m_transactionDepth > 0)
+        m_server->queue(sql, value);
+    else
+        m_server->run(sql, value);
 }
 
 void SqlConnection::execute(const std::string &sql)
@@ -187,15 +194,8 @@ void SqlConnection::beginWrite()
             return;
         }
         ensureServerConnection();
-        try {
-            m_server->execute("BEGIN");
-        } catch (const DbError &error) {
-            // A connection that broke while idle: nothing was sent yet, so begin on a new one.
-            if (error.serverFault() != ServerFault::ConnectionLost)
-                throw;
-            m_server->connect();
-            m_server->execute("BEGIN");
-        }
+        // Sent with the transaction's first read or at its commit, in one exchange.
+        m_server->queue("BEGIN");
         m_transactionDepth = 1;
         return;
     }
@@ -217,7 +217,8 @@ void SqlConnection::commitWrite()
         return;
     if (m_server) {
         try {
-            m_server->execute("COMMIT");
+            m_server->queue("COMMIT");
+            m_server->flush();
         } catch (const DbError &) {
             if (m_server->isConnected())
                 rollbackServer();
@@ -249,6 +250,8 @@ void SqlConnection::rollbackWrite()
 
 void SqlConnection::rollbackServer()
 {
+    if (m_server->discardQueue())
+        return; // the transaction never reached the server
     if (!m_server->isConnected())
         return; // the server drops an unfinished transaction with its connection
     try {

@@ -66,9 +66,11 @@ public:
     // Runs one statement on the server, its :name parameters taken from value(name). A read
     // outside a transaction that finds the connection broken connects again and runs once more.
     PgSession::Result runOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value);
-    // Runs one writing statement on the server: inside a transaction of this connection it
-    // joins it, otherwise it is a transaction of its own. Never run twice: a connection that
-    // breaks on the way throws DbError (ConnectionLost), and what reached the server is unknown.
+    // Runs one statement on the server whose answer is not read (a write, a lock): inside a
+    // transaction of this connection it joins it and is sent with the next read or the commit,
+    // in one exchange with the server; otherwise it is a transaction of its own. Never run
+    // twice: a connection that breaks on the way throws DbError (ConnectionLost), and what
+    // reached the server is unknown.
     void writeOnServer(const std::string &sql, const std::function<SqlValue(const std::string &)> &value);
     // Runs statements without results (several may be separated by semicolons).
     void execute(const std::string &sql);
