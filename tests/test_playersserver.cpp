@@ -12,10 +12,13 @@
 #include "platform/pgsession.h"
 #include "platform/sqldialect.h"
 #include "testdata.h"
+// Qt
+#include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
 // std
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -570,6 +573,60 @@ TEST(ServerFaultTest, aServerThatAnswersButLetsUsNotInSaysWhy)
         const DbError error = ConnectError(c.uri);
         EXPECT_EQ(error.serverFault(), c.fault) << c.uri;
         EXPECT_FALSE(error.isConnectionFault()) << "trying again changes nothing: " << c.uri;
+        EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+    }
+}
+
+// A server on another network is reached over TLS (sslmode=require, or verify-full with the
+// school's certificate): a server of the test's own that takes encrypted connections only.
+TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
+{
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const std::string script = testdata::sourcePath("tests/pg/pgserver.sh");
+    const std::string stateDir = state.path().toStdString();
+    ASSERT_EQ(std::system(("PGSERVER_TLS=1 bash " + script + " start " + stateDir + " >/dev/null").c_str()), 0);
+    struct Stop {
+        std::string command;
+        ~Stop() { (void)!std::system(command.c_str()); }
+    } stop{"bash " + script + " stop " + stateDir};
+    std::string port = testdata::readFile(stateDir + "/port");
+    port.erase(port.find_last_not_of("\n ") + 1);
+    const std::string server = "postgres@localhost:" + port + "/postgres";
+    for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
+        pgtest::execOn("postgresql://" + server + "?sslmode=require", object.sql);
+
+    const std::string rootCert = stateDir + "/root.crt";
+    for (const std::string &query : {std::string("sslmode=require"), "sslmode=verify-full&sslrootcert=" + rootCert}) {
+        TPlayersDataModule players;
+        players.ConnectToServer("postgresql://" + server + "?" + query);
+        players.AddNewPlayer("Ученик " + query.substr(8, 6));
+        const platform::PgSession::Result ssl = players.conPlayers.runOnServer(
+            "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", [](const std::string &) { return platform::SqlValue(); });
+        ASSERT_EQ(ssl.rows.size(), 1u);
+        EXPECT_EQ(ssl.rows[0][0].asInteger(), 1) << query << ": the connection is encrypted";
+    }
+    EXPECT_EQ(pgtest::queryIntOn("postgresql://" + server + "?sslmode=require", "SELECT count(*) FROM tPlayers"), 2);
+
+    // A certificate the client cannot check, and a plain connection the server refuses: each
+    // is told, and nothing goes unencrypted.
+    const std::string otherCert = stateDir + "/other.crt";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout "
+                           + stateDir + "/other.key -out " + otherCert + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    struct Case {
+        std::string query;
+        ServerFault fault;
+        const char *said;
+    };
+    for (const Case &c : {Case{"sslmode=verify-full&sslrootcert=" + otherCert, ServerFault::UntrustedCertificate,
+                               "сертификат не прошёл проверку"},
+                          Case{"sslmode=verify-full&sslrootcert=" + rootCert + "&hostaddr=127.0.0.1&host=127.0.0.2",
+                               ServerFault::UntrustedCertificate, "совпадает с именем"},
+                          Case{"sslmode=disable", ServerFault::Refused, "не пускает"}}) {
+        const DbError error = ConnectError("postgresql://" + server + "?" + c.query);
+        EXPECT_EQ(error.serverFault(), c.fault) << c.query << ": " << error.what();
         EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
     }
 }

@@ -61,6 +61,11 @@ std::string serverExplanation(const std::string &server, ServerFault fault)
         return "Сервер базы данных игроков " + name
             + " отвечает без шифрования, а адрес требует его (sslmode=require). Включите на сервере "
               "шифрование (ssl = on и сертификат) или, только внутри своей сети, уберите sslmode=require из адреса.";
+    case ServerFault::UntrustedCertificate:
+        return "Сервер базы данных игроков " + name
+            + " шифрует связь, но его сертификат не прошёл проверку, которую требует адрес (sslmode=verify-ca "
+              "или verify-full). Проверьте файл корневого сертификата школы (sslrootcert в адресе или "
+              "~/.postgresql/root.crt) и что имя сервера в адресе совпадает с именем в его сертификате.";
     case ServerFault::MissingTables:
         return "На сервере " + name
             + " нет таблиц базы данных игроков (или они неполные). Создайте их командой "

@@ -14,6 +14,7 @@ enum class ServerFault {
     WrongPassword, // the server refused the password, or wants one and none was found
     Refused, // the server answers but lets us not in: no such database or user, pg_hba.conf
     NoEncryption, // the address demands encryption (sslmode=require) and the server offers none
+    UntrustedCertificate, // the server encrypts, but its certificate fails the check the address asks for
     MissingTables, // the server answers but the players' tables are not there (or incomplete)
     OldServer, // a PostgreSQL version the players database cannot live on
     NoWriteRights, // the role may read but not write the players' tables

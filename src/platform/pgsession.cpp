@@ -167,13 +167,22 @@ void PgSession::connect()
                 fault = ServerFault::Refused;
             if (ping == PQPING_NO_RESPONSE) {
                 // An address that demands encryption: a server that answers without it is there.
+                // One that answers encrypted but unchecked is there too, with a certificate that
+                // fails the check.
                 const std::string sslmode = ConnInfo(m_uri).get("sslmode");
-                if (sslmode == "require" || sslmode.rfind("verify", 0) == 0) {
-                    const char *plainKeywords[] = {"connect_timeout", "application_name", "dbname", "sslmode", nullptr};
-                    const char *plainValues[] = {timeout.c_str(), "quillomar", m_uri.c_str(), "disable", nullptr};
-                    if (PQpingParams(plainKeywords, plainValues, 1) != PQPING_NO_RESPONSE)
-                        fault = ServerFault::NoEncryption;
-                }
+                const auto answersWith = [&](const char *mode) {
+                    // No root certificate: with one, libpq checks the certificate under "require" too.
+                    const char *modeKeywords[] = {"connect_timeout", "application_name", "dbname", "sslmode",
+                                                  "sslrootcert", nullptr};
+                    const char *modeValues[] = {timeout.c_str(), "quillomar", m_uri.c_str(), mode,
+                                                "/nonexistent/root.crt", nullptr};
+                    return PQpingParams(modeKeywords, modeValues, 1) != PQPING_NO_RESPONSE;
+                };
+                const bool verifies = sslmode.rfind("verify", 0) == 0;
+                if (verifies && answersWith("require"))
+                    fault = ServerFault::UntrustedCertificate;
+                else if ((sslmode == "require" || verifies) && answersWith("disable"))
+                    fault = ServerFault::NoEncryption;
             }
         }
         disconnect();

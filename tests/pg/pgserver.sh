@@ -9,6 +9,10 @@
 #   pgserver.sh halt STATE_DIR    stops the server, keeping its cluster (the server goes away)
 #   pgserver.sh resume STATE_DIR  starts the halted cluster again on the same port
 #
+# With PGSERVER_TLS=1 in the environment, start makes a server that takes encrypted
+# connections only, on a self-signed certificate for localhost and 127.0.0.1 that it copies to
+# STATE_DIR/root.crt, so that a client can verify the server with sslmode=verify-full.
+#
 # The server refuses to run as root: as root it runs as the distribution's `postgres` user.
 # Connections from 127.0.0.1 are trusted, except for the role quillomar_pw, which must give
 # its password ("верный"), so that the suite can test a wrong one. The roles quillomar_reader
@@ -68,11 +72,29 @@ full_page_writes = off
 max_connections = 150
 shared_buffers = 32MB
 EOF
-    cat >"$data/pg_hba.conf" <<EOF
+    if [ "${PGSERVER_TLS:-}" = 1 ]; then
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+            -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+            -keyout "$data/server.key" -out "$data/server.crt" >"$base/openssl.log" 2>&1 \
+            || { cat "$base/openssl.log" >&2; exit 1; }
+        chmod 600 "$data/server.key"
+        if [ "$(id -u)" -eq 0 ]; then
+            chown postgres: "$data/server.key" "$data/server.crt"
+        fi
+        cp "$data/server.crt" "$state/root.crt"
+        echo "ssl = on" >>"$data/postgresql.conf"
+        cat >"$data/pg_hba.conf" <<EOF
+local all all trust
+hostssl all all 127.0.0.1/32 trust
+hostnossl all all 127.0.0.1/32 reject
+EOF
+    else
+        cat >"$data/pg_hba.conf" <<EOF
 local all all trust
 host all quillomar_pw 127.0.0.1/32 scram-sha-256
 host all all 127.0.0.1/32 trust
 EOF
+    fi
     started=
     for attempt in $(seq 1 20); do
         port=$((20000 + RANDOM % 40000))
@@ -104,7 +126,7 @@ stop)
             as_server_user "$pg_ctl_bin" -D "$data" -m immediate -w stop >/dev/null 2>&1 || true
             rm -rf "$(dirname "$data")"
         fi
-        rm -f "$state/datadir" "$state/port" "$state/uri"
+        rm -f "$state/datadir" "$state/port" "$state/uri" "$state/root.crt"
     fi
     ;;
 restart)
