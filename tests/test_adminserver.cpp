@@ -3,6 +3,7 @@
 
 // own
 #include "pgtest.h"
+#include "pgversionrelay.h"
 #include "admintool.h"
 #include "testdata.h"
 // Qt
@@ -72,6 +73,16 @@ TEST_F(AdminServerTest, initMakesTheTablesOnceAndSaysWhatItDid)
     EXPECT_NE(second.out.find("уже есть: таблица успехов tTaskStates"), std::string::npos) << second.out;
     EXPECT_EQ(db.queryText(catalogue), before);
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 1) << "a second init keeps the rows";
+}
+
+TEST_F(AdminServerTest, initOnAServerOfAnOldMajorVersionSaysSoAndMakesNothing)
+{
+    pgtest::Database db(false);
+    testdata::PgVersionRelay relay(pgtest::serverPort(), "9.6.24");
+    const AdminRun run = admin({"server", "init", QString::fromStdString(relay.uri(db.name()))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("PostgreSQL 9.6"), std::string::npos) << run.err;
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace"), 0);
 }
 
 TEST_F(AdminServerTest, importCopiesEverythingKeepingIdsAndNewPlayersComeAfter)

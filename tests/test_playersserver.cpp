@@ -8,6 +8,7 @@
 #include "modules/owntasks.h"
 #include "modules/results.h"
 #include "pgtest.h"
+#include "pgversionrelay.h"
 #include "platform/dberror.h"
 #include "platform/pgsession.h"
 #include "platform/sqldialect.h"
@@ -601,8 +602,9 @@ TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
         TPlayersDataModule players;
         players.ConnectToServer("postgresql://" + server + "?" + query);
         players.AddNewPlayer("Ученик " + query.substr(8, 6));
-        const platform::PgSession::Result ssl = players.conPlayers.runOnServer(
-            "SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()", [](const std::string &) { return platform::SqlValue(); });
+        const platform::PgSession::Result ssl =
+            players.conPlayers.runOnServer("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()",
+                                           [](const std::string &) { return platform::SqlValue(); });
         ASSERT_EQ(ssl.rows.size(), 1u);
         EXPECT_EQ(ssl.rows[0][0].asInteger(), 1) << query << ": the connection is encrypted";
     }
@@ -611,8 +613,8 @@ TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
     // A certificate the client cannot check, and a plain connection the server refuses: each
     // is told, and nothing goes unencrypted.
     const std::string otherCert = stateDir + "/other.crt";
-    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout "
-                           + stateDir + "/other.key -out " + otherCert + " >/dev/null 2>&1")
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + stateDir
+                           + "/other.key -out " + otherCert + " >/dev/null 2>&1")
                               .c_str()),
               0);
     struct Case {
@@ -719,6 +721,27 @@ TEST(ServerFaultTest, anOldServerVersionIsNamed)
             EXPECT_NE(problem.find(c.shown), std::string::npos) << problem;
         }
     }
+}
+
+// A server older than the players' tables need, met on a real connection: refused with its
+// version before anything is read or written.
+TEST(ServerFaultTest, aServerOfAnOldMajorVersionIsRefusedWithItsVersion)
+{
+    pgtest::Database db;
+    testdata::PgVersionRelay relay(pgtest::serverPort(), "9.6.24");
+    const DbError error = ConnectError(relay.uri(db.name()));
+    EXPECT_EQ(error.serverFault(), ServerFault::OldServer);
+    EXPECT_FALSE(error.isConnectionFault()) << "trying again changes nothing";
+    const std::string text = error.what();
+    EXPECT_NE(text.find("PostgreSQL 9.6"), std::string::npos) << text;
+    EXPECT_NE(text.find("версия 10 или новее"), std::string::npos) << text;
+
+    // The same server under its own version is taken: the relay changes nothing else.
+    testdata::PgVersionRelay current(pgtest::serverPort(), "15.0");
+    TPlayersDataModule players;
+    players.ConnectToServer(current.uri(db.name()));
+    players.AddNewPlayer("Вася");
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 1);
 }
 
 TEST(ServerFaultTest, aUriNamesTheServerWithoutItsPassword)

@@ -172,9 +172,9 @@ void PgSession::connect()
                 const std::string sslmode = ConnInfo(m_uri).get("sslmode");
                 const auto answersWith = [&](const char *mode) {
                     // No root certificate: with one, libpq checks the certificate under "require" too.
-                    const char *modeKeywords[] = {"connect_timeout", "application_name", "dbname", "sslmode",
-                                                  "sslrootcert", nullptr};
-                    const char *modeValues[] = {timeout.c_str(), "quillomar", m_uri.c_str(), mode,
+                    const char *modeKeywords[] = {"connect_timeout", "application_name", "dbname",
+                                                  "sslmode",         "sslrootcert",      nullptr};
+                    const char *modeValues[] = {timeout.c_str(),         "quillomar", m_uri.c_str(), mode,
                                                 "/nonexistent/root.crt", nullptr};
                     return PQpingParams(modeKeywords, modeValues, 1) != PQPING_NO_RESPONSE;
                 };

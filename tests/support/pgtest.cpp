@@ -60,6 +60,12 @@ std::string serverUri()
     }
 }
 
+int serverPort()
+{
+    const std::string uri = serverUri();
+    return std::stoi(uri.substr(uri.rfind(':') + 1));
+}
+
 void execOnServer(const std::string &sql)
 {
     run(serverUri() + "/postgres", sql, false);

@@ -10,6 +10,8 @@ namespace pgtest {
 // postgresql://postgres@127.0.0.1:PORT, without a database. Throws std::runtime_error saying
 // how to start the server when it is not running: a test never passes without one.
 std::string serverUri();
+// The server's loopback port.
+int serverPort();
 // The folder where pgserver.sh keeps what it knows of the running server.
 std::string stateDir();
 
