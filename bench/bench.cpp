@@ -462,13 +462,16 @@ private:
     std::string m_base;
 };
 
-// computers save turns at once on one server over loopback: the time of each save.
-void benchServerTurns(const BenchServer &server, int computers)
+// computers save turns at once on one server over loopback, for players children in all (each
+// on the same task: with fewer children than computers, several computers save one child's
+// row): the time of each save.
+void benchServerTurns(const BenchServer &server, int computers, int players, const std::string &name)
 {
     constexpr int Turns = 60;
-    const std::string uri = server.database("turns" + std::to_string(computers));
-    std::string players = "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 10) i";
-    pgtest::execOn(uri, players);
+    const std::string uri = server.database("turns" + std::to_string(computers) + "x" + std::to_string(players));
+    pgtest::execOn(uri,
+                   "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, "
+                       + std::to_string(players) + ") i");
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
     testdata::execSql(folder.optionsDb(),
                       "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
@@ -489,7 +492,7 @@ void benchServerTurns(const BenchServer &server, int computers)
                 testdata::Modules modules(folder.path());
                 modules.connect();
                 TTaskState state;
-                state.LoadFromDatabase(computer % 10 + 1, modules.tasks.qryTask.asInteger("id"));
+                state.LoadFromDatabase(computer % players + 1, modules.tasks.qryTask.asInteger("id"));
                 // The first save also prepares the statements on the server: a game's first
                 // turn, not the steady one measured here.
                 state.GenerateDeskStage();
@@ -526,9 +529,8 @@ void benchServerTurns(const BenchServer &server, int computers)
     if (all.empty())
         return;
     std::sort(all.begin(), all.end());
-    const std::string name = "server_turn_save_" + std::to_string(computers) + "_clients_";
-    report((name + "median").c_str(), all[all.size() / 2], "ms");
-    report((name + "p99").c_str(), all[std::min(all.size() - 1, all.size() * 99 / 100)], "ms");
+    report((name + "_median").c_str(), all[all.size() / 2], "ms");
+    report((name + "_p99").c_str(), all[std::min(all.size() - 1, all.size() * 99 / 100)], "ms");
 }
 
 // The records over all tasks for 1,000 players with 50 tasks each, on the server.
@@ -556,8 +558,11 @@ void benchServer()
 {
     try {
         BenchServer server;
-        benchServerTurns(server, 1);
-        benchServerTurns(server, 30);
+        benchServerTurns(server, 1, 1, "server_turn_save_1_clients");
+        // A computer room: a child at each computer.
+        benchServerTurns(server, 30, 30, "server_turn_save_30_clients");
+        // Three computers for each child, saving one row at once: their saves wait on each other.
+        benchServerTurns(server, 30, 10, "server_turn_save_30_clients_3_per_child");
         benchServerRecords(server);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "server benchmarks: %s\n", error.what());
