@@ -2,9 +2,17 @@
 
 // own
 #include "platform/virtualclock.h"
+// Qt
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using platform::VirtualClock;
@@ -93,6 +101,44 @@ TEST(VirtualClockTest, installedClockIsTheGamesClockUntilItGoes)
         EXPECT_EQ(platform::GameClock::current().tickCount(), 1234u);
     }
     EXPECT_NE(dynamic_cast<platform::RealClock *>(&platform::GameClock::current()), nullptr);
+}
+
+// The real clock runs blocking work (asking a server whether it answers) off the window's
+// thread; what follows runs on the window's thread as an event, and not at all once the window
+// that asked is gone.
+TEST(RealClockTest, asideWorkRunsOnAnotherThreadAndWhatFollowsOnTheEventLoop)
+{
+    int argc = 1;
+    char name[] = "test_clock";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    platform::RealClock clock;
+
+    QObject window;
+    std::thread::id workThread, doneThread;
+    QEventLoop loop;
+    clock.runAside([&] { workThread = std::this_thread::get_id(); },
+                   [&] {
+                       doneThread = std::this_thread::get_id();
+                       loop.quit();
+                   },
+                   &window);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a bound for a broken build only
+    loop.exec();
+    EXPECT_NE(workThread, std::thread::id());
+    EXPECT_NE(workThread, std::this_thread::get_id());
+    EXPECT_EQ(doneThread, std::this_thread::get_id());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool called = false;
+    auto gone = std::make_unique<QObject>();
+    clock.runAside([released] { released.wait(); }, [&] { called = true; }, gone.get());
+    gone.reset();
+    release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "effects/sounds.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
+#include "platform/pgsession.h"
 #include "sprites/basepaint.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -729,6 +730,28 @@ void TMainForm::ServerLost()
 void TMainForm::RetryServer()
 {
     tmrServerRetry->setEnabled(false);
+    if (FServerProbing)
+        return;
+    // Whether the server answers is asked away from the window: a server whose network drops
+    // packets keeps the question waiting up to the connect timeout, and the window stays alive.
+    FServerProbing = true;
+    auto answers = std::make_shared<bool>(false);
+    platform::GameClock::current().runAside(
+        [uri = PlayersDataModule->conPlayers.serverUri(), answers] { *answers = platform::PgSession::Answers(uri); },
+        [this, answers] {
+            FServerProbing = false;
+            if (!*answers) {
+                ++FServerRetries;
+                ServerLost();
+                return;
+            }
+            SaveKeptTurns();
+        },
+        this);
+}
+
+void TMainForm::SaveKeptTurns()
+{
     const std::set<TTaskState *> unsaved = FUnsavedStates;
     try {
         // The whole task state is saved: a turn whose first save did reach the server before

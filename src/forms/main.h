@@ -255,9 +255,11 @@ private:
 
     // The players' server stopped answering: schedules the next try.
     void ServerLost();
-    // Tries to save the kept turns on the server again.
+    // Asks whether the server answers again, and if so saves the kept turns.
     void RetryServer();
+    void SaveKeptTurns();
     bool FServerLost = false;
+    bool FServerProbing = false;
     int FServerRetries = 0;
     std::unique_ptr<platform::GameTimer> tmrServerRetry;
 };

@@ -2,8 +2,10 @@
 #include "gameclock.h"
 // Qt
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 // std
 #include <chrono>
 
@@ -73,6 +75,24 @@ void RealClock::processEvents()
 std::unique_ptr<GameTimer> RealClock::createTimer(std::function<void()> onTimeout)
 {
     return std::make_unique<RealTimer>(std::move(onTimeout));
+}
+
+void RealClock::runAside(std::function<void()> work, std::function<void()> done, QObject *context)
+{
+    QPointer<QObject> guard(context);
+    // The pool's threads are waited for when the program ends; done is then never called.
+    (void)QtConcurrent::run([work = std::move(work), done = std::move(done), guard]() mutable {
+        work();
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [done = std::move(done), guard] {
+                    if (guard)
+                        done();
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 } // namespace platform

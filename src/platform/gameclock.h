@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+
 namespace platform {
 
 // A repeating timer of the game (the one-second timers of the main window). It ticks as an
@@ -36,6 +38,10 @@ public:
     virtual void processEvents() = 0;
     // A new timer, stopped, that calls onTimeout at each tick.
     virtual std::unique_ptr<GameTimer> createTimer(std::function<void()> onTimeout) = 0;
+    // Runs work that may block (a network call) away from the window's thread, then done on
+    // the window's thread as an event, unless context is gone by then. work must not touch
+    // the windows or the data modules.
+    virtual void runAside(std::function<void()> work, std::function<void()> done, QObject *context) = 0;
 
     // The clock in use: the real one unless a test installed another.
     static GameClock &current();
@@ -51,6 +57,7 @@ public:
     void sleep(int milliseconds) override;
     void processEvents() override;
     std::unique_ptr<GameTimer> createTimer(std::function<void()> onTimeout) override;
+    void runAside(std::function<void()> work, std::function<void()> done, QObject *context) override;
 };
 
 } // namespace platform

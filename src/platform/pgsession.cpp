@@ -123,6 +123,14 @@ std::string PgSession::DisplayName(const std::string &uri)
     return name;
 }
 
+bool PgSession::Answers(const std::string &uri)
+{
+    const std::string timeout = std::to_string(DefaultConnectTimeoutSec);
+    const char *keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char *values[] = {timeout.c_str(), "quillomar", uri.c_str(), nullptr};
+    return PQpingParams(keywords, values, 1) != PQPING_NO_RESPONSE;
+}
+
 bool PgSession::HasPassword(const std::string &uri)
 {
     const ConnInfo info(uri);

@@ -40,6 +40,9 @@ public:
 
     // The server as the user knows it: user@host:port/database, from the URI, without a password.
     static std::string DisplayName(const std::string &uri);
+    // True when a server answers at the URI, whether or not it would let us in; blocks up to
+    // the connect timeout, and may run on any thread.
+    static bool Answers(const std::string &uri);
     // True when the URI carries a password of its own (which the program must not store).
     static bool HasPassword(const std::string &uri);
     // The problem with a server of this version (PQserverVersion's number), "" when none.

@@ -2,6 +2,7 @@
 #include "virtualclock.h"
 // Qt
 #include <QCoreApplication>
+#include <QPointer>
 // std
 #include <algorithm>
 
@@ -169,6 +170,14 @@ bool VirtualClock::runUntil(const std::function<bool()> &done, uint32_t limit)
 void VirtualClock::runFor(uint32_t duration)
 {
     runUntil({}, duration);
+}
+
+void VirtualClock::runAside(std::function<void()> work, std::function<void()> done, QObject *context)
+{
+    QPointer<QObject> guard(context);
+    work();
+    if (guard)
+        done();
 }
 
 } // namespace platform

@@ -22,6 +22,8 @@ public:
     void sleep(int milliseconds) override;
     void processEvents() override;
     std::unique_ptr<GameTimer> createTimer(std::function<void()> onTimeout) override;
+    // Runs work and then done at once, in virtual time no time at all.
+    void runAside(std::function<void()> work, std::function<void()> done, QObject *context) override;
 
     uint32_t now() const { return m_now; }
     // Runs input (a click, a key, a settings change) at the first dispatch at or after the
