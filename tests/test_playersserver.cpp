@@ -744,6 +744,27 @@ TEST(ServerFaultTest, aServerOfAnOldMajorVersionIsRefusedWithItsVersion)
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 1);
 }
 
+// Statements whose answers are not read wait and go with the next read, in batches of a
+// limited size: the read answers whatever the length of the queue before it.
+TEST(ServerSessionTest, aReadAfterQueuedWritesAnswersAtEveryLengthOfTheQueue)
+{
+    pgtest::Database db;
+    platform::PgSession session(db.uri());
+    session.connect();
+    for (int writes : {0, 1, 62, 63, 64, 130}) {
+        session.queue("BEGIN");
+        for (int i = 0; i < writes; ++i)
+            session.queue("INSERT INTO tPlayers (name, soundId) VALUES (:name, 0)",
+                          [&](const std::string &) { return platform::SqlValue("Ученик " + std::to_string(i)); });
+        const platform::PgSession::Result count =
+            session.run("SELECT count(*) FROM tPlayers", [](const std::string &) { return platform::SqlValue(); });
+        ASSERT_EQ(count.rows.size(), 1u) << writes;
+        EXPECT_EQ(count.rows[0][0].asInteger(), writes);
+        session.execute("ROLLBACK");
+    }
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 0);
+}
+
 TEST(ServerFaultTest, aUriNamesTheServerWithoutItsPassword)
 {
     struct Case {

@@ -63,12 +63,13 @@ public:
     // statements go first, in the same exchange with the server.
     template <typename ValueOf> Result run(const std::string &sql, ValueOf value)
     {
-        if (!m_queue.empty()) {
-            queue(sql, value);
-            return flush();
-        }
         const Prepared &prepared = prepare(sql);
-        return runPrepared(prepared, valuesOf(prepared, value));
+        if (m_queue.empty())
+            return runPrepared(prepared, valuesOf(prepared, value));
+        // Not through queue(): a queue that reached its limit would be sent without this
+        // statement's result coming back.
+        m_queue.push_back({sql, valuesOf(prepared, value)});
+        return flush();
     }
     // Queues a statement whose answer the caller does not wait for: it is sent with the next
     // statement that is run, or by flush(), in one exchange with the server. A failure shows
