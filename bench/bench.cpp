@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 // std
 #include <fstream>
 #include <sstream>
@@ -431,44 +430,22 @@ void benchEndlessDownload()
     report("update_endless_body_peak_memory_growth", peak - before, "MiB");
 }
 
-// A PostgreSQL server of the bench's own on a loopback port (tests/pg/pgserver.sh), stopped
-// when the object goes.
-class BenchServer
+// A new database with the players' tables on the bench's own server.
+std::string benchDatabase(const pgtest::PrivateServer &server, const std::string &name)
 {
-public:
-    BenchServer()
-    {
-        if (!m_state.isValid()
-            || std::system(("bash " + script() + " start " + m_state.path().toStdString() + " >/dev/null").c_str())
-                != 0)
-            throw std::runtime_error("the bench's PostgreSQL server did not start");
-        m_base = testdata::readFile(m_state.path().toStdString() + "/uri");
-        m_base.erase(m_base.find_last_not_of("\n ") + 1);
-    }
-    ~BenchServer() { (void)!std::system(("bash " + script() + " stop " + m_state.path().toStdString()).c_str()); }
-    // A new database with the players' tables.
-    std::string database(const std::string &name) const
-    {
-        pgtest::execOn(m_base + "/postgres", "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'");
-        const std::string uri = m_base + "/" + name;
-        for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
-            pgtest::execOn(uri, object.sql);
-        return uri;
-    }
-
-private:
-    static std::string script() { return testdata::sourcePath("tests/pg/pgserver.sh"); }
-    QTemporaryDir m_state;
-    std::string m_base;
-};
+    pgtest::execOn(server.baseUri() + "/postgres", "CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8'");
+    const std::string uri = server.baseUri() + "/" + name;
+    pgtest::makePlayersTables(uri);
+    return uri;
+}
 
 // computers save turns at once on one server over loopback, for players children in all (each
 // on the same task: with fewer children than computers, several computers save one child's
 // row): the time of each save.
-void benchServerTurns(const BenchServer &server, int computers, int players, const std::string &name)
+void benchServerTurns(const pgtest::PrivateServer &server, int computers, int players, const std::string &name)
 {
     constexpr int Turns = 60;
-    const std::string uri = server.database("turns" + std::to_string(computers) + "x" + std::to_string(players));
+    const std::string uri = benchDatabase(server, "turns" + std::to_string(computers) + "x" + std::to_string(players));
     pgtest::execOn(uri,
                    "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, "
                        + std::to_string(players) + ") i");
@@ -534,9 +511,9 @@ void benchServerTurns(const BenchServer &server, int computers, int players, con
 }
 
 // The records over all tasks for 1,000 players with 50 tasks each, on the server.
-void benchServerRecords(const BenchServer &server)
+void benchServerRecords(const pgtest::PrivateServer &server)
 {
-    const std::string uri = server.database("records");
+    const std::string uri = benchDatabase(server, "records");
     pgtest::execOn(uri,
                    "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 1000) i;"
                    "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount,"
@@ -557,7 +534,7 @@ void benchServerRecords(const BenchServer &server)
 void benchServer()
 {
     try {
-        BenchServer server;
+        pgtest::PrivateServer server;
         benchServerTurns(server, 1, 1, "server_turn_save_1_clients");
         // A computer room: a child at each computer.
         benchServerTurns(server, 30, 30, "server_turn_save_30_clients");

@@ -582,22 +582,11 @@ TEST(ServerFaultTest, aServerThatAnswersButLetsUsNotInSaysWhy)
 // school's certificate): a server of the test's own that takes encrypted connections only.
 TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
 {
-    QTemporaryDir state;
-    ASSERT_TRUE(state.isValid());
-    const std::string script = testdata::sourcePath("tests/pg/pgserver.sh");
-    const std::string stateDir = state.path().toStdString();
-    ASSERT_EQ(std::system(("PGSERVER_TLS=1 bash " + script + " start " + stateDir + " >/dev/null").c_str()), 0);
-    struct Stop {
-        std::string command;
-        ~Stop() { (void)!std::system(command.c_str()); }
-    } stop{"bash " + script + " stop " + stateDir};
-    std::string port = testdata::readFile(stateDir + "/port");
-    port.erase(port.find_last_not_of("\n ") + 1);
-    const std::string server = "postgres@localhost:" + port + "/postgres";
-    for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
-        pgtest::execOn("postgresql://" + server + "?sslmode=require", object.sql);
+    pgtest::PrivateServer tls(pgtest::PrivateServer::Connections::EncryptedOnly);
+    const std::string server = "postgres@localhost:" + std::to_string(tls.port()) + "/postgres";
+    pgtest::makePlayersTables("postgresql://" + server + "?sslmode=require");
 
-    const std::string rootCert = stateDir + "/root.crt";
+    const std::string rootCert = tls.certificate();
     for (const std::string &query : {std::string("sslmode=require"), "sslmode=verify-full&sslrootcert=" + rootCert}) {
         TPlayersDataModule players;
         players.ConnectToServer("postgresql://" + server + "?" + query);
@@ -612,8 +601,11 @@ TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
 
     // A certificate the client cannot check, and a plain connection the server refuses: each
     // is told, and nothing goes unencrypted.
-    const std::string otherCert = stateDir + "/other.crt";
-    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + stateDir
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const std::string otherDir = other.path().toStdString();
+    const std::string otherCert = otherDir + "/other.crt";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + otherDir
                            + "/other.key -out " + otherCert + " >/dev/null 2>&1")
                               .c_str()),
               0);

@@ -7,8 +7,6 @@
 #include "pgtest.h"
 #include "platform/dberror.h"
 #include "testdata.h"
-// Qt
-#include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
 // std
@@ -205,20 +203,9 @@ TEST_F(ServerLoadTest, thirtyComputersSaveEveryTurnOnceWithoutAnError)
 // A server of this test's own, restarted while the computers play.
 TEST_F(ServerLoadTest, aServerRestartedMidwayStillGetsEveryTurnOnce)
 {
-    QTemporaryDir state;
-    ASSERT_TRUE(state.isValid());
-    const std::string script = testdata::sourcePath("tests/pg/pgserver.sh");
-    const std::string stateDir = state.path().toStdString();
-    ASSERT_EQ(std::system(("bash " + script + " start " + stateDir + " >/dev/null").c_str()), 0);
-    struct Stop {
-        std::string command;
-        ~Stop() { (void)!std::system(command.c_str()); }
-    } stop{"bash " + script + " stop " + stateDir};
-    std::string base = testdata::readFile(stateDir + "/uri");
-    base.erase(base.find_last_not_of("\n ") + 1);
-    const std::string uri = base + "/postgres";
-    for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
-        pgtest::execOn(uri, object.sql);
+    pgtest::PrivateServer server;
+    const std::string uri = server.baseUri() + "/postgres";
+    pgtest::makePlayersTables(uri);
     prepare(uri, [&](const std::string &sql) { pgtest::execOn(uri, sql); });
 
     // A computer that finished before the restart leaves a pipe without readers. The pipes are
@@ -247,9 +234,9 @@ TEST_F(ServerLoadTest, aServerRestartedMidwayStillGetsEveryTurnOnce)
         ASSERT_EQ(write(signals.go[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
     };
     letGo(Computers / 2);
-    ASSERT_EQ(std::system(("bash " + script + " halt " + stateDir).c_str()), 0);
+    server.halt();
     letGo(Computers - Computers / 2);
-    ASSERT_EQ(std::system(("bash " + script + " resume " + stateDir).c_str()), 0);
+    server.resume();
     // Computers that met the restart wait for this before they try again.
     const std::string up(Computers * 12, '1');
     (void)!write(signals.serverUp[1], up.data(), up.size());

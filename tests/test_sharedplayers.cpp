@@ -105,25 +105,43 @@ TEST(SharedPlayersTest, concurrentWritersLoseNothingAndNeverFailAsLocked)
     EXPECT_EQ(queryInt(players, "SELECT min(totalItemsCount) FROM tTaskStates"), 8);
 }
 
-// Two computers play one child on one task at the same time: each read the row before the other
-// saved. Each answered another item; both answers must stay in the one row.
-TEST(SharedPlayersTest, twoComputersPlayingOneChildOnOneTaskKeepBothAnswers)
+// One child on one task, loaded by two computers before either saved.
+class OneChildOnTwoComputersTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Задание", "a|b|c|d|e|f|g|h", "1|2|3|4|5|6|7|8"));
+        modules.connect();
+        TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+        first.LoadFromDatabase(1, 1);
+        second.LoadFromDatabase(1, 1);
+    }
+
+    // Draws a board for state; returns the item to hit.
+    static std::string drawBoard(TTaskState &state)
+    {
+        state.GenerateDeskStage();
+        return state.GetDeskTaskQuestion(state.GetCorrectTaskIndex());
+    }
+    // Draws boards for state until the item to hit is another than item.
+    static void drawBoardNotFor(TTaskState &state, const std::string &item)
+    {
+        while (drawBoard(state) == item) { }
+    }
+
     testdata::Folder folder;
-    execSql(folder.tasksDb(),
-            "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
-                + testdata::taskInsert(1, 1, 1, "Задание", "a|b|c|d|e|f|g|h", "1|2|3|4|5|6|7|8"));
-    testdata::Modules modules(folder.path());
-    modules.connect();
-    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+    testdata::Modules modules{folder.path()};
     TTaskState first, second;
-    first.LoadFromDatabase(1, 1);
-    second.LoadFromDatabase(1, 1);
-    first.GenerateDeskStage();
-    const std::string firstItem = first.GetDeskTaskQuestion(first.GetCorrectTaskIndex());
-    do
-        second.GenerateDeskStage();
-    while (second.GetDeskTaskQuestion(second.GetCorrectTaskIndex()) == firstItem);
+};
+
+// Each computer answered another item; both answers must stay in the one row.
+TEST_F(OneChildOnTwoComputersTest, bothAnswersAreKept)
+{
+    const std::string firstItem = drawBoard(first);
+    drawBoardNotFor(second, firstItem);
     first.ApplyCurrentTask(true);
     first.SaveToDatabase();
     second.ApplyCurrentTask(false);
@@ -138,25 +156,14 @@ TEST(SharedPlayersTest, twoComputersPlayingOneChildOnOneTaskKeepBothAnswers)
 
 // A save that takes another computer's answer and then fails leaves this computer's state as it
 // was: saved again, every answer is in the row once, and the other computer's answer counts once.
-TEST(SharedPlayersTest, aFailedSaveAfterTakingAnotherComputersAnswerIsSavedOnceLater)
+TEST_F(OneChildOnTwoComputersTest, aFailedSaveAfterTakingTheOtherComputersAnswerIsSavedOnceLater)
 {
-    testdata::Folder folder;
-    execSql(folder.tasksDb(),
-            "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
-                + testdata::taskInsert(1, 1, 1, "Задание", "a|b|c|d|e|f|g|h", "1|2|3|4|5|6|7|8"));
-    testdata::Modules modules(folder.path());
-    modules.connect();
-    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
-    TTaskState here, there;
-    here.LoadFromDatabase(1, 1);
-    there.LoadFromDatabase(1, 1);
-    there.GenerateDeskStage();
-    const std::string theirItem = there.GetDeskTaskQuestion(there.GetCorrectTaskIndex());
+    TTaskState &here = first;
+    TTaskState &there = second;
+    const std::string theirItem = drawBoard(there);
     there.ApplyCurrentTask(true);
     there.SaveToDatabase();
-    do
-        here.GenerateDeskStage();
-    while (here.GetDeskTaskQuestion(here.GetCorrectTaskIndex()) == theirItem);
+    drawBoardNotFor(here, theirItem);
     here.ApplyCurrentTask(false);
 
     const std::string players = folder.playersDb();

@@ -6,6 +6,8 @@
 #include <libpq-fe.h>
 // std
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -66,6 +68,63 @@ int serverPort()
     return std::stoi(uri.substr(uri.rfind(':') + 1));
 }
 
+PrivateServer::PrivateServer(Connections connections)
+{
+    char folder[] = "/tmp/quillomar-pgstate.XXXXXX";
+    if (!mkdtemp(folder))
+        throw std::runtime_error("no folder for a private PostgreSQL server");
+    m_state = folder;
+    const std::string environment = connections == Connections::EncryptedOnly ? "PGSERVER_TLS=1 " : "";
+    if (std::system(
+            (environment + "bash " + testdata::sourcePath("tests/pg/pgserver.sh") + " start " + m_state + " >/dev/null")
+                .c_str())
+        != 0) {
+        rmdir(m_state.c_str());
+        throw std::runtime_error("the private PostgreSQL server did not start");
+    }
+    m_base = testdata::readFile(m_state + "/uri");
+    m_base.erase(m_base.find_last_not_of("\n ") + 1);
+    m_port = std::stoi(m_base.substr(m_base.rfind(':') + 1));
+}
+
+PrivateServer::~PrivateServer()
+{
+    try {
+        script("stop");
+    } catch (const std::exception &) {
+        // Nothing more to do: the folder below goes anyway.
+    }
+    std::filesystem::remove_all(m_state);
+}
+
+std::string PrivateServer::certificate() const
+{
+    return m_state + "/root.crt";
+}
+
+void PrivateServer::halt()
+{
+    script("halt");
+}
+
+void PrivateServer::resume()
+{
+    script("resume");
+}
+
+void PrivateServer::script(const std::string &command) const
+{
+    if (std::system(("bash " + testdata::sourcePath("tests/pg/pgserver.sh") + " " + command + " " + m_state).c_str())
+        != 0)
+        throw std::runtime_error("pgserver.sh " + command + " failed");
+}
+
+void makePlayersTables(const std::string &uri)
+{
+    for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
+        execOn(uri, object.sql);
+}
+
 void execOnServer(const std::string &sql)
 {
     run(serverUri() + "/postgres", sql, false);
@@ -88,10 +147,8 @@ Database::Database(bool withTables)
     m_name = "qt_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     execOnServer("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)");
     execOnServer("CREATE DATABASE " + m_name + " TEMPLATE template0 ENCODING 'UTF8'");
-    if (withTables) {
-        for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
-            exec(object.sql);
-    }
+    if (withTables)
+        makePlayersTables(uri());
 }
 
 Database::~Database()

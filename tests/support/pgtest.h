@@ -38,6 +38,44 @@ private:
     std::string m_name;
 };
 
+// A PostgreSQL server of the caller's own (tests/pg/pgserver.sh in a temporary folder), for a
+// test that stops it or needs it made otherwise, or for the bench; stopped and removed when the
+// object goes.
+class PrivateServer
+{
+public:
+    enum class Connections {
+        Plain,
+        // TLS only, on a self-signed certificate for localhost that certificate() names.
+        EncryptedOnly,
+    };
+    // Throws std::runtime_error when the server does not start.
+    explicit PrivateServer(Connections connections = Connections::Plain);
+    ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    // postgresql://postgres@127.0.0.1:PORT, without a database.
+    const std::string &baseUri() const { return m_base; }
+    int port() const { return m_port; }
+    // The server's certificate, for sslrootcert (EncryptedOnly).
+    std::string certificate() const;
+    // Stops the server, keeping its cluster (the server goes away), and starts it again on the
+    // same port.
+    void halt();
+    void resume();
+
+private:
+    void script(const std::string &command) const;
+
+    std::string m_state;
+    std::string m_base;
+    int m_port = 0;
+};
+
+// Makes the players' tables, keys and indexes as `quillomar-admin server init` makes them.
+void makePlayersTables(const std::string &uri);
+
 // Runs sql on the server's own "postgres" database (roles, databases).
 void execOnServer(const std::string &sql);
 // Runs sql on the database at uri (another server than the suite's, say).

@@ -1,5 +1,6 @@
 // own
 #include "pgversionrelay.h"
+#include "loopback.h"
 // std
 #include <arpa/inet.h>
 #include <cstdint>
@@ -14,15 +15,6 @@
 namespace testdata {
 
 namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 bool writeAll(int fd, const char *data, size_t size)
 {

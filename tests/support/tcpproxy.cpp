@@ -1,5 +1,6 @@
 // own
 #include "tcpproxy.h"
+#include "loopback.h"
 // std
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,19 +13,6 @@
 #include <vector>
 
 namespace testdata {
-
-namespace {
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-} // namespace
 
 TcpProxy::TcpProxy(int targetPort)
     : m_targetPort(targetPort)
