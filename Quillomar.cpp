@@ -107,14 +107,25 @@ int main(int argc, char *argv[])
     // A catalogue that breaks the game (copied in by hand, say) is named with every reason,
     // before any of it is read into the window.
     const std::string tasksDb = platform::TasksDbPath();
-    const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(tasksDb);
-    if (!reasons.empty()) {
+    const TCatalogueCheck::StartupVerdict catalogue =
+        TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).CheckAtStartup(tasksDb);
+    if (!catalogue.reasons.empty()) {
         return fail(
             QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
                            "Верните прежний файл tasks.db (например, из новой копии программы) "
                            "и запустите игру снова.")
-                .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(reasons))));
+                .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(catalogue.reasons))));
     }
+    // Missing pictures are a fault of the program folder, not of the catalogue: a theme without
+    // them gives way to one that has them all, and only a folder with no complete theme stops.
+    if (!catalogue.anyThemeComplete) {
+        return fail(QStringLiteral("Не хватает картинок игрового поля:\n%1\n\n%2 %3")
+                        .arg(QString::fromStdString(TCatalogueCheck::JoinReasons(catalogue.missingPictures)),
+                             QString::fromStdString(platform::RunModeText()),
+                             QString::fromStdString(platform::PicturesAdviceText())));
+    }
+    for (const std::string &missing : catalogue.missingPictures)
+        std::fprintf(stderr, "Предупреждение: %s\n", missing.c_str());
 
     // A players' server that cannot be used is tried again as often as the user wants and never
     // replaced by the local file.
@@ -126,7 +137,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "%s\n", error.what());
                 // The half-built window goes; a new one is shown for the next try.
                 mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
-                if (!TfrmNetwork::AskRetryServer(QString::fromStdString(error.what())))
+                if (!TfrmNetwork::AnswerServerFaultAtStartup(error))
                     return 1;
                 platform::Application::ShowPainted(*mainForm);
                 continue;

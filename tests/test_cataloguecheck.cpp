@@ -24,6 +24,7 @@
 #include <vector>
 
 using testdata::execSql;
+using testdata::queryText;
 using testdata::readFile;
 using namespace testservers;
 
@@ -214,6 +215,42 @@ TEST(CatalogueCheck, everyProblemIsNamedAtOnce)
     const std::string all = TCatalogueCheck::JoinReasons(reasons);
     for (const char *part : {"tSounds) пуст", "длительность игры 500", "задание с id 2"})
         EXPECT_NE(all.find(part), std::string::npos) << part << " missing from:\n" << all;
+}
+
+// The catalogue the program starts with: missing pictures are the program folder's fault.
+// A theme without them gives way to one that has them; only no complete theme stops the game.
+TEST(CatalogueCheck, atStartUpAThemeWithoutPicturesIsAWarningWhileAnotherThemeIsComplete)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString() + "/";
+    MakeCatalogue(base + "tasks.db", "");
+    const std::string pictures = base + "images/";
+    fs::copy(testdata::appPath("images"), pictures);
+    std::vector<std::string> themes;
+    for (const QString &key : QString::fromStdString(queryText(base + "tasks.db", "SELECT group_concat(key, ' ') FROM tThems"))
+                                  .split(QLatin1Char(' ')))
+        themes.push_back(key.toStdString());
+    ASSERT_GE(themes.size(), 2u);
+    const TCatalogueCheck check(pictures);
+
+    // One theme's pictures deleted: the file serves, the picture and its folder are named.
+    for (const std::string &picture : TCatalogueCheck::ThemePictures(themes[0]))
+        fs::remove(pictures + picture);
+    TCatalogueCheck::StartupVerdict verdict = check.CheckAtStartup(base + "tasks.db");
+    EXPECT_TRUE(verdict.reasons.empty()) << TCatalogueCheck::JoinReasons(verdict.reasons);
+    EXPECT_TRUE(verdict.anyThemeComplete);
+    ASSERT_EQ(verdict.missingPictures.size(), 1u);
+    EXPECT_NE(verdict.missingPictures[0].find(TCatalogueCheck::ThemePictures(themes[0])[0]), std::string::npos);
+    EXPECT_NE(verdict.missingPictures[0].find(pictures), std::string::npos) << verdict.missingPictures[0];
+    EXPECT_FALSE(check.Check(base + "tasks.db").empty()) << "an update still refuses a theme without pictures";
+
+    // Every theme without one picture: nothing can be shown.
+    for (const std::string &theme : themes)
+        fs::remove(pictures + TCatalogueCheck::ThemePictures(theme).back());
+    verdict = check.CheckAtStartup(base + "tasks.db");
+    EXPECT_TRUE(verdict.reasons.empty()) << "the catalogue itself is sound";
+    EXPECT_FALSE(verdict.anyThemeComplete);
+    EXPECT_EQ(verdict.missingPictures.size(), themes.size());
 }
 
 // ---- quillomar-admin ----

@@ -323,18 +323,37 @@ TEST_F(GameTest, theEndOfTheGameSumsUpEachSeat)
     }
 }
 
-TEST_F(GameTest, theSamePlayerInBothSeatsKeepsEveryAnswer)
+// One child cannot play against itself: the second seat lists every player but the first seat's.
+TEST_F(GameTest, theFirstSeatsPlayerIsNeverOfferedForTheSecondSeat)
 {
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Маша', 0, 1)");
     open();
-    TTasksDataModule::SelectById(modules->players.qryPlayers2, 1);
-    form->cmbPlayer2->ChooseRecNo(modules->players.qryPlayers2.recNo());
+    const auto secondSeatChoices = [this] {
+        QStringList choices;
+        for (int i = 0; i < form->cmbPlayer2->count(); ++i)
+            choices << form->cmbPlayer2->itemText(i);
+        return choices;
+    };
+    EXPECT_EQ(secondSeatChoices(), (QStringList{QStringLiteral("Всего один игрок"), QStringLiteral("Маша")}));
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_EQ(secondSeatChoices(), (QStringList{QStringLiteral("Всего один игрок"), QStringLiteral("Игрок")}));
+    EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
+}
+
+// A file written before the second seat left out the first seat's player may hold that choice:
+// the seat stays empty, and two seats never save over one child's row.
+TEST_F(GameTest, aStoredChoiceOfTheSamePlayerInBothSeatsLeavesTheSecondSeatEmpty)
+{
+    execSql(folder.playersDb(), "UPDATE tPlayers SET player2Id=1 WHERE id=1");
+    open();
+    EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
+    EXPECT_TRUE(modules->players.IsOnePlayerOnly());
     clickBoard();
     shoot(true);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(game().CurrentPlayerNumber(), 2);
-    shoot(true);
-    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
-    EXPECT_EQ(stored("rightItemsCount"), "2") << "the second seat's save did not overwrite the first seat's answer";
+    EXPECT_EQ(game().CurrentPlayerNumber(), 1) << "the first seat plays alone";
+    EXPECT_EQ(stored("rightItemsCount"), "1");
 }
 
 TEST_F(GameTest, keyboardPlayPausesByItselfAfterTheFifteenthTimeout)
@@ -687,6 +706,10 @@ TEST_F(GameTest, aStoredThemeWithoutPicturesFallsBackToTheFirstThemeWithANotice)
     EXPECT_EQ(form->GameFrame()->GetThem(), "blue");
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Фиолетовый")));
+    EXPECT_TRUE(notices.front().contains(QStringLiteral("modern-screen-purple.png")))
+        << "the notice names the missing picture: " << notices.front().toStdString();
+    EXPECT_TRUE(notices.front().contains(QString::fromStdString(platform::PicturesDir())))
+        << "and the folder it is missing from";
     clickBoard();
     EXPECT_EQ(state(), gsWaitingAnswer);
 }

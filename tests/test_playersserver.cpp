@@ -109,6 +109,7 @@ const std::map<std::string, std::string> &AdaptedStatements()
          "CAST( name as VARCHAR) as shortName\n"
          "FROM tPlayers\n"
          "WHERE isDeleted = 0\n"
+         "  AND Id <> coalesce($1, 0)\n"
          "order by Id NULLS FIRST"},
         {"qryPlayers insert",
          "INSERT INTO tPlayers\n"
@@ -149,6 +150,7 @@ const std::map<std::string, std::string> &AdaptedStatements()
          "CAST( name as VARCHAR) as shortName\n"
          "FROM tPlayers\n"
          "WHERE isDeleted = 0\n"
+         "  AND Id <> coalesce($1, 0)\n"
          "order by Id NULLS FIRST"},
         {"qryTaskStates select",
          "SELECT *\n"

@@ -23,6 +23,7 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <functional>
 #include <memory>
 
 using testdata::execSql;
@@ -117,8 +118,14 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     EXPECT_EQ(state(), gsGamePaused) << "no next board while the answer is not saved";
     EXPECT_TRUE(form->IsWaitingForServer());
     EXPECT_TRUE(form->lblPauseNotice->isVisible());
-    EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("сохранится, когда связь вернётся")))
+    EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("связь с сервером восстанавливается")))
+        << "the board speaks to the child: " << form->lblPauseNotice->text().toStdString();
+    EXPECT_FALSE(form->lblPauseNotice->text().contains(QStringLiteral("базы данных")))
         << form->lblPauseNotice->text().toStdString();
+    EXPECT_TRUE(form->lblGameHelp->text().contains(QStringLiteral("сохранится, когда связь вернётся")))
+        << "the prompt tells the teacher: " << form->lblGameHelp->text().toStdString();
+    EXPECT_TRUE(form->lblPauseNotice->toolTip().contains(QStringLiteral("127.0.0.1")))
+        << "the details name the server: " << form->lblPauseNotice->toolTip().toStdString();
     EXPECT_TRUE(notices.isEmpty()) << "a pause with a notice, not a box per failed try";
 
     // Resuming while the server is away pauses again at once.
@@ -130,9 +137,12 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     EXPECT_TRUE(form->IsWaitingForServer());
     EXPECT_EQ(savedRight(), 1);
 
+    // However long it was away, the game notices the server within five seconds of its answer.
+    clock().runFor(60000);
     proxy.restore();
-    ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 31000))
-        << "the longest wait between tries is half a minute";
+    ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 5000))
+        << "the longest wait between tries is four seconds";
+    EXPECT_TRUE(form->lblPauseNotice->toolTip().isEmpty());
     EXPECT_EQ(savedRight(), 2) << "the kept turn, once";
     EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("Связь с сервером вернулась")));
     EXPECT_EQ(state(), gsGamePaused);
@@ -193,44 +203,100 @@ TEST_F(ServerGameTest, theNetworkWindowWaitsUntilAKeptAnswerIsSaved)
     EXPECT_TRUE(notices[0].contains(QStringLiteral("ждёт связи"))) << notices[0].toStdString();
 }
 
-TEST(ServerRetryTest, triesBackOffFromOneSecondToHalfAMinute)
+TEST(ServerRetryTest, triesBackOffFromOneSecondToFourSeconds)
 {
-    const std::vector<std::pair<int, int>> cases = {{0, 1000},  {1, 2000},  {2, 4000},  {3, 8000},
-                                                    {4, 16000}, {5, 30000}, {6, 30000}, {1000, 30000}};
+    const std::vector<std::pair<int, int>> cases = {{0, 1000}, {1, 2000}, {2, 4000}, {3, 4000}, {1000, 4000}};
     for (const auto &[attempt, delay] : cases)
         EXPECT_EQ(TMainForm::ServerRetryDelayMs(attempt), delay) << attempt;
 }
 
-// At start-up a server that cannot be used is said with its name, and the user may try again.
-TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryAndExit)
+// A start-up that cannot reach its server, as the program meets it.
+platform::DbError UnreachableServerError()
 {
-    platform::DbError error("", platform::ServerFault::None, "");
     try {
         TPlayersDataModule players;
         players.ConnectToServer("postgresql://teacher@127.0.0.1:1/school");
     } catch (const platform::DbError &caught) {
-        error = caught;
+        return caught;
     }
+    return platform::DbError("", platform::ServerFault::None, "");
+}
+
+// Clicks the button of the message box on the screen whose text is AText.
+void ClickInBox(const QString &AText)
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == AText)
+            return button->click();
+    FAIL() << "no button " << AText.toStdString();
+}
+
+// At start-up a server that cannot be used is said with its name in plain words, the driver's
+// English in the details, and the user may try again, choose another players database or quit.
+TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
+{
+    const platform::DbError error = UnreachableServerError();
     ASSERT_EQ(error.serverFault(), platform::ServerFault::Unreachable);
-    for (const char *answer : {"Повторить", "Выход"}) {
-        QString text;
+    using Choice = TfrmNetwork::StartupChoice;
+    for (const auto &[answer, expected] : {std::pair{"Повторить", Choice::Retry}, std::pair{"Настроить…", Choice::Configure},
+                                           std::pair{"Выход", Choice::Exit}}) {
+        QString text, details;
         QStringList buttons;
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&, answer = answer] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             text = box->text();
+            details = box->detailedText();
             for (QAbstractButton *button : box->buttons())
                 buttons << button->text();
-            for (QAbstractButton *button : box->buttons())
-                if (button->text() == QString::fromUtf8(answer))
-                    button->click();
+            ClickInBox(QString::fromUtf8(answer));
         });
-        const bool retry = TfrmNetwork::AskRetryServer(QString::fromStdString(error.what()));
-        EXPECT_EQ(retry, std::string(answer) == "Повторить");
+        EXPECT_EQ(TfrmNetwork::AskRetryServer(error), expected) << answer;
         EXPECT_TRUE(text.contains(QStringLiteral("«teacher@127.0.0.1:1/school» не отвечает"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromStdString(error.engineMessage()))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("после запуска"))) << "no advice that cannot be followed";
+        EXPECT_EQ(details, QString::fromStdString(error.engineMessage()));
         buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Выход"), QStringLiteral("Повторить")}));
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Выход"), QStringLiteral("Настроить…"), QStringLiteral("Повторить")}));
     }
+}
+
+// "Настроить…" opens the network window before the game starts: the local players file chosen
+// there is stored, and the start-up goes on with it.
+TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
+{
+    testdata::Folder folder;
+    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                                "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
+                                "WHERE name = 'PlayersServerUrl'");
+    testdata::Modules modules(folder.path());
+    modules.options.Connect();
+    ASSERT_THROW(modules.players.Connect(), platform::DbError);
+    bool networkShown = false;
+    // The window is answered once it is on the screen, after the box has gone.
+    std::function<void()> answerNetwork = [&] {
+        auto *network = qobject_cast<TfrmNetwork *>(QApplication::activeModalWidget());
+        if (!network) {
+            QTimer::singleShot(0, answerNetwork);
+            return;
+        }
+        networkShown = true;
+        EXPECT_EQ(network->rgpPlayersItemIndex(), TPlayersDataModule::ServerPlayersDb);
+        network->rgpPlayersItems[0]->click();
+        network->btnApply->click();
+        network->btnClose->click();
+    };
+    QTimer::singleShot(0, [&] {
+        ClickInBox(QStringLiteral("Настроить…"));
+        QTimer::singleShot(0, answerNetwork);
+    });
+    EXPECT_TRUE(TfrmNetwork::AnswerServerFaultAtStartup(UnreachableServerError()));
+    EXPECT_TRUE(networkShown);
+    EXPECT_EQ(modules.options.GetIntSetting("NetworkPlayersDb"), 0);
+    EXPECT_NO_THROW(modules.players.Connect());
+    EXPECT_EQ(modules.players.GetFirstPlayerName(), "Игрок");
 }
 
 } // namespace

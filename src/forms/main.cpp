@@ -59,9 +59,10 @@ const QString PausedHelp = QStringLiteral("Пауза. Кликните по п�
 const QString AutoPausedText = QStringLiteral("Пауза\nПятнадцать ходов подряд прошли без ответа.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
 const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без ответа\nКликните по игровому полю");
-const QString ServerLostText = QStringLiteral("Пауза\nНет связи с сервером базы данных игроков.\n"
-                                              "Ответ сохранится, когда связь вернётся.");
-const QString ServerLostHelp = QStringLiteral("Пауза: нет связи с сервером\nОтвет сохранится позже");
+// The board speaks to the child; the prompt below it, and the hint of both, to the teacher.
+const QString ServerLostText = QStringLiteral("Подождите, связь с сервером восстанавливается…\n"
+                                              "Твой ответ не потеряется.");
+const QString ServerLostHelp = QStringLiteral("Нет связи с сервером игроков; ответ\nсохранится, когда связь вернётся");
 const QString ServerBackText = QStringLiteral("Пауза\nСвязь с сервером вернулась, ответ сохранён.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
@@ -692,7 +693,7 @@ bool TMainForm::SaveTurn(TTaskState *task)
     } catch (const platform::DbError &error) {
         FUnsavedStates.insert(task);
         if (error.isConnectionFault()) {
-            ServerLost();
+            ServerLost(QString::fromStdString(error.what()));
             return false;
         }
         Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
@@ -703,19 +704,26 @@ bool TMainForm::SaveTurn(TTaskState *task)
 
 int TMainForm::ServerRetryDelayMs(int attempt)
 {
+    // Short enough that every computer of a room sees the server back within five seconds of
+    // its first answer; a refused connection costs the server next to nothing.
     constexpr int FirstMs = 1000;
-    constexpr int LongestMs = 30000;
+    constexpr int LongestMs = 4000;
     int delay = FirstMs;
     for (int i = 0; i < attempt && delay < LongestMs; ++i)
         delay *= 2;
     return std::min(delay, LongestMs);
 }
 
-void TMainForm::ServerLost()
+void TMainForm::ServerLost(const QString &details)
 {
     if (!FServerLost) {
         FServerLost = true;
         FServerRetries = 0;
+    }
+    // The server's name and the driver's words, for the teacher who points at the notice.
+    if (!details.isEmpty()) {
+        lblPauseNotice->setToolTip(details);
+        lblGameHelp->setToolTip(details);
     }
     if (!tmrServerRetry)
         tmrServerRetry = platform::GameClock::current().createTimer([this] { RetryServer(); });
@@ -725,6 +733,12 @@ void TMainForm::ServerLost()
         lblPauseNotice->setText(ServerLostText);
         lblGameHelp->setText(ServerLostHelp);
     }
+}
+
+void TMainForm::ServerDetailsGone()
+{
+    lblPauseNotice->setToolTip(QString());
+    lblGameHelp->setToolTip(QString());
 }
 
 void TMainForm::RetryServer()
@@ -763,11 +777,12 @@ void TMainForm::SaveKeptTurns()
     } catch (const platform::DbError &error) {
         if (error.isConnectionFault()) {
             ++FServerRetries;
-            ServerLost();
+            ServerLost(QString::fromStdString(error.what()));
             return;
         }
         // The server answers again but refuses the save: said as any failed save is.
         FServerLost = false;
+        ServerDetailsGone();
         if (FCurrentGameState == gsGamePaused) {
             lblPauseNotice->setText(PausedText);
             lblGameHelp->setText(PausedHelp);
@@ -778,6 +793,7 @@ void TMainForm::SaveKeptTurns()
     }
     FServerLost = false;
     FServerRetries = 0;
+    ServerDetailsGone();
     if (FCurrentGameState == gsGamePaused) {
         lblPauseNotice->setText(ServerBackText);
         lblGameHelp->setText(PausedHelp);
@@ -1098,8 +1114,9 @@ void TMainForm::ChooseLoadableTheme()
         if (!TModernFrame::FirstMissingPicture(themes.asString("shortKey")).empty())
             continue;
         TTasksDataModule::SelectById(themes, themes.asInteger("id"));
-        Notify(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».")
-                   .arg(QString::fromStdString(storedName), QString::fromStdString(themes.asString("shortName"))));
+        Notify(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».\n%3")
+                   .arg(QString::fromStdString(storedName), QString::fromStdString(themes.asString("shortName")),
+                        QString::fromUtf8(TPictureError(missing).what())));
         return;
     }
     // No theme can be shown: the board cannot be built at all.

@@ -253,8 +253,11 @@ private:
     bool FBuilt = false;
     std::set<TTaskState *> FUnsavedStates;
 
-    // The players' server stopped answering: schedules the next try.
-    void ServerLost();
+    // The players' server stopped answering: schedules the next try; details (the failure's
+    // text) become the notices' hint for the teacher.
+    void ServerLost(const QString &details = QString());
+    // The server answers again: the hint goes.
+    void ServerDetailsGone();
     // Asks whether the server answers again, and if so saves the kept turns.
     void RetryServer();
     void SaveKeptTurns();

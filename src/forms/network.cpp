@@ -189,20 +189,36 @@ std::pair<bool, QString> TfrmNetwork::CheckServer(const std::string &AUri)
     }
 }
 
-bool TfrmNetwork::AskRetryServer(const QString &AText, QWidget *AParent)
+TfrmNetwork::StartupChoice TfrmNetwork::AskRetryServer(const platform::DbError &AError, QWidget *AParent)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quillomar"),
-                    AText
-                        + QStringLiteral("\n\nИгра хранит игроков на этом сервере и без него не запустится (местный "
-                                         "файл игроков не подменяет сервер). Чтобы вернуться к местному файлу, "
-                                         "выберите его в окне «Сеть» после запуска."),
+                    QString::fromStdString(AError.explanation())
+                        + QStringLiteral("\n\nИгра хранит игроков на этом сервере и без него не запустится: местный "
+                                         "файл игроков сам сервер не подменяет. Чтобы играть с местным файлом или "
+                                         "указать другой сервер, нажмите «Настроить…»."),
                     QMessageBox::NoButton, AParent);
     box.setTextFormat(Qt::PlainText);
+    // The driver's own words are for whoever looks after the server.
+    if (!AError.engineMessage().empty())
+        box.setDetailedText(QString::fromStdString(AError.engineMessage()));
     QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+    QPushButton *configure = box.addButton(QStringLiteral("Настроить…"), QMessageBox::ActionRole);
     box.addButton(QStringLiteral("Выход"), QMessageBox::RejectRole);
     box.setDefaultButton(retry);
     box.exec();
-    return box.clickedButton() == retry;
+    if (box.clickedButton() == retry)
+        return StartupChoice::Retry;
+    return box.clickedButton() == configure ? StartupChoice::Configure : StartupChoice::Exit;
+}
+
+bool TfrmNetwork::AnswerServerFaultAtStartup(const platform::DbError &AError)
+{
+    const StartupChoice choice = AskRetryServer(AError);
+    if (choice == StartupChoice::Configure) {
+        TfrmNetwork network;
+        network.exec();
+    }
+    return choice != StartupChoice::Exit;
 }
 
 void TfrmNetwork::btnCheckServerClick()

@@ -14,6 +14,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+namespace platform {
+class DbError;
+}
 
 // Where the players database is: the local file, a file shared through a network folder (with
 // the steps that set it up), or a PostgreSQL server (with its address and a check of it). The
@@ -46,10 +49,17 @@ public:
     // found there (connected and tables there; tables missing and how to make them; no answer;
     // wrong password).
     static std::pair<bool, QString> CheckServer(const std::string &AUri);
-    // At start-up, when the players' server cannot be used: says so (AText names the server and
-    // what went wrong) and offers "Повторить" and "Выход"; true for "Повторить". The game never
-    // opens the local file instead, so a child's progress is not split between two databases.
-    static bool AskRetryServer(const QString &AText, QWidget *AParent = nullptr);
+    // What the user chose when the players' server could not be used at start-up.
+    enum class StartupChoice { Retry, Configure, Exit };
+    // At start-up, when the players' server cannot be used: says what went wrong in plain words
+    // (the engine's own text goes to the details) and offers "Повторить", "Настроить…" (the
+    // network window, before the game starts) and "Выход". The game never opens the local file
+    // by itself, so a child's progress is not split between two databases.
+    static StartupChoice AskRetryServer(const platform::DbError &AError, QWidget *AParent = nullptr);
+    // The start-up's answer to a players' server that cannot be used: asks as AskRetryServer does
+    // and, for "Настроить…", shows this window modally, where "Применить" stores another choice.
+    // True when the players are to be opened again, false when the user quits.
+    static bool AnswerServerFaultAtStartup(const platform::DbError &AError);
 
     QLabel *Label1 = nullptr;
     QGroupBox *rgpPlayers = nullptr;

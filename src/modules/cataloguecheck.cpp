@@ -227,9 +227,12 @@ bool IsReadableFile(const std::string &path)
 class Checker
 {
 public:
-    Checker(const std::string &path, const std::string &picturesDir)
+    // missingPictures: where a theme's missing picture goes when one complete theme is enough;
+    // null when every theme must have its pictures.
+    Checker(const std::string &path, const std::string &picturesDir, Reasons *missingPictures)
         : m_path(path)
         , m_picturesDir(picturesDir)
+        , m_missingPictures(missingPictures)
     {
     }
 
@@ -264,6 +267,9 @@ public:
             readAsTheProgramDoes();
         return m_reasons;
     }
+
+    // After run: whether one theme at least has all of its pictures.
+    bool anyThemeComplete() const { return m_anyThemeComplete; }
 
 private:
     void add(const std::string &reason) { m_reasons.push_back(reason); }
@@ -526,6 +532,8 @@ private:
     void checkThemes(const CheckedFile &file)
     {
         Statement themes(file.db, "SELECT id, CAST(name AS TEXT), CAST(key AS TEXT) FROM tThems ORDER BY id");
+        Reasons incomplete;
+        int completeThemes = 0;
         int rc;
         while ((rc = themes.step()) == SQLITE_ROW && m_reasons.size() < MaxReasons) {
             const std::string name = themes.text(1);
@@ -536,16 +544,26 @@ private:
                     + Str(TCatalogueCheck::MaxThemeKeyChars) + " знаков");
                 continue;
             }
+            bool complete = true;
             for (const std::string &picture : TCatalogueCheck::ThemePictures(key)) {
                 if (!IsReadableFile(m_picturesDir + picture)) {
-                    add("для цветовой темы «" + name + "» (ключ «" + key + "») нет картинки «" + picture
-                        + "» в папке картинок программы " + m_picturesDir);
+                    const std::string missing = "для цветовой темы «" + name + "» (ключ «" + key
+                        + "») нет картинки «" + picture + "» в папке картинок программы " + m_picturesDir;
+                    if (m_missingPictures)
+                        incomplete.push_back(missing);
+                    else
+                        add(missing);
+                    complete = false;
                     break;
                 }
             }
+            completeThemes += complete ? 1 : 0;
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             FailEngine(file, "не удалось прочитать цветовые темы");
+        if (m_missingPictures)
+            m_missingPictures->insert(m_missingPictures->end(), incomplete.begin(), incomplete.end());
+        m_anyThemeComplete = completeThemes > 0 || incomplete.empty();
     }
 
     // The program's own module reads every list of the file, the task list of every subject
@@ -569,7 +587,9 @@ private:
 
     std::string m_path;
     std::string m_picturesDir;
+    Reasons *m_missingPictures;
     Reasons m_reasons;
+    bool m_anyThemeComplete = true;
 };
 
 } // namespace
@@ -583,9 +603,25 @@ TCatalogueCheck::TCatalogueCheck(std::string APicturesDir)
 
 std::vector<std::string> TCatalogueCheck::Check(const std::string &APath) const
 {
+    return Run(APath, nullptr, nullptr);
+}
+
+TCatalogueCheck::StartupVerdict TCatalogueCheck::CheckAtStartup(const std::string &APath) const
+{
+    StartupVerdict verdict;
+    verdict.reasons = Run(APath, &verdict.missingPictures, &verdict.anyThemeComplete);
+    return verdict;
+}
+
+std::vector<std::string> TCatalogueCheck::Run(const std::string &APath, std::vector<std::string> *AMissingPictures,
+                                              bool *AAnyThemeComplete) const
+{
     std::vector<std::string> reasons;
     try {
-        reasons = Checker(APath, m_picturesDir).run();
+        Checker checker(APath, m_picturesDir, AMissingPictures);
+        reasons = checker.run();
+        if (AAnyThemeComplete)
+            *AAnyThemeComplete = checker.anyThemeComplete();
     } catch (const std::exception &error) {
         reasons.push_back(std::string("файл не удалось проверить: ") + error.what());
     }

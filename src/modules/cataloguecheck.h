@@ -42,6 +42,17 @@ public:
     // The reasons, in Russian, why the file at APath cannot serve as the catalogue; empty
     // when it can. Never throws; never writes to the file.
     std::vector<std::string> Check(const std::string &APath) const;
+    // What the program needs to know of the catalogue it starts with: a theme whose pictures
+    // are missing is no reason against the file (the board falls back to another theme).
+    struct StartupVerdict {
+        // Why the file cannot serve as the catalogue; empty when it can.
+        std::vector<std::string> reasons;
+        // For each theme without all of its pictures, its first missing one and the folder.
+        std::vector<std::string> missingPictures;
+        // False when no theme has all of its pictures: the board cannot be shown.
+        bool anyThemeComplete = true;
+    };
+    StartupVerdict CheckAtStartup(const std::string &APath) const;
 
     // The picture files of one colour theme, as the board loads them.
     static std::vector<std::string> ThemePictures(const std::string &AKey);
@@ -51,5 +62,8 @@ public:
     static std::string JoinReasons(const std::vector<std::string> &AReasons);
 
 private:
+    std::vector<std::string> Run(const std::string &APath, std::vector<std::string> *AMissingPictures,
+                                 bool *AAnyThemeComplete) const;
+
     std::string m_picturesDir;
 };

@@ -177,6 +177,7 @@ TPlayersDataModule::TPlayersDataModule()
                        "CAST( name as VARCHAR) as shortName\n"
                        "FROM tPlayers\n"
                        "WHERE isDeleted = 0\n"
+                       "  AND Id <> coalesce(:firstPlayerId, 0)\n"
                        "order by Id");
 
     qryPlayerSearch.setSql("SELECT *,\n"

@@ -147,6 +147,9 @@ void TTasksDataModule::ShowGameSettings()
 {
     TPlayersDataModule &players = *PlayersDataModule;
     SelectById(players.qryPlayers, players.qryPlayers.asInteger("id"));
+    // One child cannot sit in both seats: the second seat lists everyone but the first seat's
+    // player, and a stored choice of that player (an older file) leaves the seat empty below.
+    players.qryPlayers2.setParam("firstPlayerId", players.qryPlayers.asInteger("id"));
     for (const Setting &setting : settingsTable(*this, players)) {
         const platform::SqlValue stored = players.qryPlayers.field(setting.column);
         const int32_t id = stored.isNull() ? setting.defaultId : stored.asInteger();

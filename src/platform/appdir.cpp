@@ -229,6 +229,13 @@ std::string RunModeText()
     return text + ".";
 }
 
+std::string PicturesAdviceText()
+{
+    if (CurrentRunMode() == RunMode::Portable)
+        return "Проверьте, что папка images лежит рядом с программой и в ней есть все картинки.";
+    return "Установите программу заново: картинки входят в её установку.";
+}
+
 void PrepareUserFiles()
 {
     if (CurrentRunMode() == RunMode::Portable)

@@ -63,6 +63,8 @@ void SetPicturesDir(const std::string &dir);
 
 // One Russian sentence: which way this copy runs and why, for messages about missing files.
 std::string RunModeText();
+// One Russian sentence: how to bring back missing pictures in this copy.
+std::string PicturesAdviceText();
 
 // A user's file that cannot be made or a folder that cannot be used. what() is a Russian
 // message that names the path and says what to do.

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 // What happened to the file and what the user can do, for the failures people meet.
-std::string explanation(const std::string &file, int code)
+std::string fileExplanation(const std::string &file, int code)
 {
     const std::string name = "«" + file + "»";
     switch (code) {
@@ -98,11 +98,18 @@ DbError::DbError(std::string serverName, ServerFault fault, std::string engineMe
 }
 
 DbError::DbError(std::string fileName, std::string engineMessage, int code)
-    : std::runtime_error(explanation(fileName, code & 0xff) + "\n" + engineMessage)
+    : std::runtime_error(fileExplanation(fileName, code & 0xff) + "\n" + engineMessage)
     , m_fileName(std::move(fileName))
     , m_engineMessage(std::move(engineMessage))
     , m_code(code)
 {
+}
+
+std::string DbError::explanation() const
+{
+    const std::string all = what();
+    const size_t end = all.find('\n');
+    return end == std::string::npos ? all : all.substr(0, end);
 }
 
 } // namespace platform

@@ -34,6 +34,8 @@ public:
 
     const std::string &fileName() const { return m_fileName; }
     const std::string &engineMessage() const { return m_engineMessage; }
+    // The first part of what(): the Russian explanation alone, without the engine's own text.
+    std::string explanation() const;
     // The engine's primary result code (SQLITE_*), 0 when the failure is the program's own.
     int code() const { return m_code; }
     ServerFault serverFault() const { return m_fault; }

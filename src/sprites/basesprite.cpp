@@ -77,10 +77,7 @@ QRect MapDesignBox(const QWidget *board, int32_t x, int32_t y, int32_t w, int32_
 
 TPictureError::TPictureError(const std::string &fileName)
     : std::runtime_error("Не удалось загрузить картинку «" + fileName + "» из папки «" + platform::PicturesDir() + "». "
-                         + platform::RunModeText()
-                         + (platform::CurrentRunMode() == platform::RunMode::Portable
-                                ? " Проверьте, что папка images лежит рядом с программой и в ней есть этот файл."
-                                : " Установите программу заново: картинки входят в её установку."))
+                         + platform::RunModeText() + " " + platform::PicturesAdviceText())
 {
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program whose players' server does not answer: it names the server and offers
-# "Повторить" and "Выход"; trying again asks again, "Выход" ends it with a failure status, and
+# "Повторить", "Настроить…" and "Выход"; trying again asks again, "Выход" ends it with a failure status, and
 # the local players.db is never opened in the server's place.
 set -euo pipefail
 
