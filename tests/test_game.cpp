@@ -9,6 +9,7 @@
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
+#include "platform/appdir.h"
 #include "platform/application.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"

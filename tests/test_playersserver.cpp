@@ -109,7 +109,6 @@ const std::map<std::string, std::string> &AdaptedStatements()
          "CAST( name as VARCHAR) as shortName\n"
          "FROM tPlayers\n"
          "WHERE isDeleted = 0\n"
-         "  AND Id <> coalesce($1, 0)\n"
          "order by Id NULLS FIRST"},
         {"qryPlayers insert",
          "INSERT INTO tPlayers\n"

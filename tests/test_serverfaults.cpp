@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 // third-party
@@ -258,8 +259,9 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
         EXPECT_FALSE(text.contains(QString::fromStdString(error.engineMessage()))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("после запуска"))) << "no advice that cannot be followed";
         EXPECT_EQ(details, QString::fromStdString(error.engineMessage()));
-        buttons.sort();
-        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Выход"), QStringLiteral("Настроить…"), QStringLiteral("Повторить")}));
+        // Beside the box's own button for the details.
+        for (const char *button : {"Повторить", "Настроить…", "Выход"})
+            EXPECT_TRUE(buttons.contains(QString::fromUtf8(button))) << button;
     }
 }
 
@@ -277,7 +279,7 @@ TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
     bool networkShown = false;
     // The window is answered once it is on the screen, after the box has gone.
     std::function<void()> answerNetwork = [&] {
-        auto *network = qobject_cast<TfrmNetwork *>(QApplication::activeModalWidget());
+        auto *network = dynamic_cast<TfrmNetwork *>(QApplication::activeModalWidget());
         if (!network) {
             QTimer::singleShot(0, answerNetwork);
             return;
