@@ -273,8 +273,9 @@ TEST_F(CatalogueTextTest, aTaskTakenOutStaysAsAHiddenRowOutsideTheOrder)
                     "Задание 22, 1 класс: Сложение\n"
                     "1 + 1 → 2\n"),
               0);
-    EXPECT_EQ(queryText(db(), "SELECT group_concat(id || ' ' || isDeleted || ' ' || orderNumber, ';') FROM "
-                              "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY id)"),
+    EXPECT_EQ(queryText(db(),
+                        "SELECT group_concat(id || ' ' || isDeleted || ' ' || orderNumber, ';') FROM "
+                        "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY id)"),
               "20 1 0;21 0 2;22 0 1");
     EXPECT_EQ(queryText(db(), "SELECT name || '/' || questions || '/' || answers FROM tTasks WHERE id=20"),
               "Вычитание (1 кл.)//");
