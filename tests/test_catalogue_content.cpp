@@ -809,7 +809,7 @@ const std::map<int, Check> &Checks()
         fact({5}, ByTable(facts::PairedConsonants));
         computed({6}, SyllableCount());
         // Russian
-        for (int id : {68, 69, 70, 71, 72, 73, 74, 75, 76, 80, 81, 82, 83})
+        for (int id : {68, 71, 72, 73, 74, 75, 76, 80, 81, 82, 83})
             c[id] = {Kind::GapWord, {}};
         fact({77}, Gender());
         fact({78}, Synonyms());
@@ -1009,6 +1009,28 @@ TEST(CatalogueContent, noWrongAnswerTheGameDrawsIsTrue)
                     ADD_FAILURE() << error.what();
                 }
             }
+    }
+}
+
+// A board shows five questions, one with its own answer and four with answers drawn from the
+// task's other answers (or the other way round). An answer that is right for every question it
+// is shown with, and never drawn as a wrong one, marks the right target by itself: a child
+// shoots the target showing "и" without reading "ж_раф". So every right answer of a task must
+// also be a wrong answer the game draws for another of its questions.
+TEST(CatalogueContent, noAnswerFindsTheRightTargetWithoutTheQuestion)
+{
+    for (const Task &task : Tasks()) {
+        const std::vector<std::string> pool = Pool(task);
+        std::set<std::string> drawnAsWrong;
+        for (size_t i = 0; i < task.questions.size(); ++i)
+            for (const std::string &other : pool)
+                if (other != task.answers[i])
+                    drawnAsWrong.insert(other);
+        const std::set<std::string> right(task.answers.begin(),
+                                          task.answers.begin() + static_cast<long>(task.questions.size()));
+        for (const std::string &answer : right)
+            EXPECT_TRUE(drawnAsWrong.count(answer))
+                << task.name << ": \"" << answer << "\" is the right answer of every question";
     }
 }
 
