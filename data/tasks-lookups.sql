@@ -42,4 +42,6 @@ INSERT INTO tThems (id, name, key) VALUES
 INSERT INTO tScreens (id, name, key) VALUES (1, 'Современный', 'modern');
 
 -- Version 2: the catalogue for the whole school year (data/catalogue/).
-INSERT INTO tVersions (id) VALUES (1), (2);
+-- Version 3: жи–ши, ча–ща and чу–щу in one task; no cones among the fruits; grades and names
+-- put right.
+INSERT INTO tVersions (id) VALUES (1), (2), (3);

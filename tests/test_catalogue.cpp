@@ -264,6 +264,23 @@ TEST_F(CatalogueTextTest, aSubjectFileBecomesRowsWithGradesInTheNamesAndTasksOrd
     EXPECT_EQ(queryText(db(), "SELECT answers FROM tTasks WHERE id=20"), "6|5|7");
 }
 
+TEST_F(CatalogueTextTest, aTaskTakenOutStaysAsAHiddenRowOutsideTheOrder)
+{
+    ASSERT_EQ(build("Предмет 7, место 3: Счёт\n"
+                    "Задание 21, 2 класс: Умножение\n"
+                    "2 · 3 → 6\n"
+                    "Снято задание 20, 1 класс: Вычитание\n"
+                    "Задание 22, 1 класс: Сложение\n"
+                    "1 + 1 → 2\n"),
+              0);
+    EXPECT_EQ(queryText(db(),
+                        "SELECT group_concat(id || ' ' || isDeleted || ' ' || orderNumber, ';') FROM "
+                        "(SELECT * FROM tTasks WHERE categoryId=7 ORDER BY id)"),
+              "20 1 0;21 0 2;22 0 1");
+    EXPECT_EQ(queryText(db(), "SELECT name || '/' || questions || '/' || answers FROM tTasks WHERE id=20"),
+              "Вычитание (1 кл.)//");
+}
+
 struct BadText {
     const char *title;
     const char *text;
@@ -300,6 +317,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"gradeOutOfRange", "Предмет 1, место 1: А\nЗадание 1, 12 класс: Б\nа → б\n",
                 "subject.txt:2: класс — число от 1 до 11"},
         BadText{"emptyTask", "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\n", "subject.txt:2: в задании нет вопросов"},
+        BadText{"itemOfATaskTakenOut", "Предмет 1, место 1: А\nСнято задание 1, 1 класс: Б\nа → б\n",
+                "subject.txt:3: у снятого задания нет вопросов"},
+        BadText{"wrongAnswerOfATaskTakenOut", "Предмет 1, место 1: А\nСнято задание 1, 1 класс: Б\nНеверные: в\n",
+                "subject.txt:3: у снятого задания нет ответов"},
+        BadText{"idOfATaskTakenOutGivenAgain",
+                "Предмет 1, место 1: А\nСнято задание 1, 1 класс: Б\nЗадание 1, 2 класс: В\nв → г\n", "UNIQUE"},
         BadText{"sameTaskIdTwice",
                 "Предмет 1, место 1: А\nЗадание 1, 1 класс: Б\nа → б\nЗадание 1, 2 класс: В\nв → г\n", "UNIQUE"}),
     [](const ::testing::TestParamInfo<BadText> &info) { return std::string(info.param.title); });

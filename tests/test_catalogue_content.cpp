@@ -809,7 +809,7 @@ const std::map<int, Check> &Checks()
         fact({5}, ByTable(facts::PairedConsonants));
         computed({6}, SyllableCount());
         // Russian
-        for (int id : {68, 69, 70, 71, 72, 73, 74, 75, 76, 80, 81, 82, 83})
+        for (int id : {68, 71, 72, 73, 74, 75, 76, 80, 81, 82, 83})
             c[id] = {Kind::GapWord, {}};
         fact({77}, Gender());
         fact({78}, Synonyms());
@@ -1010,6 +1010,120 @@ TEST(CatalogueContent, noWrongAnswerTheGameDrawsIsTrue)
                 }
             }
     }
+}
+
+// A board shows five questions, one with its own answer and four with answers drawn from the
+// task's other answers (or the other way round). An answer that is right for every question it
+// is shown with, and never drawn as a wrong one, marks the right target by itself: a child
+// shoots the target showing "и" without reading "ж_раф". So every right answer of a task must
+// also be a wrong answer the game draws for another of its questions.
+TEST(CatalogueContent, noAnswerFindsTheRightTargetWithoutTheQuestion)
+{
+    for (const Task &task : Tasks()) {
+        const std::vector<std::string> pool = Pool(task);
+        std::set<std::string> drawnAsWrong;
+        for (size_t i = 0; i < task.questions.size(); ++i)
+            for (const std::string &other : pool)
+                if (other != task.answers[i])
+                    drawnAsWrong.insert(other);
+        const std::set<std::string> right(task.answers.begin(),
+                                          task.answers.begin() + static_cast<long>(task.questions.size()));
+        for (const std::string &answer : right)
+            EXPECT_TRUE(drawnAsWrong.count(answer))
+                << task.name << ": \"" << answer << "\" is the right answer of every question";
+    }
+}
+
+// Topics the school programme takes up in a later grade than the first: a task that asks for
+// one of them is not offered before that grade.
+TEST(CatalogueContent, noTaskComesBeforeTheGradeItsTopicIsTaught)
+{
+    const std::vector<std::string> planets = Split(facts::PlanetsFromTheSun, ';');
+    struct Topic {
+        const char *name;
+        int grade;
+        std::function<bool(const Task &)> asksFor;
+    };
+    const std::vector<Topic> topics{
+        {"the separating hard sign ъ", 3,
+         [](const Task &task) {
+             const auto check = Checks().find(task.id);
+             return check != Checks().end() && check->second.kind == Kind::GapWord && IndexOf(Pool(task), "ъ") >= 0;
+         }},
+        {"the planets and their order", 4,
+         [&](const Task &task) {
+             for (const std::string &answer : task.answers)
+                 if (IndexOf(planets, answer) >= 0)
+                     return true;
+             return false;
+         }},
+    };
+    for (const Topic &topic : topics) {
+        int tasks = 0;
+        for (const Task &task : Tasks())
+            if (topic.asksFor(task)) {
+                ++tasks;
+                EXPECT_GE(task.grade, topic.grade) << task.name << " asks for " << topic.name;
+            }
+        EXPECT_GT(tasks, 0) << "no task asks for " << topic.name;
+    }
+}
+
+// A task that sorts things into kinds answers with adjectives that agree with the word they
+// describe ("волк — хищное животное"): never a noun beside them ("хищник" beside "травоядное").
+TEST(CatalogueContent, aTaskThatSortsIntoKindsAnswersInOneForm)
+{
+    const std::map<std::string, std::vector<std::string>> endings{
+        {"masculine", {"ый", "ий", "ой"}}, {"feminine", {"ая", "яя"}}, {"neuter", {"ое", "ее"}}};
+    struct Kinds {
+        int task;
+        const char *noun;
+        const char *gender;
+    };
+    for (const Kinds &kinds :
+         {Kinds{2, "буква", "feminine"}, Kinds{77, "род", "masculine"}, Kinds{98, "животное", "neuter"},
+          Kinds{103, "животное", "neuter"}, Kinds{104, "дерево", "neuter"}, Kinds{121, "число", "neuter"}}) {
+        const auto task =
+            std::find_if(Tasks().begin(), Tasks().end(), [&](const Task &t) { return t.id == kinds.task; });
+        ASSERT_NE(task, Tasks().end()) << kinds.task;
+        for (const std::string &answer : Pool(*task)) {
+            bool agrees = false;
+            for (const std::string &ending : endings.at(kinds.gender))
+                agrees = agrees
+                    || (answer.size() > ending.size()
+                        && answer.compare(answer.size() - ending.size(), ending.size(), ending) == 0);
+            EXPECT_TRUE(agrees) << task->name << ": \"" << answer << "\" does not agree with \"" << kinds.noun << "\"";
+        }
+    }
+}
+
+// A capitals task that names parts of the world in its title ("Столицы Азии, Австралии и
+// Океании") holds only countries of those parts.
+TEST(CatalogueContent, aCapitalsTaskHoldsOnlyCountriesOfThePartsItsTitleNames)
+{
+    const Relation partsOf = Reversed(ParseRelation(facts::PartsOfTheWorld));
+    std::set<std::string> parts;
+    for (const auto &[part, countries] : ParseRelation(facts::PartsOfTheWorld))
+        parts.insert(part);
+    int tasks = 0;
+    for (const Task &task : Tasks()) {
+        std::set<std::string> named;
+        for (const std::string &part : parts)
+            if (task.name.find(part) != std::string::npos)
+                named.insert(part);
+        if (task.name.rfind("Столицы ", 0) != 0 || named.empty())
+            continue;
+        ++tasks;
+        for (const std::string &country : task.questions) {
+            const auto found = partsOf.find(country);
+            ASSERT_NE(found, partsOf.end()) << "the table knows no " << country;
+            bool inTitle = false;
+            for (const std::string &part : found->second)
+                inTitle = inTitle || named.count(part);
+            EXPECT_TRUE(inTitle) << task.name << " holds " << country << " (" << *found->second.begin() << ")";
+        }
+    }
+    EXPECT_GE(tasks, 4);
 }
 
 TEST(CatalogueContent, noAnswerPoolHoldsACategoryBesideOneOfItsMembers)

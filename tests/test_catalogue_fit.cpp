@@ -18,8 +18,11 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -48,7 +51,56 @@ public:
         const int answerSize = QFontInfo(CanvasFont).pixelSize();
         return {questionSize, answerSize};
     }
+
+    // The font the answer is drawn with.
+    QFont AnswerFont(const std::string &answer)
+    {
+        SetQuestionAnswer("", answer);
+        QImage image(size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        PaintAnswer(painter);
+        return CanvasFont;
+    }
 };
+
+// Characters some faces draw alike: a capital I, a small l and the digit 1; a capital O and the
+// digit 0.
+const std::vector<std::pair<std::string, std::string>> LookAlikes{{"I", "l"}, {"I", "1"}, {"l", "1"}, {"O", "0"}};
+
+// How unlike two texts look in a font: the grey that only one of them puts on a pixel, as a
+// share of the grey of both, with the two laid over each other where they match best (0 when
+// they look the same). A plain sans face draws I and l at about 0.1, a typewriter face at 0.5.
+double Unlikeness(const QFont &font, const std::string &a, const std::string &b)
+{
+    const QSize size(4 * QFontInfo(font).pixelSize(), 2 * QFontInfo(font).pixelSize());
+    auto drawn = [&](const std::string &text) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(text));
+        return image;
+    };
+    const QImage first = drawn(a), second = drawn(b);
+    double best = 1;
+    for (int shift = -size.width() / 8; shift <= size.width() / 8; ++shift) {
+        double onlyOne = 0, both = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const int grey = qGray(first.pixel(x, y));
+                const int other = x + shift >= 0 && x + shift < size.width() ? qGray(second.pixel(x + shift, y)) : 0;
+                onlyOne += std::abs(grey - other);
+                both += std::max(grey, other);
+            }
+        if (both > 0)
+            best = std::min(best, onlyOne / both);
+    }
+    return best;
+}
+
+// Below this two texts on a target look the same to a child.
+constexpr double MinUnlikeness = 0.3;
 
 class CatalogueFitTest : public testdata::MainWindowFixture
 {
@@ -78,6 +130,36 @@ TEST_F(CatalogueFitTest, theTargetAtTheNormalWindowSizeShrinksALongTextBelowTheR
         text->FittedPixelSizes("Петропавловск-Камчатский", "Шри-Джаяварденепура-Котте");
     EXPECT_LT(longQuestion, MinReadablePixelSize);
     EXPECT_LT(longAnswer, MinReadablePixelSize);
+}
+
+// A letter task shows capitals and small letters on one board ("I" with "l"): the targets'
+// face must draw the characters a task shows apart, where a plain sans face draws them alike.
+TEST_F(CatalogueFitTest, charactersThatMayLookAlikeAreDrawnApartWhereATaskShowsBoth)
+{
+    // The measure itself: it finds I and l alike in a plain sans face, and a letter apart from
+    // another.
+    QFont sans(QStringLiteral("DejaVu Sans"));
+    sans.setPixelSize(QFontInfo(text->AnswerFont("l")).pixelSize());
+    ASSERT_EQ(QFontInfo(sans).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_LT(Unlikeness(sans, "I", "l"), MinUnlikeness);
+    EXPECT_GE(Unlikeness(sans, "I", "L"), MinUnlikeness);
+
+    const std::vector<catalogue::Task> tasks = catalogue::LoadTasks(folder.tasksDb());
+    int pairs = 0;
+    for (const catalogue::Task &task : tasks) {
+        std::set<std::string> shown(task.questions.begin(), task.questions.end());
+        shown.insert(task.answers.begin(), task.answers.end());
+        for (const auto &[a, b] : LookAlikes) {
+            if (!shown.count(a) || !shown.count(b))
+                continue;
+            ++pairs;
+            const QFont font = text->AnswerFont(a);
+            EXPECT_GE(Unlikeness(font, a, b), MinUnlikeness)
+                << task.name << " shows \"" << a << "\" and \"" << b << "\", which "
+                << QFontInfo(font).family().toStdString() << " draws alike";
+        }
+    }
+    EXPECT_GT(pairs, 0) << "no task shows two of the look-alikes: the check checked nothing";
 }
 
 TEST_F(CatalogueFitTest, theTeachersFitCheckAgreesWithTheTargetOfTheMainWindow)

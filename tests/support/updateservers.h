@@ -221,7 +221,7 @@ inline std::string LocalAddress(int port)
 // ---- catalogues to serve ----
 
 // The version of the delivered catalogue (the highest id in tVersions).
-constexpr int DeliveredVersion = 2;
+constexpr int DeliveredVersion = 3;
 
 inline const std::string NewSubject = "Астрономия";
 // The delivered catalogue plus one subject with one task, as version 99; the subject comes last.

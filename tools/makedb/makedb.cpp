@@ -43,6 +43,9 @@ struct CatalogueTask {
     int id = 0;
     int grade = 0;
     int line = 0;
+    // A task taken out of the catalogue: its row stays, hidden, so that its id is never given
+    // to another task (the players' progress is stored by task id).
+    bool withdrawn = false;
     std::string name;
     std::vector<std::string> questions;
     std::vector<std::string> answers;
@@ -124,13 +127,15 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
             subject.name = trim(line.substr(pos));
             if (subject.name.empty())
                 return fail("у предмета нет названия");
-        } else if (startsWith(line, "Задание ")) {
+        } else if (startsWith(line, "Задание ") || startsWith(line, "Снято задание ")) {
             // Задание <id>, <grade> класс: <name>
+            // Снято задание <id>, <grade> класс: <name>   (a task taken out, without items)
             if (subject.id == 0)
                 return fail("задание до строки «Предмет»");
             CatalogueTask task;
             task.line = lineNumber;
-            pos = std::string("Задание ").size();
+            task.withdrawn = startsWith(line, "Снято ");
+            pos = std::string(task.withdrawn ? "Снято задание " : "Задание ").size();
             if (!readNumber(line, pos, task.id) || !expect(line, pos, ", ") || !readNumber(line, pos, task.grade)
                 || !expect(line, pos, " класс: "))
                 return fail("ожидалось «Задание <номер>, <класс> класс: <название>»");
@@ -144,6 +149,8 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
             // Неверные: a | b | c   (answers shown only as wrong ones)
             if (subject.tasks.empty())
                 return fail("«Неверные:» до первого задания");
+            if (subject.tasks.back().withdrawn)
+                return fail("у снятого задания нет ответов");
             std::istringstream pieces(line.substr(std::string("Неверные:").size()));
             std::string piece;
             while (std::getline(pieces, piece, '|')) {
@@ -156,6 +163,8 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
             // <question> → <answer>
             if (subject.tasks.empty())
                 return fail("вопрос до первого задания");
+            if (subject.tasks.back().withdrawn)
+                return fail("у снятого задания нет вопросов");
             const auto arrow = line.find(Arrow);
             if (arrow == std::string::npos)
                 return fail("ожидалось «вопрос " + Arrow + " ответ»");
@@ -174,7 +183,7 @@ bool parseSubject(const std::string &fileName, const std::string &text, Catalogu
     if (subject.id == 0)
         return fail("нет строки «Предмет»");
     for (const CatalogueTask &task : subject.tasks)
-        if (task.questions.empty()) {
+        if (task.questions.empty() && !task.withdrawn) {
             lineNumber = task.line;
             return fail("в задании нет вопросов");
         }
@@ -205,7 +214,8 @@ bool runStatement(sqlite3 *db, const char *sql, const std::function<void(sqlite3
 }
 
 // Inserts one subject with its tasks. A task's name is shown with its grade, "(2 кл.)", and
-// the tasks of a subject are numbered by grade, in the file's order within a grade.
+// the tasks of a subject are numbered by grade, in the file's order within a grade. A task
+// taken out becomes a hidden row (isDeleted = 1) without questions and without a number.
 bool loadSubject(sqlite3 *db, const std::string &fileName, const std::string &text)
 {
     CatalogueSubject subject;
@@ -223,28 +233,30 @@ bool loadSubject(sqlite3 *db, const std::string &fileName, const std::string &te
             },
             fileName))
         return false;
-    std::vector<const CatalogueTask *> ordered;
+    std::vector<const CatalogueTask *> ordered, withdrawn;
     for (const CatalogueTask &task : subject.tasks)
-        ordered.push_back(&task);
+        (task.withdrawn ? withdrawn : ordered).push_back(&task);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const CatalogueTask *a, const CatalogueTask *b) { return a->grade < b->grade; });
-    for (size_t i = 0; i < ordered.size(); ++i) {
-        const CatalogueTask &task = *ordered[i];
+    for (size_t i = 0; i < ordered.size() + withdrawn.size(); ++i) {
+        const bool listed = i < ordered.size();
+        const CatalogueTask &task = listed ? *ordered[i] : *withdrawn[i - ordered.size()];
         std::vector<std::string> answers = task.answers;
         answers.insert(answers.end(), task.wrongOnly.begin(), task.wrongOnly.end());
         const std::string source = fileName + ":" + std::to_string(task.line);
         if (!runStatement(
                 db,
                 "INSERT INTO tTasks (id, name, categoryId, isDeleted, orderNumber, questions, answers, grade) "
-                "VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6, ?7)",
+                "VALUES (?1, ?2, ?3, ?8, ?4, ?5, ?6, ?7)",
                 [&](sqlite3_stmt *stmt) {
                     sqlite3_bind_int(stmt, 1, task.id);
                     bindText(stmt, 2, task.name + " (" + std::to_string(task.grade) + " кл.)");
                     sqlite3_bind_int(stmt, 3, subject.id);
-                    sqlite3_bind_int(stmt, 4, static_cast<int>(i + 1));
+                    sqlite3_bind_int(stmt, 4, listed ? static_cast<int>(i + 1) : 0);
                     bindText(stmt, 5, join(task.questions));
                     bindText(stmt, 6, join(answers));
                     sqlite3_bind_int(stmt, 7, task.grade);
+                    sqlite3_bind_int(stmt, 8, listed ? 0 : 1);
                 },
                 source))
             return false;
