@@ -220,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "кошка|собака"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnEveryTaskAsPlayersDbHasThem)
+TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnTheTasksBegunWithTheirSubjectAndGrade)
 {
+    execSql(folder.tasksDb(), "UPDATE tTasks SET grade = 1 WHERE id = 1;");
     file("words.csv", "cat;кошка\ndog;собака\nmouse;мышь\n");
     ASSERT_EQ(admin({"tasks", "import", path("words.csv"), "--subject", "Английский", "--task", "Животные"}).status, 0);
     execSql(folder.playersDb(),
@@ -232,15 +233,12 @@ TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnEveryTaskAsPlayersDbHas
             " (4, 1000001, 'cat|dog|mouse', '', 3, 0, 3);");
     const AdminRun run = admin({"results", "export", path("results.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": 2 строк"), std::string::npos) << run.out;
     EXPECT_EQ(testdata::readFile(folder.path() + "results.csv"),
               "\xEF\xBB\xBF"
-              "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
-              "Аня;Буквы;0;0;3;3;не начато\r\n"
-              "Аня;Животные;1;1;1;3;1 из 3 верно\r\n"
-              "Боря;Буквы;3;0;0;3;3 из 3 верно\r\n"
-              "Боря;Животные;0;0;3;3;не начато\r\n"
-              "Игрок;Буквы;0;0;3;3;не начато\r\n"
-              "Игрок;Животные;0;0;3;3;не начато\r\n");
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Английский;Животные;;1;1;1;3;1 из 3 верно\r\n"
+              "Боря;Русский язык;Буквы;1;3;0;0;3;3 из 3 верно\r\n");
     EXPECT_EQ(admin({"results", "export"}).status, 2);
 }
 
