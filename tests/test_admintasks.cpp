@@ -147,15 +147,82 @@ INSTANTIATE_TEST_SUITE_P(
                 {"tasks", "import", "/nonexistent/words.csv", "--subject", "A", "--task", "B"},
                 1,
                 "Не удалось открыть файл «/nonexistent/words.csv»"},
+        Refusal{"titleLineTakenAsAPair", "Словарные слова\nкорова;к_рова\nворона;в_рона\n", ImportNew, 1,
+                "Строка 1: нет ответа: у вопроса «Словарные слова» только один столбец\nПервая строка «Словарные "
+                "слова» взята парой: на заголовок столбцов она не похожа (если это заголовок: --header)."},
         Refusal{"importWithoutTaskName", "", {"tasks", "import", "FILE", "--subject", "A"}, 2, "укажите файл"},
+        Refusal{"headerAndNoHeader",
+                "Вопрос;Ответ\nкот;cat\nсобака;dog\n",
+                {"tasks", "import", "FILE", "--subject", "A", "--task", "B", "--header", "--no-header"},
+                2,
+                "[--header | --no-header]"},
         Refusal{"exportOfAnUnknownTask", "", {"tasks", "export", "1000005", "out.csv"}, 1, "нет"},
         Refusal{
             "exportOfACatalogueTaskId", "", {"tasks", "export", "1", "out.csv"}, 1, "своего задания с номером 1 нет"},
         Refusal{"removeOfANonNumber", "", {"tasks", "remove", "первое"}, 2, "укажите номер"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnEveryTaskAsPlayersDbHasThem)
+struct HeaderImport {
+    const char *name;
+    std::string bytes;
+    QStringList flags;
+    const char *said; // the second line of the output
+    const char *questions; // as stored
+};
+
+void PrintTo(const HeaderImport &import, std::ostream *out)
 {
+    *out << import.name;
+}
+
+class AdminHeaderTest : public AdminTasksTest, public ::testing::WithParamInterface<HeaderImport>
+{
+};
+
+TEST_P(AdminHeaderTest, takesTheFirstLineAsAskedAndSaysWhich)
+{
+    const AdminRun run = admin(QStringList{"tasks", "import", file("words.csv", GetParam().bytes), "--subject",
+                                           "Природа", "--task", "Животные"}
+                               + GetParam().flags);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const size_t secondLine = run.out.find('\n') + 1;
+    EXPECT_EQ(run.out.substr(secondLine), std::string(GetParam().said) + "\n") << run.out;
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT questions FROM tOwnTasks"), GetParam().questions);
+}
+
+const std::string Names = "Вопрос;Ответ\r\nкошка;мяу\r\nсобака;гав\r\n";
+const std::string OwnNames = "Животное;Как говорит\r\nкошка;мяу\r\nсобака;гав\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstLine, AdminHeaderTest,
+    ::testing::Values(
+        HeaderImport{"recognised",
+                     Names,
+                     {},
+                     "Первая строка «Вопрос;Ответ» похожа на заголовок столбцов и в задание не вошла (взять её "
+                     "парой: --no-header).",
+                     "кошка|собака"},
+        HeaderImport{"takenAsAPairWhenAsked",
+                     Names,
+                     {"--no-header"},
+                     "Первая строка «Вопрос;Ответ» взята парой (--no-header).",
+                     "Вопрос|кошка|собака"},
+        HeaderImport{"theTeachersOwnWordsArePairs",
+                     OwnNames,
+                     {},
+                     "Первая строка «Животное;Как говорит» взята парой: на заголовок столбцов она не похожа (если "
+                     "это заголовок: --header).",
+                     "Животное|кошка|собака"},
+        HeaderImport{"theTeachersOwnWordsAsAHeaderWhenAsked",
+                     OwnNames,
+                     {"--header"},
+                     "Первая строка «Животное;Как говорит» — заголовок столбцов (--header), в задание не вошла.",
+                     "кошка|собака"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnTheTasksBegunWithTheirSubjectAndGrade)
+{
+    execSql(folder.tasksDb(), "UPDATE tTasks SET grade = 1 WHERE id = 1;");
     file("words.csv", "cat;кошка\ndog;собака\nmouse;мышь\n");
     ASSERT_EQ(admin({"tasks", "import", path("words.csv"), "--subject", "Английский", "--task", "Животные"}).status, 0);
     execSql(folder.playersDb(),
@@ -166,15 +233,12 @@ TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnEveryTaskAsPlayersDbHas
             " (4, 1000001, 'cat|dog|mouse', '', 3, 0, 3);");
     const AdminRun run = admin({"results", "export", path("results.csv")});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(": 2 строк"), std::string::npos) << run.out;
     EXPECT_EQ(testdata::readFile(folder.path() + "results.csv"),
               "\xEF\xBB\xBF"
-              "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
-              "Аня;Буквы;0;0;3;3;не начато\r\n"
-              "Аня;Животные;1;1;1;3;1 из 3 верно\r\n"
-              "Боря;Буквы;3;0;0;3;3 из 3 верно\r\n"
-              "Боря;Животные;0;0;3;3;не начато\r\n"
-              "Игрок;Буквы;0;0;3;3;не начато\r\n"
-              "Игрок;Животные;0;0;3;3;не начато\r\n");
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Английский;Животные;;1;1;1;3;1 из 3 верно\r\n"
+              "Боря;Русский язык;Буквы;1;3;0;0;3;3 из 3 верно\r\n");
     EXPECT_EQ(admin({"results", "export"}).status, 2);
 }
 

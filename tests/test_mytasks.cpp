@@ -9,6 +9,7 @@
 #include "testdata.h"
 // Qt
 #include <QAbstractItemModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -70,6 +71,26 @@ protected:
         form->memPairs->setPlainText(pairs);
         form->WaitForReading();
     }
+    // Ticks or clears the check box of a preview row, as a click on it does.
+    void take(int row, bool taken)
+    {
+        QAbstractItemModel *model = form->grdPreview->model();
+        ASSERT_TRUE(model->flags(model->index(row, 0)) & Qt::ItemIsUserCheckable);
+        model->setData(model->index(row, 0), taken ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    QStringList taken()
+    {
+        QStringList out;
+        QAbstractItemModel *model = form->grdPreview->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << (model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? "+" : "-");
+        return out;
+    }
+    std::string stored(int32_t id)
+    {
+        return testdata::queryText(folder.playersDb(),
+                                   "SELECT questions || '#' || answers FROM tOwnTasks WHERE id=" + std::to_string(id));
+    }
     std::string path(const std::string &name) const { return folder.path() + name; }
     QStringList listed()
     {
@@ -116,6 +137,98 @@ TEST_F(MyTasksTest, pastedPairsArePreviewedWithEveryProblemOnItsLineAndStoredOnl
     // The game's lists show it once read again, as the main window does after the dialog.
     modules->tasks.ShowGameSettings();
     EXPECT_NE(modules->tasks.qryCategory.recordCount(), 1);
+}
+
+TEST_F(MyTasksTest, aHeaderOfColumnNamesIsRecognisedAndTheTeacherMarksTheirOwn)
+{
+    // Pasted with the spreadsheet's header: recognised, shown, and not stored.
+    type("Английский", "Животные", "Вопрос;Ответ\ncat;кошка\ndog;собака\n");
+    EXPECT_TRUE(form->chkHeader->isChecked());
+    EXPECT_EQ(taken(), (QStringList{"-", "+", "+"}));
+    EXPECT_EQ(column(3).first(), "заголовок столбцов: в задание не входит");
+    EXPECT_EQ(form->lblProblems->text(), "Ошибок нет: 2 пар.\nПервая строка — заголовок: в задание она не войдёт.");
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_EQ(stored(form->EditingId()), "cat|dog#кошка|собака");
+
+    // The teacher's own words: a pair until the teacher marks them.
+    form->btnNewClick();
+    type("Природа", "Кто как говорит", "Животное;Как говорит\nкошка;мяу\nсобака;гав\n");
+    EXPECT_FALSE(form->chkHeader->isChecked());
+    EXPECT_EQ(taken(), (QStringList{"+", "+", "+"}));
+    form->chkHeader->setChecked(true);
+    EXPECT_EQ(taken(), (QStringList{"-", "+", "+"}));
+    EXPECT_EQ(form->Pairs().Questions(), (std::vector<std::string>{"кошка", "собака"}));
+
+    // The mark stays while the first line does: typing on keeps it, another first line drops it.
+    form->memPairs->appendPlainText("утка;кря");
+    form->WaitForReading();
+    EXPECT_TRUE(form->chkHeader->isChecked());
+    EXPECT_EQ(taken(), (QStringList{"-", "+", "+", "+"}));
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_EQ(stored(form->EditingId()), "кошка|собака|утка#мяу|гав|кря");
+
+    // Ticking the header's row takes it as a pair again.
+    take(0, true);
+    EXPECT_FALSE(form->chkHeader->isChecked());
+    EXPECT_EQ(form->Pairs().Questions().front(), "Животное");
+}
+
+TEST_F(MyTasksTest, anyLineCanBeLeftOutBeforeSaving)
+{
+    type("Природа", "Кто как говорит", "кошка;мяу\nкошка;мур\n;без вопроса\nсобака;гав\n");
+    EXPECT_EQ(column(3), (QStringList{"", "вопрос «кошка» уже есть в строке 1", "пустой вопрос", ""}));
+    take(0, false);
+    take(2, false);
+    EXPECT_EQ(taken(), (QStringList{"-", "+", "-", "+"}));
+    EXPECT_EQ(column(3), (QStringList{"не берётся", "", "не берётся", ""}));
+    EXPECT_FALSE(form->grdPreview->model()->data(form->grdPreview->model()->index(2, 1), Qt::BackgroundRole).isValid())
+        << "a line left out is not marked as wrong";
+    EXPECT_EQ(form->lblProblems->text(), "Ошибок нет: 2 пар.\nНе взято строк: 2.");
+
+    // A line left out stays so while it holds the same pair.
+    form->memPairs->appendPlainText("утка;кря");
+    form->WaitForReading();
+    EXPECT_EQ(taken(), (QStringList{"-", "+", "-", "+", "+"}));
+
+    // Taken again, the line's problem is back.
+    take(2, true);
+    EXPECT_EQ(column(3)[2], "пустой вопрос");
+    take(2, false);
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_EQ(stored(form->EditingId()), "кошка|собака|утка#мур|гав|кря");
+    form->WaitForReading();
+    EXPECT_EQ(taken(), (QStringList{"+", "+", "+"})) << "the stored task is shown";
+}
+
+TEST_F(MyTasksTest, aFileIsReadWithItsHeaderAndAStoredTaskKeepsItsFirstPair)
+{
+    std::ofstream(path("words.csv"), std::ios::binary) << "\xEF\xBB\xBFСлово;Перевод\r\nкот;cat\r\nпёс;dog\r\n";
+    form->cmbSubject->setCurrentText("Английский");
+    form->LoadFile(QString::fromStdString(path("words.csv")));
+    form->WaitForReading();
+    EXPECT_TRUE(form->chkHeader->isChecked());
+    // Here the words are a pair of the task.
+    form->chkHeader->setChecked(false);
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    const int32_t id = form->EditingId();
+    EXPECT_EQ(stored(id), "Слово|кот|пёс#Перевод|cat|dog");
+
+    // Opened again, the stored first pair is not taken for a header.
+    form->btnNewClick();
+    form->lstTasks->setCurrentRow(0);
+    form->WaitForReading();
+    EXPECT_FALSE(form->chkHeader->isChecked());
+    form->btnSave->click();
+    EXPECT_EQ(stored(id), "Слово|кот|пёс#Перевод|cat|dog");
+
+    // A new task of the same text recognises it again.
+    form->btnNewClick();
+    type("Английский", "Слова", "Слово;Перевод\nкот;cat\nпёс;dog\n");
+    EXPECT_TRUE(form->chkHeader->isChecked());
 }
 
 TEST_F(MyTasksTest, aTextTooLongToReadOnATargetIsMarked)

@@ -372,6 +372,17 @@ TEST_F(ServerModulesTest, aTeachersOwnTaskLivesOnTheServerAsInTheFile)
     ASSERT_EQ(rows.size(), 1U);
     EXPECT_EQ(rows[0].player, "Маша");
     EXPECT_EQ(rows[0].right, 1);
+    // The export lists the tasks begun, with their subjects, the own one's from the server too.
+    const std::string masha = std::to_string(rows[0].playerId);
+    db.exec("INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
+            " totalItemsCount) VALUES ("
+            + masha + ", 1, '', 'а', 0, 1, 10), (" + masha + ", 2, '', '', 0, 0, 5)");
+    EXPECT_EQ(TResults::Csv(TResults(again->players.conPlayers).All(recorded)),
+              "\xEF\xBB\xBF"
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Маша;Буквы;Гласные;;0;1;9;10;0 из 10 верно\r\n"
+              "Маша;Английский;Животные;;1;0;2;3;1 из 3 верно\r\n");
+    EXPECT_EQ(TResults(again->players.conPlayers).ForPlayer(rows[0].playerId, recorded).size(), 2U);
 
     own.Rename(id, "Звери");
     own.Remove(id);

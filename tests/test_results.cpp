@@ -4,6 +4,7 @@
 // own
 #include "forms/score.h"
 #include "forms/scoredetails.h"
+#include "modules/owntasks.h"
 #include "modules/results.h"
 #include "testdata.h"
 // Qt
@@ -27,11 +28,13 @@ namespace {
 
 using testdata::execSql;
 
-// Task 1 "Буквы" (4 items) and task 2 "Слоги" (2 items); Аня and Боря played task 1, Вова
-// never played, Гена was removed after playing.
+// Task 1 "Буквы" (4 items, 1st grade) and task 2 "Слоги" (2 items, 2nd grade); Аня and Боря
+// played task 1, Боря task 2 too, Вова only chose a search time on task 2, Гена was removed
+// after playing.
 const std::string Catalogue = "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES"
                               " (1, 'Русский язык', 0, 1);"
-    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в|г", "") + testdata::taskInsert(2, 1, 2, "Слоги", "ма|па", "");
+    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в|г", "") + testdata::taskInsert(2, 1, 2, "Слоги", "ма|па", "")
+    + "UPDATE tTasks SET grade = id;";
 const std::string Players =
     "DELETE FROM tPlayers;"
     "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES"
@@ -41,6 +44,7 @@ const std::string Players =
     " (1, 1, 'а|б|в', 'г', 3, 1, 4),"
     " (2, 1, 'а', 'б|г', 1, 2, 4),"
     " (2, 2, 'ма|па', '', 2, 0, 2),"
+    " (3, 2, '', '', 0, 0, 2),"
     " (4, 1, '', 'а|б|в|г', 0, 4, 4);";
 
 class ResultsTest : public ::testing::Test
@@ -85,12 +89,54 @@ TEST_F(ResultsTest, aTaskShowsEveryListedChildBestFirstAndTheItemsMostOftenWrong
     EXPECT_EQ(task.mostOftenWrong[1].children, 1);
 }
 
-TEST_F(ResultsTest, oneChildsTasksSideBySideAndEveryChildOnEveryTask)
+TEST_F(ResultsTest, oneChildsTasksSideBySideAndEveryChildOnTheTasksBegun)
 {
     TResults results(modules->players.conPlayers);
     EXPECT_EQ(Summary(results.ForPlayer(2, tasks)),
               (std::vector<std::string>{"Боря Буквы 1/2/1 1 из 4 верно", "Боря Слоги 2/0/0 2 из 2 верно"}));
-    EXPECT_EQ(results.All(tasks).size(), 6u) << "three listed children, two tasks";
+    EXPECT_EQ(Summary(results.ForPlayer(1, tasks)), (std::vector<std::string>{"Аня Буквы 3/1/0 3 из 4 верно"}))
+        << "a task never played is not listed";
+    EXPECT_TRUE(results.ForPlayer(3, tasks).empty()) << "a task only set up is not begun";
+    EXPECT_EQ(Summary(results.All(tasks)),
+              (std::vector<std::string>{"Аня Буквы 3/1/0 3 из 4 верно", "Боря Буквы 1/2/1 1 из 4 верно",
+                                        "Боря Слоги 2/0/0 2 из 2 верно"}));
+    const TResults::Row syllables = results.ForPlayer(2, tasks).back();
+    EXPECT_EQ(syllables.subject, "Русский язык");
+    EXPECT_EQ(syllables.grade, 2);
+}
+
+// The export of every child names each task's subject and grade; one's own tasks have no grade,
+// in a subject of their own or of the catalogue.
+TEST_F(ResultsTest, theExportOfEveryChildHasTheSubjectAndTheGradeOfEachTask)
+{
+    TOwnTasks own(modules->players.conPlayers, &modules->tasks.conTasks);
+    const int32_t animals = own.Add("Английский", "Животные", {"cat", "dog"}, {"кошка", "собака"});
+    const int32_t words = own.Add("русский язык", "Словарные слова", {"корова", "ворона"}, {"к_рова", "в_рона"});
+    execSql(folder.playersDb(),
+            "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
+            " totalItemsCount) VALUES (3, "
+                + std::to_string(animals) + ", 'cat', 'dog', 1, 1, 2), (3, " + std::to_string(words)
+                + ", 'корова', '', 1, 0, 2);");
+    tasks = TResults::ListedTasks(&modules->tasks.conTasks, modules->players.conPlayers);
+    EXPECT_EQ(TResults::Csv(TResults(modules->players.conPlayers).All(tasks)),
+              "\xEF\xBB\xBF"
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Русский язык;Буквы;1;3;1;0;4;3 из 4 верно\r\n"
+              "Боря;Русский язык;Буквы;1;1;2;1;4;1 из 4 верно\r\n"
+              "Боря;Русский язык;Слоги;2;2;0;0;2;2 из 2 верно\r\n"
+              "Вова;Русский язык;Словарные слова;;1;0;1;2;1 из 2 верно\r\n"
+              "Вова;Английский;Животные;;1;1;0;2;1 из 2 верно\r\n");
+
+    // A catalogue made before the grades: no grade, the rest as before.
+    modules.reset();
+    execSql(folder.tasksDb(), "ALTER TABLE tTasks DROP COLUMN grade;");
+    modules = std::make_unique<testdata::Modules>(folder.path());
+    modules->connect();
+    tasks = TResults::ListedTasks(&modules->tasks.conTasks, modules->players.conPlayers);
+    ASSERT_EQ(tasks.size(), 4u);
+    EXPECT_EQ(tasks[1].name, "Слоги");
+    EXPECT_EQ(tasks[1].subject, "Русский язык");
+    EXPECT_EQ(tasks[1].grade, 0);
 }
 
 TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
@@ -129,10 +175,10 @@ TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
     view.btnSaveCsvClick();
     EXPECT_EQ(testdata::readFile(folder.path() + "out.csv"),
               "\xEF\xBB\xBF"
-              "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
-              "Аня;Буквы;3;1;0;4;3 из 4 верно\r\n"
-              "Боря;Буквы;1;2;1;4;1 из 4 верно\r\n"
-              "Вова;Буквы;0;0;4;4;не начато\r\n");
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Русский язык;Буквы;1;3;1;0;4;3 из 4 верно\r\n"
+              "Боря;Русский язык;Буквы;1;1;2;1;4;1 из 4 верно\r\n"
+              "Вова;Русский язык;Буквы;1;0;0;4;4;не начато\r\n");
 
     // One child: the tasks side by side.
     const int boris = view.cmbPlayer->findText("Боря");
@@ -146,12 +192,24 @@ TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
     const auto *taskBars = static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0]);
     EXPECT_EQ(taskBars->barSets()[0]->at(1), 2);
 
-    // A child who has begun nothing: the table lists the tasks, the chart has no bars.
+    // A child who has begun nothing: no rows, no bars, and the title says why.
     const int vova = view.cmbPlayer->findText("Вова");
     view.cmbPlayer->setCurrentIndex(vova);
     Q_EMIT view.cmbPlayer->activated(vova);
-    EXPECT_EQ(view.grdDetails->rowCount(), 2);
+    EXPECT_EQ(view.grdDetails->rowCount(), 0);
+    EXPECT_EQ(view.lblTitle->text(), "Вова: ни одно задание ещё не начато");
     EXPECT_EQ(static_cast<QStackedBarSeries *>(view.chtResults->chart()->series()[0])->barSets()[0]->count(), 0);
+
+    // One child's file holds that child's tasks begun.
+    const int anya = view.cmbPlayer->findText("Аня");
+    view.cmbPlayer->setCurrentIndex(anya);
+    Q_EMIT view.cmbPlayer->activated(anya);
+    view.AskSaveFile = [this](const QString &) { return QString::fromStdString(folder.path() + "anya.csv"); };
+    view.btnSaveCsvClick();
+    EXPECT_EQ(testdata::readFile(folder.path() + "anya.csv"),
+              "\xEF\xBB\xBF"
+              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
+              "Аня;Русский язык;Буквы;1;3;1;0;4;3 из 4 верно\r\n");
 }
 
 TEST_F(ResultsTest, theRecordsWindowOpensTheDetailsOfItsChosenTaskOrOfTheCurrentPlayer)

@@ -124,6 +124,120 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"utf8MarkWithBrokenBytes", "\xEF\xBB\xBFкот;cat\n\xC0\xC1;dog\n", {{0, "повреждён"}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// ---- a first line of column names ----
+
+struct HeaderCase {
+    const char *name;
+    std::string bytes;
+    TTaskFile::Header mode;
+    bool found; // the first line reads as column names
+    Pairs pairs; // the pairs taken
+};
+
+// The case's name in the test's output, in place of its bytes.
+void PrintTo(const HeaderCase &header, std::ostream *out)
+{
+    *out << header.name;
+}
+
+class HeaderTest : public ::testing::TestWithParam<HeaderCase>
+{
+};
+
+TEST_P(HeaderTest, isTakenAsColumnNamesOrAsAPair)
+{
+    const TTaskFile::Result result = TTaskFile::Parse(GetParam().bytes, {}, GetParam().mode);
+    EXPECT_TRUE(result.ok()) << Problems(result);
+    EXPECT_EQ(result.headerFound, GetParam().found);
+    Pairs taken;
+    for (size_t i = 0; i < result.Questions().size(); ++i)
+        taken.emplace_back(result.Questions()[i], result.Answers()[i]);
+    EXPECT_EQ(taken, GetParam().pairs);
+    EXPECT_EQ(result.TakenCount(), GetParam().pairs.size());
+}
+
+using Header = TTaskFile::Header;
+const std::string CatDogLines = "кот;cat\r\nсобака;dog\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstLine, HeaderTest,
+    ::testing::Values(
+        HeaderCase{"questionAnswer", "Вопрос;Ответ\r\n" + CatDogLines, Header::Recognise, true, CatDog},
+        HeaderCase{"anyCaseBlanksAndAColon", "ВОПРОС ;  ответ:\r\n" + CatDogLines, Header::Recognise, true, CatDog},
+        HeaderCase{"wordAndTranslationWithAByteOrderMark", "\xEF\xBB\xBFСлово;Перевод\r\n" + CatDogLines,
+                   Header::Recognise, true, CatDog},
+        HeaderCase{"englishWithCommas", "Term,Definition\nкот,cat\nсобака,dog\n", Header::Recognise, true, CatDog},
+        HeaderCase{"windows1251",
+                   "\xC2\xEE\xEF\xF0\xEE\xF1;\xCE\xF2\xE2\xE5\xF2\r\n" + std::string("cat;dog\r\nc;d\r\n"),
+                   Header::Recognise, true, Pairs{{"cat", "dog"}, {"c", "d"}}},
+        HeaderCase{"emptyCellsAfterTheNames", "Question;Answer;;\r\n" + CatDogLines, Header::Recognise, true, CatDog},
+        // Two words of one side are a pair of a vocabulary task.
+        HeaderCase{"aWordAndItsTranslation", "слово;word\r\n" + CatDogLines, Header::Recognise, false,
+                   Pairs{{"слово", "word"}, {"кот", "cat"}, {"собака", "dog"}}},
+        HeaderCase{"theTeachersOwnWordsAreAPair", "Животное;Как говорит\r\nкошка;мяу\r\nсобака;гав\r\n",
+                   Header::Recognise, false, Pairs{{"Животное", "Как говорит"}, {"кошка", "мяу"}, {"собака", "гав"}}},
+        HeaderCase{"theTeachersOwnWordsMarkedAsAHeader", "Животное;Как говорит\r\nкошка;мяу\r\nсобака;гав\r\n",
+                   Header::Yes, false, Pairs{{"кошка", "мяу"}, {"собака", "гав"}}},
+        HeaderCase{"namesTakenAsAPairWhenAsked", "Вопрос;Ответ\r\n" + CatDogLines, Header::No, true,
+                   Pairs{{"Вопрос", "Ответ"}, {"кот", "cat"}, {"собака", "dog"}}},
+        HeaderCase{"onlyTheFirstLine", CatDogLines + "Вопрос;Ответ\r\n", Header::Recognise, false,
+                   Pairs{{"кот", "cat"}, {"собака", "dog"}, {"Вопрос", "Ответ"}}},
+        HeaderCase{"afterEmptyLines", "\r\n;;\r\nВопрос;Ответ\r\n" + CatDogLines, Header::Recognise, true, CatDog}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TaskFileTest, aTitleLineMarkedAsTheHeaderHasNoProblems)
+{
+    // A title over the table: one cell, a pair without an answer, until it is marked.
+    const std::string bytes = "Словарные слова\nкорова;к_рова\nворона;в_рона\n";
+    EXPECT_EQ(Problems(TTaskFile::Parse(bytes)),
+              "Строка 1: нет ответа: у вопроса «Словарные слова» только один столбец");
+    const TTaskFile::Result marked = TTaskFile::Parse(bytes, {}, TTaskFile::Header::Yes);
+    EXPECT_TRUE(marked.ok()) << Problems(marked);
+    EXPECT_EQ(marked.Questions(), (std::vector<std::string>{"корова", "ворона"}));
+    ASSERT_EQ(marked.pairs.size(), 3u) << "the preview still shows the header";
+    EXPECT_TRUE(marked.IsHeader(marked.pairs[0]));
+}
+
+TEST(TaskFileTest, leavingOutLinesFindsTheProblemsOfThePairsTakenAfresh)
+{
+    TTaskFile::Result result =
+        TTaskFile::Parse("Животное;Как говорит\nкошка;мяу\n;пусто\nкошка;мур\nсобака;гав\nутка;кря;кря\n");
+    EXPECT_EQ(Problems(result),
+              "Строка 3: пустой вопрос\n"
+              "Строка 4: вопрос «кошка» уже есть в строке 2\n"
+              "Строка 6: лишние столбцы после ответа («кря»): нужны два, вопрос и ответ");
+
+    // The header out, the empty question and the extra column left out: the same question now
+    // stands twice among the pairs.
+    TTaskFile::Choose(result, true, {6, 3});
+    EXPECT_EQ(result.leftOut, (std::vector<int>{3, 6}));
+    EXPECT_EQ(Problems(result), "Строка 4: вопрос «кошка» уже есть в строке 2");
+
+    TTaskFile::Choose(result, true, {3, 6, 2});
+    EXPECT_TRUE(result.ok()) << Problems(result);
+    EXPECT_EQ(result.Questions(), (std::vector<std::string>{"кошка", "собака"}));
+    EXPECT_EQ(result.Answers(), (std::vector<std::string>{"мур", "гав"}));
+    EXPECT_EQ(result.pairs.size(), 6u);
+
+    // The first line back among the pairs.
+    TTaskFile::Choose(result, false, {3, 6, 2});
+    EXPECT_EQ(result.Questions(), (std::vector<std::string>{"Животное", "кошка", "собака"}));
+
+    TTaskFile::Choose(result, true, {2, 3, 4, 5, 6});
+    EXPECT_EQ(Problems(result), "Не взято ни одной пары вопрос — ответ");
+    TTaskFile::Choose(result, true, {2, 3, 4, 6});
+    EXPECT_EQ(Problems(result), "Нужны хотя бы два разных ответа: из одного мишени не составить");
+}
+
+TEST(TaskFileTest, aChoiceKeepsWhatStoppedTheReading)
+{
+    TTaskFile::Result result = TTaskFile::Parse("кот;cat\n\"собака;dog\nмышь;mouse\n");
+    ASSERT_EQ(result.problems.size(), 1u);
+    TTaskFile::Choose(result, false, {1});
+    ASSERT_EQ(result.problems.size(), 1u) << "a pair left out does not make an unread file whole";
+    EXPECT_NE(result.problems[0].text.find("не закрыта"), std::string::npos);
+}
+
 TEST(TaskFileTest, aTextThatDoesNotFitTheTargetIsMarked)
 {
     const auto fits = [](const std::string &text) { return text.size() <= 10; };
@@ -132,6 +246,14 @@ TEST(TaskFileTest, aTextThatDoesNotFitTheTargetIsMarked)
     EXPECT_EQ(TTaskFile::ProblemText(result.problems[0]),
               "Строка 2: вопрос «гиппопотам» слишком длинный: на мишени его не прочесть");
     EXPECT_EQ(result.problems[1].line, 2);
+
+    // Neither the header nor a line left out is measured, nor again once the pairs are chosen.
+    TTaskFile::Result header = TTaskFile::Parse("Term;Definition\nгиппопотам;hippopotamus\nкот;cat\nпёс;dog\n");
+    TTaskFile::Choose(header, true, {2});
+    TTaskFile::CheckFit(header, fits);
+    EXPECT_TRUE(header.ok()) << Problems(header);
+    TTaskFile::Choose(header, true, {}, fits);
+    EXPECT_EQ(header.problems.size(), 2u) << Problems(header);
 }
 
 TEST(TaskFileTest, aHundredThousandLinesAreReadAndOneMoreIsRefused)
@@ -148,6 +270,15 @@ TEST(TaskFileTest, aHundredThousandLinesAreReadAndOneMoreIsRefused)
     const TTaskFile::Result tooMany = TTaskFile::Parse(bytes + "q0;a0\r\n");
     ASSERT_FALSE(tooMany.ok());
     EXPECT_EQ(tooMany.problems.front().line, TTaskFile::MaxPairs + 1);
+
+    // The column names over them are not a pair.
+    const TTaskFile::Result withHeader = TTaskFile::Parse("Вопрос;Ответ\r\n" + bytes);
+    EXPECT_TRUE(withHeader.ok()) << TTaskFile::ProblemsText(withHeader.problems, 3);
+    EXPECT_EQ(withHeader.TakenCount(), static_cast<size_t>(TTaskFile::MaxPairs));
+    const TTaskFile::Result tooManyWithHeader = TTaskFile::Parse("Вопрос;Ответ\r\n" + bytes + "q0;a0\r\nq;a\r\n");
+    ASSERT_FALSE(tooManyWithHeader.ok());
+    EXPECT_EQ(tooManyWithHeader.problems.front().line, TTaskFile::MaxPairs + 2);
+    EXPECT_NE(tooManyWithHeader.problems.front().text.find("больше 100000 пар"), std::string::npos);
 }
 
 TEST(TaskFileTest, writtenFileReadsBackTheSamePairsAndIsWrittenTheSameAgain)

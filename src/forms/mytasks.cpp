@@ -6,6 +6,7 @@
 #include "modules/owntasks.h"
 // Qt
 #include <QAbstractTableModel>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,42 +25,65 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 // std
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
 
-// The preview: one row per pair read, with its line and what is wrong with it.
+// The preview: one row per pair read, with its line and what is wrong with it. The line's
+// check box tells whether the pair goes into the task; the header's is clear.
 class TPairsModel : public QAbstractTableModel
 {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetResult(const TTaskFile::Result &AResult)
+    // The teacher ticked or cleared the box of a row.
+    std::function<void(int, bool)> OnTaken;
+
+    // ASamePairs: the pairs are those shown, only the choice of them changed.
+    void SetResult(const TTaskFile::Result &AResult, bool ASamePairs)
     {
-        beginResetModel();
-        FPairs = AResult.pairs;
+        if (!ASamePairs)
+            beginResetModel();
+        FResult = AResult;
         FProblems.clear();
-        for (const TTaskFile::Problem &problem : AResult.problems) {
+        for (const TTaskFile::Problem &problem : FResult.problems) {
             if (problem.line <= 0)
                 continue;
             std::string &text = FProblems[problem.line];
             text += (text.empty() ? "" : "; ") + problem.text;
         }
-        endResetModel();
+        if (!ASamePairs)
+            endResetModel();
+        else if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 
     int rowCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : static_cast<int>(FPairs.size());
+        return parent.isValid() ? 0 : static_cast<int>(FResult.pairs.size());
     }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 4; }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (index.isValid() && index.column() == 0)
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
 
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid() || index.row() >= rowCount())
             return {};
-        const TTaskFile::Pair &pair = FPairs[static_cast<size_t>(index.row())];
+        const TTaskFile::Pair &pair = FResult.pairs[static_cast<size_t>(index.row())];
+        const bool taken = FResult.Taken(pair);
         const auto problem = FProblems.find(pair.line);
+        if (role == Qt::CheckStateRole)
+            return index.column() == 0 ? QVariant(taken ? Qt::Checked : Qt::Unchecked) : QVariant();
+        if (role == Qt::ForegroundRole)
+            return taken ? QVariant() : QVariant(QColor(128, 128, 128));
         if (role == Qt::BackgroundRole)
             return problem == FProblems.end() ? QVariant() : QVariant(QColor(255, 214, 214));
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -72,8 +96,21 @@ public:
         case 2:
             return QString::fromStdString(pair.answer);
         default:
+            if (FResult.IsHeader(pair))
+                return QStringLiteral("заголовок столбцов: в задание не входит");
+            if (!taken)
+                return QStringLiteral("не берётся");
             return problem == FProblems.end() ? QString() : QString::fromStdString(problem->second);
         }
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || index.row() >= rowCount())
+            return false;
+        if (OnTaken)
+            OnTaken(index.row(), value.toInt() == Qt::Checked);
+        return true;
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -85,7 +122,7 @@ public:
     }
 
 private:
-    std::vector<TTaskFile::Pair> FPairs;
+    TTaskFile::Result FResult;
     std::unordered_map<int, std::string> FProblems;
 };
 
@@ -135,13 +172,17 @@ TfrmMyTasks::TfrmMyTasks(QWidget *parent)
     prgReading->setRange(0, 0);
     prgReading->setFormat(QStringLiteral("Читаю пары…"));
     prgReading->hide();
+    chkHeader = new QCheckBox(QStringLiteral("Первая строка — заголовок"), this);
+    chkHeader->setToolTip(QStringLiteral("Названия столбцов, например «Вопрос;Ответ», — не пара: в задание они не "
+                                         "войдут. Любую другую строку можно не брать, сняв отметку у неё в таблице."));
+    chkHeader->setEnabled(false);
     FModel = new TPairsModel(this);
     grdPreview = new QTableView(this);
     grdPreview->setModel(FModel);
     grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdPreview->verticalHeader()->hide();
     grdPreview->horizontalHeader()->setStretchLastSection(true);
-    grdPreview->setColumnWidth(0, 60);
+    grdPreview->setColumnWidth(0, 80);
     grdPreview->setColumnWidth(1, 200);
     grdPreview->setColumnWidth(2, 200);
     lblProblems = new QLabel(this);
@@ -161,6 +202,7 @@ TfrmMyTasks::TfrmMyTasks(QWidget *parent)
     right->addLayout(form);
     right->addWidget(memPairs, 1);
     right->addLayout(fileRow);
+    right->addWidget(chkHeader);
     right->addWidget(grdPreview, 2);
     right->addWidget(lblProblems);
     auto *buttons = new QHBoxLayout;
@@ -195,6 +237,8 @@ TfrmMyTasks::TfrmMyTasks(QWidget *parent)
 
     connect(&FReading, &QFutureWatcher<TTaskFile::Result>::finished, this, [this] { WaitForReading(); });
     connect(memPairs, &QPlainTextEdit::textChanged, this, [this] { ReadText(); });
+    connect(chkHeader, &QCheckBox::toggled, this, [this](bool AHeader) { SetHeader(AHeader); });
+    FModel->OnTaken = [this](int ARow, bool ATaken) { SetTaken(ARow, ATaken); };
     connect(lstTasks, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
             OpenTask(row);
@@ -259,6 +303,7 @@ void TfrmMyTasks::btnNewClick()
     }
     cmbSubject->setCurrentText({});
     edtName->clear();
+    ForgetChoice();
     memPairs->clear();
     btnSave->setText(QStringLiteral("Сохранить задание"));
 }
@@ -277,6 +322,11 @@ void TfrmMyTasks::OpenTask(int ARow)
     FEditingId = task->id;
     cmbSubject->setCurrentText(Q(task->subject));
     edtName->setText(Q(task->name));
+    // A stored task has no header: its first line stays a pair, whatever its words.
+    ForgetChoice();
+    if (!task->questions.empty())
+        FHeaderChoice = FirstLine{task->questions.front(),
+                                  task->answers.empty() ? task->questions.front() : task->answers.front(), false};
     // The pairs as the file would hold them, without the byte-order mark and with plain line ends.
     std::string text = TTaskFile::Write(task->questions, task->answers).substr(3);
     std::string plain;
@@ -310,6 +360,7 @@ void TfrmMyTasks::LoadFile(const QString &APath)
         memPairs->clear();
     }
     FFromFile = true;
+    ForgetChoice();
     lblSource->setText(QStringLiteral("Пары из файла «%1»").arg(APath));
     if (edtName->text().trimmed().isEmpty())
         edtName->setText(QFileInfo(APath).completeBaseName());
@@ -336,15 +387,83 @@ void TfrmMyTasks::WaitForReading()
     ShowResult(FReading.result());
 }
 
+void TfrmMyTasks::ForgetChoice()
+{
+    FHeaderChoice.reset();
+    FResult.leftOut.clear();
+}
+
 void TfrmMyTasks::ShowResult(const TTaskFile::Result &AResult)
 {
-    FResult = AResult;
     if (!FFits)
         FFits = TTargetFit::Check();
-    TTaskFile::CheckFit(FResult, FFits);
-    FModel->SetResult(FResult);
+    // The teacher's choice stays while the lines it was made for do: the first line for the
+    // header, the same pair on the same line for one left out.
+    const TTaskFile::Pair *first = AResult.pairs.empty() ? nullptr : &AResult.pairs.front();
+    if (FHeaderChoice
+        && (!first || first->question != FHeaderChoice->question || first->answer != FHeaderChoice->answer))
+        FHeaderChoice.reset();
+    const bool header = FHeaderChoice ? FHeaderChoice->header : AResult.headerFound;
+    auto pairAt = [](const TTaskFile::Result &result, int line) -> const TTaskFile::Pair * {
+        const auto it = std::lower_bound(result.pairs.begin(), result.pairs.end(), line,
+                                         [](const TTaskFile::Pair &pair, int l) { return pair.line < l; });
+        return it != result.pairs.end() && it->line == line ? &*it : nullptr;
+    };
+    std::vector<int> leftOut;
+    for (const int line : FResult.leftOut) {
+        const TTaskFile::Pair *before = pairAt(FResult, line), *now = pairAt(AResult, line);
+        if (before && now && before->question == now->question && before->answer == now->answer)
+            leftOut.push_back(line);
+    }
+    FRead = AResult;
     prgReading->hide();
     btnSave->setEnabled(true);
+    ShowChoice(header, leftOut, false);
+}
+
+void TfrmMyTasks::SetHeader(bool AHeader)
+{
+    if (FRead.pairs.empty() || AHeader == FResult.header)
+        return;
+    const TTaskFile::Pair &first = FRead.pairs.front();
+    FHeaderChoice = FirstLine{first.question, first.answer, AHeader};
+    std::vector<int> leftOut = FResult.leftOut;
+    // The first line named or taken again is no longer left out.
+    leftOut.erase(std::remove(leftOut.begin(), leftOut.end(), first.line), leftOut.end());
+    ShowChoice(AHeader, leftOut, true);
+}
+
+void TfrmMyTasks::SetTaken(int ARow, bool ATaken)
+{
+    if (ARow < 0 || ARow >= static_cast<int>(FResult.pairs.size()))
+        return;
+    const TTaskFile::Pair &pair = FResult.pairs[static_cast<size_t>(ARow)];
+    if (FResult.Taken(pair) == ATaken)
+        return;
+    const int line = pair.line;
+    if (FResult.IsHeader(pair)) {
+        // Ticking the header takes it as a pair.
+        chkHeader->setChecked(false);
+        return;
+    }
+    std::vector<int> leftOut = FResult.leftOut;
+    if (ATaken)
+        leftOut.erase(std::remove(leftOut.begin(), leftOut.end(), line), leftOut.end());
+    else
+        leftOut.push_back(line);
+    ShowChoice(FResult.header, leftOut, true);
+}
+
+void TfrmMyTasks::ShowChoice(bool AHeader, const std::vector<int> &ALeftOut, bool ASamePairs)
+{
+    FResult = FRead;
+    TTaskFile::Choose(FResult, AHeader && !FResult.pairs.empty(), ALeftOut, FFits);
+    {
+        const QSignalBlocker blocker(chkHeader);
+        chkHeader->setChecked(FResult.header);
+        chkHeader->setEnabled(!FResult.pairs.empty());
+    }
+    FModel->SetResult(FResult, ASamePairs);
     if (!FFromFile && memPairs->toPlainText().trimmed().isEmpty()) {
         // Nothing typed yet: no fault to report, only what to do.
         lblProblems->setText(QStringLiteral("Вставьте или впишите пары вопрос — ответ либо прочитайте их из файла."));
@@ -358,7 +477,11 @@ void TfrmMyTasks::ShowResult(const TTaskFile::Result &AResult)
     if (lineProblems > 0)
         lines << QStringLiteral("Строк с ошибками: %1 — они выделены в таблице.").arg(lineProblems);
     if (FResult.ok())
-        lines << QStringLiteral("Ошибок нет: %1 пар.").arg(FResult.pairs.size());
+        lines << QStringLiteral("Ошибок нет: %1 пар.").arg(FResult.TakenCount());
+    if (FResult.header)
+        lines << QStringLiteral("Первая строка — заголовок: в задание она не войдёт.");
+    if (!FResult.leftOut.empty())
+        lines << QStringLiteral("Не взято строк: %1.").arg(FResult.leftOut.size());
     lblProblems->setText(lines.join('\n'));
 }
 

@@ -8,7 +8,10 @@
 // std
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,7 +25,8 @@ class TPairsModel;
 // "Мои задания": the teacher's own tasks. A task is made by choosing or naming a subject,
 // naming the task and pasting its pairs ("вопрос;ответ" per line) or reading them from a
 // spreadsheet file; the preview marks every problem by its line, and a task is stored only
-// without problems. Own tasks are listed on the left to be opened, renamed, exported and
+// without problems. A first line of column names ("Вопрос;Ответ") is left out as the header,
+// and the teacher may mark the first line as one or not, and leave out any other line. Own tasks are listed on the left to be opened, renamed, exported and
 // removed. Files are read off the window's thread, so a long file leaves the window alive.
 class TfrmMyTasks : public QDialog
 {
@@ -69,18 +73,27 @@ public:
     QPushButton *btnFile = nullptr;
     QLabel *lblSource = nullptr;
     QProgressBar *prgReading = nullptr;
+    QCheckBox *chkHeader = nullptr;
     QTableView *grdPreview = nullptr;
     QLabel *lblProblems = nullptr;
     QPushButton *btnSave = nullptr;
     QPushButton *btnClose = nullptr;
 
-    // The pairs read last and their problems.
+    // The pairs read last, as the teacher chose them, and their problems.
     const TTaskFile::Result &Pairs() const { return FResult; }
+
+    // Takes the first line as the header or as a pair (chkHeader).
+    void SetHeader(bool AHeader);
+    // Takes the pair of the preview's row ARow into the task or leaves it out (its check box).
+    void SetTaken(int ARow, bool ATaken);
 
 private:
     void ReadText();
     void StartReading(std::function<TTaskFile::Result()> ARead);
     void ShowResult(const TTaskFile::Result &AResult);
+    void ShowChoice(bool AHeader, const std::vector<int> &ALeftOut, bool ASamePairs);
+    // A new task or file: the header is recognised again and no line is left out.
+    void ForgetChoice();
     void FillTaskList();
     void FillSubjects();
     int32_t SelectedId() const;
@@ -91,7 +104,16 @@ private:
     TTaskFile::FitCheck FFits;
     int FReadingNumber = 0;
     int FShownNumber = 0;
+    // The pairs as read, and as chosen.
+    TTaskFile::Result FRead;
     TTaskFile::Result FResult;
+    // The teacher's header choice and the first line it was made for.
+    struct FirstLine {
+        std::string question;
+        std::string answer;
+        bool header;
+    };
+    std::optional<FirstLine> FHeaderChoice;
     bool FFromFile = false;
     bool FChanged = false;
     int32_t FEditingId = 0;

@@ -140,7 +140,7 @@ void TfrmScoreDetails::ShowPlayer(int32_t APlayerId)
 
 void TfrmScoreDetails::ShowRows(bool AByPlayer)
 {
-    lblTitle->setText(FTitle);
+    lblTitle->setText(AByPlayer && FRows.empty() ? FTitle + QStringLiteral(": ни одно задание ещё не начато") : FTitle);
     grdDetails->clear();
     grdDetails->setColumnCount(5);
     grdDetails->setHorizontalHeaderLabels({AByPlayer ? QStringLiteral("Задание") : QStringLiteral("Ученик"),
@@ -172,10 +172,6 @@ void TfrmScoreDetails::ShowRows(bool AByPlayer)
     QList<qreal> rights, wrongs, notYets;
     int32_t most = 1;
     for (const TResults::Row &row : FRows) {
-        // One child's chart shows the tasks begun: the catalogue's hundred others would only
-        // make a row of grey bars.
-        if (AByPlayer && !row.played)
-            continue;
         names << (AByPlayer ? Q(row.task) : Q(row.player));
         rights << row.right;
         wrongs << row.wrong;

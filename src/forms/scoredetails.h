@@ -16,8 +16,9 @@ class QTableWidget;
 
 // The records of one task explained for a teacher: for every listed child the items answered
 // right, wrong and not yet ("12 из 33 верно"), the items most often wrong, and a chart with one
-// bar per child; or, for one child, that child's tasks side by side. "Сохранить в CSV" writes
-// what is shown. Removed players are not shown.
+// bar per child; or, for one child, the tasks that child has begun side by side. "Сохранить в
+// CSV" writes what is shown, with the subject and the grade of each task. Removed players are
+// not shown.
 class TfrmScoreDetails : public QDialog
 {
 public:
@@ -25,7 +26,7 @@ public:
 
     // Shows every child on the listed task ATaskId.
     void ShowTask(int32_t ATaskId);
-    // Shows the listed child APlayerId on every listed task.
+    // Shows the listed child APlayerId on every listed task the child has begun.
     void ShowPlayer(int32_t APlayerId);
     // The rows shown, as the table and the chart have them.
     const std::vector<TResults::Row> &Rows() const { return FRows; }

@@ -1,5 +1,6 @@
 // own
 #include "results.h"
+#include "owntasks.h"
 #include "taskfile.h"
 #include "platform/dataset.h"
 #include "platform/text.h"
@@ -38,6 +39,8 @@ TResults::Row RowOf(const Player &player, const TResults::TaskInfo &task)
     row.player = player.name;
     row.taskId = task.id;
     row.task = task.name;
+    row.subject = task.subject;
+    row.grade = task.grade;
     row.total = task.items;
     return row;
 }
@@ -78,23 +81,26 @@ std::vector<TResults::TaskInfo> TResults::ListedTasks(platform::SqlConnection *A
                                                       platform::SqlConnection &APlayers)
 {
     std::vector<TaskInfo> tasks;
-    auto read = [&](platform::SqlConnection &connection, const char *sql) {
-        Dataset list(connection, "qryResultTasks");
-        list.setSql(sql);
+    if (ACatalogue && ACatalogue->isOpen()) {
+        // A catalogue made before the grades has no column for them.
+        Dataset list(*ACatalogue, "qryResultTasks");
+        list.setSql("SELECT t.*, CAST( t.name as VARCHAR) as shortName, CAST( c.name as VARCHAR) as subjectName\n"
+                    "FROM tTasks t LEFT JOIN tCategories c ON c.id = t.categoryId\n"
+                    "WHERE t.isDeleted=0 ORDER BY t.categoryId, t.orderNumber");
         list.open();
         const int id = list.fieldIndex("id"), name = list.fieldIndex("shortName"),
-                  questions = list.fieldIndex("questions");
+                  questions = list.fieldIndex("questions"), subject = list.fieldIndex("subjectName"),
+                  grade = list.fieldIndex("grade");
         for (int r = 0; r < list.recordCount(); ++r)
             tasks.push_back({list.value(r, id).asInteger(), list.value(r, name).asString(),
-                             ItemCount(list.value(r, questions).asString())});
-    };
-    if (ACatalogue && ACatalogue->isOpen())
-        read(*ACatalogue,
-             "SELECT id, CAST( name as VARCHAR) as shortName, questions FROM tTasks\n"
-             "WHERE isDeleted=0 ORDER BY categoryId, orderNumber");
-    read(APlayers,
-         "SELECT id, CAST( name as VARCHAR) as shortName, questions FROM tOwnTasks\n"
-         "WHERE isDeleted=0 ORDER BY categoryId, orderNumber, id");
+                             ItemCount(list.value(r, questions).asString()), list.value(r, subject).asString(),
+                             grade < 0 ? 0 : list.value(r, grade).asInteger()});
+    }
+    // One's own tasks may stand in a subject of the catalogue.
+    for (const TOwnTasks::Task &task : TOwnTasks(APlayers, ACatalogue).Tasks()) {
+        const std::unordered_set<std::string> items(task.questions.begin(), task.questions.end());
+        tasks.push_back({task.id, task.name, static_cast<int32_t>(items.size()), task.subject, 0});
+    }
     return tasks;
 }
 
@@ -158,14 +164,18 @@ std::vector<TResults::Row> TResults::ForPlayer(int32_t APlayerId, const std::vec
     for (int r = 0; r < list.recordCount(); ++r)
         if (!list.value(r, taskId).isNull())
             rowOfTask[list.value(r, taskId).asInteger()] = r;
-    const Player player{APlayerId, list.value(0, list.fieldIndex("shortName")).asString()};
     std::vector<Row> rows;
-    rows.reserve(ATasks.size());
+    if (list.isEmpty())
+        return rows;
+    const Player player{APlayerId, list.value(0, list.fieldIndex("shortName")).asString()};
     for (const TaskInfo &task : ATasks) {
+        const auto it = rowOfTask.find(task.id);
+        if (it == rowOfTask.end())
+            continue;
         Row row = RowOf(player, task);
-        if (const auto it = rowOfTask.find(task.id); it != rowOfTask.end())
-            TakeProgress(list, it->second, row);
-        rows.push_back(std::move(row));
+        TakeProgress(list, it->second, row);
+        if (row.Begun())
+            rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -184,13 +194,15 @@ std::vector<TResults::Row> TResults::All(const std::vector<TaskInfo> &ATasks)
         return platform::NameKey(a.name) < platform::NameKey(b.name);
     });
     std::vector<Row> rows;
-    rows.reserve(players.size() * ATasks.size());
     for (const Player &player : players) {
         for (const TaskInfo &task : ATasks) {
+            const auto it = rowOf.find({player.id, task.id});
+            if (it == rowOf.end())
+                continue;
             Row row = RowOf(player, task);
-            if (const auto it = rowOf.find({player.id, task.id}); it != rowOf.end())
-                TakeProgress(list, it->second, row);
-            rows.push_back(std::move(row));
+            TakeProgress(list, it->second, row);
+            if (row.Begun())
+                rows.push_back(std::move(row));
         }
     }
     return rows;
@@ -199,11 +211,12 @@ std::vector<TResults::Row> TResults::All(const std::vector<TaskInfo> &ATasks)
 std::string TResults::Csv(const std::vector<Row> &ARows)
 {
     std::string out = "\xEF\xBB\xBF"
-                      "Ученик;Задание;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n";
+                      "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n";
     for (const Row &row : ARows) {
-        out += TTaskFile::CsvField(row.player) + ";" + TTaskFile::CsvField(row.task) + ";" + std::to_string(row.right)
-            + ";" + std::to_string(row.wrong) + ";" + std::to_string(row.NotYet()) + ";" + std::to_string(row.total)
-            + ";" + (row.played ? row.ScoreText() : std::string("не начато")) + "\r\n";
+        out += TTaskFile::CsvField(row.player) + ";" + TTaskFile::CsvField(row.subject) + ";"
+            + TTaskFile::CsvField(row.task) + ";" + (row.grade > 0 ? std::to_string(row.grade) : std::string()) + ";"
+            + std::to_string(row.right) + ";" + std::to_string(row.wrong) + ";" + std::to_string(row.NotYet()) + ";"
+            + std::to_string(row.total) + ";" + (row.played ? row.ScoreText() : std::string("не начато")) + "\r\n";
     }
     return out;
 }

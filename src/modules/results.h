@@ -9,7 +9,8 @@
 
 // What the children have learnt, read from the progress rows of players.db for a teacher: per
 // child and task the items answered right, wrong and not yet, and the items most often wrong.
-// Removed players are left out.
+// Removed players are left out. A child's own list, and the list of every child, hold only the
+// tasks the child has begun.
 class TResults
 {
 public:
@@ -19,10 +20,14 @@ public:
         std::string player;
         int32_t taskId = 0;
         std::string task;
+        std::string subject;
+        int32_t grade = 0; // the school grade of a catalogue task; 0 for one's own
         int32_t right = 0;
         int32_t wrong = 0;
         int32_t total = 0; // the task's items when the row was saved; its items now when never played
-        bool played = false;
+        bool played = false; // there is a progress row
+        // Some item answered, right or wrong: a progress row is also kept for a task only set up.
+        bool Begun() const { return played && right + wrong > 0; }
         int32_t NotYet() const { return total > right + wrong ? total - right - wrong : 0; }
         // Per mille right, as the records window shows it; -1 when there are no items.
         int32_t Score() const { return total > 0 ? 1000 * right / total : -1; }
@@ -38,11 +43,14 @@ public:
         std::vector<Row> children;
         std::vector<WrongItem> mostOftenWrong;
     };
-    // A task to read: its id, its name and its number of distinct questions now.
+    // A task to read: its id, its name, its number of distinct questions now, its subject and
+    // its school grade (0 when it has none).
     struct TaskInfo {
         int32_t id;
         std::string name;
         int32_t items;
+        std::string subject;
+        int32_t grade;
     };
 
     explicit TResults(platform::SqlConnection &APlayers);
@@ -55,9 +63,10 @@ public:
 
     // Every listed child on one task; AMaxWrong items most often wrong, most first.
     Task ForTask(const TaskInfo &ATask, size_t AMaxWrong = 10);
-    // One child on each of the tasks, in their order.
+    // One child on each of the tasks the child has begun, in their order.
     std::vector<Row> ForPlayer(int32_t APlayerId, const std::vector<TaskInfo> &ATasks);
-    // Every listed child on every task: children by name, tasks in their order.
+    // Every listed child on every task the child has begun: children by name, tasks in their
+    // order.
     std::vector<Row> All(const std::vector<TaskInfo> &ATasks);
 
     // A spreadsheet file (UTF-8 with a byte-order mark, semicolons, CRLF) of the rows, with a

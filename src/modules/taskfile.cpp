@@ -193,14 +193,19 @@ std::string Shown(const std::string &text)
     return Quote(text.substr(0, cut) + "…");
 }
 
+std::string TooManyPairs()
+{
+    return "больше " + Str(TTaskFile::MaxPairs) + " пар в одном задании быть не может";
+}
+
 // Reads the records of the text with libcsv, one physical line at a time so that every record
-// knows the line it begins on.
+// knows the line it begins on. Only what stops the reading is a problem here; the pairs are
+// checked afterwards (Check), so that a choice of pairs can be checked again.
 class RecordReader
 {
 public:
-    RecordReader(char separator, TTaskFile::Result &result, const TTaskFile::FitCheck &fits)
+    RecordReader(char separator, TTaskFile::Result &result)
         : m_result(result)
-        , m_fits(fits)
     {
         csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
         csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
@@ -211,7 +216,7 @@ public:
     RecordReader(const RecordReader &) = delete;
     RecordReader &operator=(const RecordReader &) = delete;
 
-    // False when a misplaced quote stopped the reading.
+    // False when a misplaced quote or too many lines stopped the reading.
     bool Read(const std::string &text)
     {
         size_t at = 0;
@@ -263,26 +268,8 @@ private:
 
     void Fail(int line, const std::string &text)
     {
-        m_result.problems.push_back({line, text});
+        m_result.readingProblems.push_back({line, text});
         m_stopped = true;
-    }
-
-    void Add(int line, const std::string &text) { m_result.problems.push_back({line, text}); }
-
-    void CheckText(int line, const std::string &what, const std::string &text)
-    {
-        if (text.empty()) {
-            Add(line, "пустой " + what);
-            return;
-        }
-        if (text.find('|') != std::string::npos)
-            Add(line, what + " " + Shown(text) + " содержит знак «|», он в задании недопустим");
-        if (text.find_first_of("\r\n") != std::string::npos)
-            Add(line, what + " " + Shown(text) + " занимает несколько строк");
-        if (TTaskFile::Utf8Length(text) > TTaskFile::MaxTextChars)
-            Add(line, what + " " + Shown(text) + " длиннее " + Str(TTaskFile::MaxTextChars) + " знаков");
-        else if (m_fits && !m_fits(text))
-            Add(line, what + " " + Shown(text) + " слишком длинный: на мишени его не прочесть");
     }
 
     void TakeRecord()
@@ -298,36 +285,96 @@ private:
             fields.pop_back();
         if (std::all_of(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }))
             return; // an empty line, or a line of empty cells
-        if (static_cast<int64_t>(m_result.pairs.size()) >= TTaskFile::MaxPairs) {
-            Fail(line, "больше " + Str(TTaskFile::MaxPairs) + " пар в одном задании быть не может");
+        // One line more than the pairs allowed may be the header; the pairs taken are counted
+        // when they are checked.
+        if (static_cast<int64_t>(m_result.pairs.size()) > TTaskFile::MaxPairs) {
+            Fail(line, TooManyPairs());
             return;
         }
-        TTaskFile::Pair pair{fields[0], fields.size() > 1 ? fields[1] : std::string(), line};
-        CheckText(line, "вопрос", pair.question);
-        if (fields.size() < 2)
-            Add(line, "нет ответа: у вопроса " + Shown(pair.question) + " только один столбец");
-        else
-            CheckText(line, "ответ", pair.answer);
-        if (fields.size() > 2)
-            Add(line, "лишние столбцы после ответа (" + Shown(fields[2]) + "): нужны два, вопрос и ответ");
-        if (!pair.question.empty()) {
-            const auto [it, added] = m_questionLines.emplace(pair.question, line);
-            if (!added)
-                Add(line, "вопрос " + Shown(pair.question) + " уже есть в строке " + Str(it->second));
-        }
-        m_result.pairs.push_back(std::move(pair));
+        m_result.pairs.push_back({fields[0], fields.size() > 1 ? fields[1] : std::string(), line,
+                                  static_cast<int>(fields.size()), fields.size() > 2 ? fields[2] : std::string()});
     }
 
     csv_parser m_parser{};
     TTaskFile::Result &m_result;
-    const TTaskFile::FitCheck &m_fits;
     std::vector<std::string> m_fields;
-    std::unordered_map<std::string, int> m_questionLines;
     int m_recordLine = 1;
     bool m_open = false;
     bool m_ended = false;
     bool m_stopped = false;
 };
+
+void SortByLine(std::vector<TTaskFile::Problem> &problems)
+{
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const TTaskFile::Problem &a, const TTaskFile::Problem &b) { return a.line < b.line; });
+}
+
+// The problems of the pairs taken, after those that stopped the reading.
+void Check(TTaskFile::Result &result, const TTaskFile::FitCheck &fits)
+{
+    std::vector<TTaskFile::Problem> &problems = result.problems;
+    problems = result.readingProblems;
+    auto add = [&](int line, const std::string &text) { problems.push_back({line, text}); };
+    auto checkText = [&](int line, const std::string &what, const std::string &text) {
+        if (text.empty()) {
+            add(line, "пустой " + what);
+            return;
+        }
+        if (text.find('|') != std::string::npos)
+            add(line, what + " " + Shown(text) + " содержит знак «|», он в задании недопустим");
+        if (text.find_first_of("\r\n") != std::string::npos)
+            add(line, what + " " + Shown(text) + " занимает несколько строк");
+        if (TTaskFile::Utf8Length(text) > TTaskFile::MaxTextChars)
+            add(line, what + " " + Shown(text) + " длиннее " + Str(TTaskFile::MaxTextChars) + " знаков");
+        else if (fits && !fits(text))
+            add(line, what + " " + Shown(text) + " слишком длинный: на мишени его не прочесть");
+    };
+    std::unordered_map<std::string, int> questionLines;
+    std::vector<const std::string *> answers;
+    int64_t taken = 0;
+    for (const TTaskFile::Pair &pair : result.pairs) {
+        if (!result.Taken(pair))
+            continue;
+        const int line = pair.line;
+        if (++taken == TTaskFile::MaxPairs + 1)
+            add(line, TooManyPairs());
+        checkText(line, "вопрос", pair.question);
+        if (pair.columns < 2)
+            add(line, "нет ответа: у вопроса " + Shown(pair.question) + " только один столбец");
+        else
+            checkText(line, "ответ", pair.answer);
+        if (pair.columns > 2)
+            add(line, "лишние столбцы после ответа (" + Shown(pair.extra) + "): нужны два, вопрос и ответ");
+        if (!pair.question.empty()) {
+            const auto [it, added] = questionLines.emplace(pair.question, line);
+            if (!added)
+                add(line, "вопрос " + Shown(pair.question) + " уже есть в строке " + Str(it->second));
+        }
+        if (!pair.answer.empty())
+            answers.push_back(&pair.answer);
+    }
+    if (result.readingProblems.empty()) {
+        const bool twoAnswers =
+            std::any_of(answers.begin(), answers.end(), [&](const std::string *a) { return *a != *answers.front(); });
+        if (result.pairs.empty())
+            add(0, "в файле нет ни одной пары вопрос — ответ");
+        else if (taken == 0)
+            add(0, "не взято ни одной пары вопрос — ответ");
+        else if (!twoAnswers)
+            add(0, "нужны хотя бы два разных ответа: из одного мишени не составить");
+    }
+    SortByLine(problems);
+}
+
+// A cell of a header as it is compared: without the colon or full stop a heading may end with.
+std::string HeaderKey(const std::string &text)
+{
+    std::string key = platform::NameKey(text);
+    while (!key.empty() && (key.back() == ':' || key.back() == '.' || key.back() == ' '))
+        key.pop_back();
+    return key;
+}
 
 } // namespace
 
@@ -339,29 +386,29 @@ int64_t TTaskFile::Utf8Length(const std::string &AText)
     return n;
 }
 
-TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AFits)
+TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AFits, Header AHeader)
 {
     Result result;
+    auto stop = [&](int line, const std::string &text) {
+        result.readingProblems.push_back({line, text});
+        result.problems = result.readingProblems;
+        return result;
+    };
     std::string text = ABytes;
     const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom)
         text.erase(0, 3);
 
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        result.problems.push_back({0, "файл пуст: в нём нет ни одной пары вопрос — ответ"});
-        return result;
-    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return stop(0, "файл пуст: в нём нет ни одной пары вопрос — ответ");
     // A spreadsheet's text has no control characters but tab and line ends.
     int line = 1;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\n')
             ++line;
-        else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F) {
-            result.problems.push_back(
-                {line, "в файле двоичные данные, а не текст: сохраните таблицу как CSV (текст с разделителями)"});
-            return result;
-        }
+        else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            return stop(line, "в файле двоичные данные, а не текст: сохраните таблицу как CSV (текст с разделителями)");
     }
     // Line ends of old Macs: a lone CR ends a line too.
     for (size_t i = 0; (i = text.find('\r', i)) != std::string::npos; ++i) {
@@ -371,39 +418,22 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
     if (IsValidUtf8(text)) {
         result.encoding = "UTF-8";
     } else if (bom) {
-        result.problems.push_back({0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён"});
-        return result;
+        return stop(0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён");
     } else {
         result.encoding = "Windows-1251";
         text = FromCp1251(text);
     }
 
     result.separator = DetectSeparator(text);
-    if (result.separator == 0) {
-        result.problems.push_back({0,
-                                   "в файле один столбец: нужны два, вопрос и ответ, через точку с запятой, "
-                                   "запятую или табуляцию"});
-        return result;
-    }
-    if (!RecordReader(result.separator, result, AFits).Read(text)) {
-        std::stable_sort(result.problems.begin(), result.problems.end(),
-                         [](const Problem &a, const Problem &b) { return a.line < b.line; });
-        return result;
-    }
-    {
-        std::vector<const std::string *> answers;
-        for (const Pair &pair : result.pairs)
-            if (!pair.answer.empty())
-                answers.push_back(&pair.answer);
-        const bool twoAnswers =
-            std::any_of(answers.begin(), answers.end(), [&](const std::string *a) { return *a != *answers.front(); });
-        if (result.pairs.empty())
-            result.problems.push_back({0, "в файле нет ни одной пары вопрос — ответ"});
-        else if (!twoAnswers)
-            result.problems.push_back({0, "нужны хотя бы два разных ответа: из одного мишени не составить"});
-    }
-    std::stable_sort(result.problems.begin(), result.problems.end(),
-                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+    if (result.separator == 0)
+        return stop(0,
+                    "в файле один столбец: нужны два, вопрос и ответ, через точку с запятой, запятую или "
+                    "табуляцию");
+    RecordReader(result.separator, result).Read(text);
+    const Pair *first = result.pairs.empty() ? nullptr : &result.pairs.front();
+    result.headerFound = first && first->columns == 2 && LooksLikeHeader(first->question, first->answer);
+    result.header = AHeader == Header::Recognise ? result.headerFound : AHeader == Header::Yes;
+    Check(result, AFits);
     return result;
 }
 
@@ -412,6 +442,8 @@ void TTaskFile::CheckFit(Result &AResult, const FitCheck &AFits)
     if (!AFits)
         return;
     for (const Pair &pair : AResult.pairs) {
+        if (!AResult.Taken(pair))
+            continue;
         for (const auto &[what, text] :
              {std::make_pair("вопрос", &pair.question), std::make_pair("ответ", &pair.answer)}) {
             if (!text->empty() && Utf8Length(*text) <= MaxTextChars && !AFits(*text))
@@ -420,16 +452,45 @@ void TTaskFile::CheckFit(Result &AResult, const FitCheck &AFits)
                      std::string(what) + " " + Shown(*text) + " слишком длинный: на мишени его не прочесть"});
         }
     }
-    std::stable_sort(AResult.problems.begin(), AResult.problems.end(),
-                     [](const Problem &a, const Problem &b) { return a.line < b.line; });
+    SortByLine(AResult.problems);
+}
+
+void TTaskFile::Choose(Result &AResult, bool AHeader, const std::vector<int> &ALeftOut, const FitCheck &AFits)
+{
+    AResult.header = AHeader;
+    AResult.leftOut = ALeftOut;
+    std::sort(AResult.leftOut.begin(), AResult.leftOut.end());
+    AResult.leftOut.erase(std::unique(AResult.leftOut.begin(), AResult.leftOut.end()), AResult.leftOut.end());
+    Check(AResult, AFits);
+}
+
+bool TTaskFile::LooksLikeHeader(const std::string &AFirst, const std::string &ASecond)
+{
+    // The words a heading uses for each column; a pair of words from one list ("слово;word") is
+    // a pair of a task, not a heading.
+    static const char *const questionWords[] = {"вопрос",  "вопросы",   "задание",  "задания",   "задача",  "пример",
+                                                "примеры", "слово",     "слова",    "термин",    "термины", "понятие",
+                                                "понятия", "выражение", "question", "questions", "task",    "term",
+                                                "terms",   "word",      "words",    "prompt",    "front"};
+    static const char *const answerWords[] = {"ответ",       "ответы",   "решение",     "перевод",     "переводы",
+                                              "значение",    "значения", "определение", "определения", "answer",
+                                              "answers",     "solution", "translation", "meaning",     "definition",
+                                              "definitions", "back"};
+    auto among = [](const std::string &text, const auto &words) {
+        const std::string key = HeaderKey(text);
+        return std::any_of(std::begin(words), std::end(words),
+                           [&](const char *word) { return platform::NameKey(word) == key; });
+    };
+    return among(AFirst, questionWords) && among(ASecond, answerWords);
 }
 
 TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFits,
-                                  const std::function<void()> &AAfterRead)
+                                  const std::function<void()> &AAfterRead, Header AHeader)
 {
     auto fail = [](const std::string &text) {
         Result result;
-        result.problems.push_back({0, text});
+        result.readingProblems.push_back({0, text});
+        result.problems = result.readingProblems;
         return result;
     };
     struct stat before {
@@ -460,7 +521,7 @@ TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFit
         return fail("файл " + Quote(APath)
                     + " менялся, пока его читали: другая программа ещё пишет его. Дождитесь, когда она "
                       "закончит (или закройте её), и повторите");
-    return Parse(bytes, AFits);
+    return Parse(bytes, AFits, AHeader);
 }
 
 std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers)
@@ -507,12 +568,29 @@ std::string TTaskFile::ProblemsText(const std::vector<Problem> &AProblems, size_
     return text;
 }
 
+bool TTaskFile::Result::IsHeader(const Pair &APair) const
+{
+    return header && !pairs.empty() && APair.line == pairs.front().line;
+}
+
+bool TTaskFile::Result::Taken(const Pair &APair) const
+{
+    return !IsHeader(APair) && !std::binary_search(leftOut.begin(), leftOut.end(), APair.line);
+}
+
+size_t TTaskFile::Result::TakenCount() const
+{
+    return static_cast<size_t>(
+        std::count_if(pairs.begin(), pairs.end(), [&](const Pair &pair) { return Taken(pair); }));
+}
+
 std::vector<std::string> TTaskFile::Result::Questions() const
 {
     std::vector<std::string> questions;
     questions.reserve(pairs.size());
     for (const Pair &pair : pairs)
-        questions.push_back(pair.question);
+        if (Taken(pair))
+            questions.push_back(pair.question);
     return questions;
 }
 
@@ -521,6 +599,7 @@ std::vector<std::string> TTaskFile::Result::Answers() const
     std::vector<std::string> answers;
     answers.reserve(pairs.size());
     for (const Pair &pair : pairs)
-        answers.push_back(pair.answer);
+        if (Taken(pair))
+            answers.push_back(pair.answer);
     return answers;
 }

@@ -8,8 +8,9 @@
 
 // A task as a teacher keeps it in a spreadsheet: one line per pair, the question in the first
 // column and its answer in the second. Reads what spreadsheets save (comma, semicolon or tab
-// between the columns, quoted fields, UTF-8 with or without a byte-order mark or Windows-1251)
-// and writes what they open at once (UTF-8 with a byte-order mark, semicolons, CRLF).
+// between the columns, quoted fields, UTF-8 with or without a byte-order mark or Windows-1251,
+// a first line of column names such as "Вопрос;Ответ") and writes what they open at once (UTF-8
+// with a byte-order mark, semicolons, CRLF).
 class TTaskFile
 {
 public:
@@ -24,19 +25,37 @@ public:
         std::string question;
         std::string answer;
         int line; // where the pair's line begins in the file, from 1
+        int columns; // cells up to the last one not empty
+        std::string extra; // the first cell after the answer, when there is one
     };
     // One reason a pair, or the file (line 0), cannot be taken.
     struct Problem {
         int line;
         std::string text;
     };
+    // Whether the first line holds the names of the columns rather than a pair.
+    enum class Header {
+        Recognise, // when it reads as column names (LooksLikeHeader)
+        Yes,
+        No,
+    };
+
     struct Result {
-        std::vector<Pair> pairs; // every pair read, those with problems too
+        std::vector<Pair> pairs; // every pair read: with problems, the header and those left out too
         std::vector<Problem> problems; // in line order; empty when the task can be stored
         char separator = 0; // the separator found, 0 when none
         std::string encoding; // "UTF-8" or "Windows-1251"
+        bool headerFound = false; // the first line reads as column names
+        bool header = false; // the first line is taken as column names, not as a pair
+        std::vector<int> leftOut; // lines whose pairs the teacher left out, in order
+        // What stopped the reading, if anything; a choice of pairs keeps it.
+        std::vector<Problem> readingProblems;
         bool ok() const { return problems.empty(); }
-        // The questions and the answers of the pairs, in order, as a task stores them.
+        // Whether a pair goes into the task: neither the header nor left out.
+        bool Taken(const Pair &APair) const;
+        bool IsHeader(const Pair &APair) const;
+        size_t TakenCount() const;
+        // The questions and the answers of the pairs taken, in order, as a task stores them.
         std::vector<std::string> Questions() const;
         std::vector<std::string> Answers() const;
     };
@@ -46,17 +65,26 @@ public:
 
     // Reads the pairs of a file's bytes and marks every problem by its line. AFits, when given,
     // is asked about every text within MaxTextChars.
-    static Result Parse(const std::string &ABytes, const FitCheck &AFits = {});
+    static Result Parse(const std::string &ABytes, const FitCheck &AFits = {}, Header AHeader = Header::Recognise);
 
     // Marks the pairs whose question or answer AFits refuses, as Parse does with a check (for a
     // check that must run on the window's thread after the file was read on another).
     static void CheckFit(Result &AResult, const FitCheck &AFits);
 
+    // Takes the first line as column names or as a pair, leaves out the pairs of the lines
+    // ALeftOut, and finds the problems of the pairs taken afresh (with AFits, when given).
+    static void Choose(Result &AResult, bool AHeader, const std::vector<int> &ALeftOut, const FitCheck &AFits = {});
+
+    // Whether a line of two cells names the columns of a task ("Вопрос;Ответ", "Слово;Перевод",
+    // "Term;Definition"): a word for questions in the first cell and one for answers in the
+    // second, in any case.
+    static bool LooksLikeHeader(const std::string &AFirst, const std::string &ASecond);
+
     // Reads the file at APath and parses it. A file that cannot be opened, is too large, or
     // changes while it is read (another program still writing it) gives one problem of line 0.
     // AAfterRead runs between reading the file and checking that it did not change.
     static Result Read(const std::string &APath, const FitCheck &AFits = {},
-                       const std::function<void()> &AAfterRead = {});
+                       const std::function<void()> &AAfterRead = {}, Header AHeader = Header::Recognise);
 
     // The file of a task's questions and answers (pieces of equal number).
     static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);

@@ -4,7 +4,7 @@
 //   quillomar-admin catalogue update [URL]   the newest catalogue from the update service
 //   quillomar-admin server init|import|export URI ...   the players database on a server (server.cpp)
 //   quillomar-admin tasks import|export|list|remove ...   the teacher's own tasks (tasks.cpp)
-//   quillomar-admin results export FILE      every child's results on every task (tasks.cpp)
+//   quillomar-admin results export FILE      every child's results on the tasks begun (tasks.cpp)
 //
 // Commands come in groups; every group and command answers --help. Exit status: 0 done, 1 refused or
 // failed, 2 a command line it does not understand.

@@ -109,38 +109,67 @@ bool WriteWhole(const std::string &APath, const std::string &ABytes)
     return true;
 }
 
+// What was done with the first line of the file, and how to have it otherwise.
+std::string HeaderText(const TTaskFile::Result &read, TTaskFile::Header mode)
+{
+    if (read.pairs.empty())
+        return {};
+    const TTaskFile::Pair &first = read.pairs.front();
+    std::string text = first.question + (first.columns > 1 ? ";" + first.answer : std::string());
+    constexpr size_t MaxShownBytes = 60;
+    if (text.size() > MaxShownBytes) {
+        size_t cut = MaxShownBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text = text.substr(0, cut) + "…";
+    }
+    const std::string line = "Первая строка «" + text + "» ";
+    if (read.header)
+        return mode == TTaskFile::Header::Yes
+            ? line + "— заголовок столбцов (--header), в задание не вошла."
+            : line + "похожа на заголовок столбцов и в задание не вошла (взять её парой: --no-header).";
+    return mode == TTaskFile::Header::No
+        ? line + "взята парой (--no-header)."
+        : line + "взята парой: на заголовок столбцов она не похожа (если это заголовок: --header).";
+}
+
 int Import(const Args &args)
 {
     std::string file, subject, task;
-    bool hasSubject = false, hasTask = false;
-    for (size_t i = 0; i < args.size(); ++i) {
+    bool hasSubject = false, hasTask = false, usage = false;
+    std::optional<TTaskFile::Header> header;
+    for (size_t i = 0; i < args.size() && !usage; ++i) {
         if ((args[i] == "--subject" || args[i] == "--task") && i + 1 < args.size()) {
             (args[i] == "--subject" ? subject : task) = args[i + 1];
             (args[i] == "--subject" ? hasSubject : hasTask) = true;
             ++i;
+        } else if ((args[i] == "--header" || args[i] == "--no-header") && !header) {
+            header = args[i] == "--header" ? TTaskFile::Header::Yes : TTaskFile::Header::No;
         } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
             file = args[i];
         } else {
-            file.clear();
-            break;
+            usage = true;
         }
     }
-    if (file.empty() || !hasSubject || !hasTask) {
+    if (usage || file.empty() || !hasSubject || !hasTask) {
         std::cerr << "quillomar-admin: укажите файл, предмет и название задания: quillomar-admin tasks import FILE "
-                     "--subject ПРЕДМЕТ --task ЗАДАНИЕ\n";
+                     "--subject ПРЕДМЕТ --task ЗАДАНИЕ [--header | --no-header]\n";
         return ExitUsage;
     }
+    const TTaskFile::Header mode = header.value_or(TTaskFile::Header::Recognise);
     // Names first: a refused name is told before the file is read.
     const std::string subjectName = TOwnTasks::CheckedName(subject, "предмета");
     const std::string taskName = TOwnTasks::CheckedName(task, "задания");
-    TTaskFile::Result read = TTaskFile::Read(file);
+    TTaskFile::Result read = TTaskFile::Read(file, {}, {}, mode);
     TTaskFile::CheckFit(read, TargetFitCheck());
+    const std::string headerText = HeaderText(read, mode);
     if (!read.ok()) {
         std::cerr << "quillomar-admin: задание не добавлено, в файле «" << file << "» "
                   << (read.problems.size() == 1 ? std::string("ошибка")
                                                 : "ошибок: " + std::to_string(read.problems.size()))
                   << ":\n"
-                  << TTaskFile::ProblemsText(read.problems, 50) << "\n";
+                  << TTaskFile::ProblemsText(read.problems, 50) << "\n"
+                  << (headerText.empty() ? "" : headerText + "\n");
         return ExitFailed;
     }
     const std::vector<std::string> questions = read.Questions(), answers = read.Answers();
@@ -149,7 +178,8 @@ int Import(const Args &args)
     const int32_t id = own.Add(subjectName, taskName, questions, answers);
     const TOwnTasks::Task stored = *own.FindTask(id);
     std::cout << "Задание «" << stored.name << "» добавлено в предмет «" << stored.subject << "»: " << questions.size()
-              << " пар (" << read.encoding << "), номер " << id << ".\n";
+              << " пар (" << read.encoding << "), номер " << id << ".\n"
+              << headerText << "\n";
     return ExitOk;
 }
 
@@ -228,7 +258,8 @@ int ResultsExport(const Args &args)
         std::cerr << "quillomar-admin: не удалось записать файл «" << args[0] << "»\n";
         return ExitFailed;
     }
-    std::cout << "Результаты записаны в «" << args[0] << "»: " << rows.size() << " строк (ученики × задания).\n";
+    std::cout << "Результаты записаны в «" << args[0] << "»: " << rows.size()
+              << " строк (по строке на задание, начатое учеником).\n";
     return ExitOk;
 }
 
@@ -237,11 +268,15 @@ int ResultsExport(const Args &args)
 std::vector<TAdminCommand> TasksCommands()
 {
     return {
-        {"import", "FILE --subject ПРЕДМЕТ --task ЗАДАНИЕ", "добавить своё задание из файла CSV",
+        {"import", "FILE --subject ПРЕДМЕТ --task ЗАДАНИЕ [--header | --no-header]",
+         "добавить своё задание из файла CSV",
          "Читает пары «вопрос — ответ» из файла: два столбца через точку с запятой, запятую или\n"
          "табуляцию (разделитель определяется сам), поля в кавычках как в CSV, кодировка UTF-8\n"
          "(с меткой BOM или без) или Windows-1251. Задание добавляется в предмет ПРЕДМЕТ: в\n"
          "предмет каталога или в свой с этим названием, а если такого нет, в новый свой.\n"
+         "Первая строка с названиями столбцов («Вопрос;Ответ», «Слово;Перевод», «Term;Definition»)\n"
+         "считается заголовком и в задание не входит; --header делает заголовком любую первую строку,\n"
+         "--no-header берёт первую строку парой. Что сделано с первой строкой, выводится.\n"
          "Текст, который на мишени был бы слишком мелким, считается ошибкой, как в окне «Мои задания».\n"
          "При любой ошибке в файле не добавляется ничего, а ошибки выводятся с номерами строк.\n"
          "Код выхода: 0 задание добавлено, 1 ошибка, 2 неверная командная строка.",
@@ -263,8 +298,9 @@ std::vector<TAdminCommand> TasksCommands()
 std::vector<TAdminCommand> ResultsCommands()
 {
     return {
-        {"export", "FILE", "записать результаты всех детей по всем заданиям в файл CSV",
-         "Для каждого ученика (кроме удалённых) и каждого задания: сколько пунктов отвечено\n"
+        {"export", "FILE", "записать результаты всех детей по начатым заданиям в файл CSV",
+         "Для каждого ученика (кроме удалённых) и каждого задания, в котором он ответил хотя бы\n"
+         "на один пункт: предмет, задание, класс (у заданий каталога), сколько пунктов отвечено\n"
          "верно, неверно и ещё не отвечено. UTF-8 с меткой BOM, точка с запятой между столбцами.\n"
          "Код выхода: 0 записано, 1 ошибка.",
          ResultsExport},

@@ -7,5 +7,5 @@
 
 // The group "tasks": the teacher's own tasks in players.db (import, export, list, remove).
 std::vector<TAdminCommand> TasksCommands();
-// The group "results": every child's results on every task, as a spreadsheet file.
+// The group "results": every child's results on the tasks begun, as a spreadsheet file.
 std::vector<TAdminCommand> ResultsCommands();
