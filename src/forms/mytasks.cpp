@@ -1,5 +1,6 @@
 // own
 #include "mytasks.h"
+#include "plaintext.h"
 #include "targetfit.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -62,7 +62,11 @@ public:
         const auto problem = FProblems.find(pair.line);
         if (role == Qt::BackgroundRole)
             return problem == FProblems.end() ? QVariant() : QVariant(QColor(255, 214, 214));
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        if (role == Qt::ToolTipRole) {
+            const QVariant shown = data(index, Qt::DisplayRole);
+            return shown.typeId() == QMetaType::QString ? PlainToolTip(shown.toString()) : shown;
+        }
+        if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0:
@@ -184,14 +188,8 @@ TfrmMyTasks::TfrmMyTasks(QWidget *parent)
         return QInputDialog::getText(this, QStringLiteral("Переименовать"), QStringLiteral("Новое название:"),
                                      QLineEdit::Normal, name);
     };
-    AskYesNo = [this](const QString &text) {
-        return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
-    };
-    Inform = [this](const QString &text) {
-        QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    };
+    AskYesNo = [this](const QString &text) { return AskYesNoPlain(this, windowTitle(), text); };
+    Inform = [this](const QString &text) { InformPlain(this, windowTitle(), text); };
 
     connect(&FReading, &QFutureWatcher<TTaskFile::Result>::finished, this, [this] { WaitForReading(); });
     connect(memPairs, &QPlainTextEdit::textChanged, this, [this] { ReadText(); });
@@ -451,9 +449,9 @@ void TfrmMyTasks::btnRemoveClick()
 bool ShowMyTasks(QWidget *AParent)
 {
     if (!PlayersDataModule->HasOwnTasks()) {
-        QMessageBox::information(AParent, QStringLiteral("Мои задания"),
-                                 QStringLiteral("Свои задания хранятся в файле игроков, а его сейчас нельзя изменить "
-                                                "(он только для чтения или занят другой программой)."));
+        InformPlain(AParent, QStringLiteral("Мои задания"),
+                    QStringLiteral("Свои задания хранятся в файле игроков, а его сейчас нельзя изменить "
+                                   "(он только для чтения или занят другой программой)."));
         return false;
     }
     TfrmMyTasks dialog(AParent);
