@@ -22,6 +22,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,7 +45,8 @@ using testdata::queryInt;
 
 namespace {
 
-// The part of every outside text below that a window shows; drawn as markup it loses its tags.
+// The start of every outside text below, kept where a window shortens the text; drawn as
+// markup it loses its tags.
 const QString Marker = QStringLiteral("<b>Маша</b>");
 
 // While alive, notes whether the file at path is opened or read by anyone.
@@ -87,8 +89,8 @@ QString DrawnToolTip(const QString &tip)
     return Drawn(tip, Qt::mightBeRichText(tip));
 }
 
-// The player "<img …><b>Маша</b>" in the first seat, who played the catalogue's task and the own
-// task "<img …><b>Маша</b>"; both images name a file of the test's own, watched for reads.
+// The player "<b>Маша</b><img …>" in the first seat, who played the catalogue's task and the own
+// task "<b>Маша</b><img …>"; both images name a file of the test's own, watched for reads.
 class PlainTextTest : public testdata::MainWindowFixture
 {
 public:
@@ -99,7 +101,7 @@ public:
     void SetUp() override
     {
         std::ofstream(probePath(), std::ios::binary) << "";
-        name = QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(probePath())) + Marker;
+        name = Marker + QStringLiteral("<img src=\"%1\">").arg(QString::fromStdString(probePath()));
         const std::string n = name.toStdString();
         execSql(folder.tasksDb(),
                 "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1);"
@@ -143,7 +145,8 @@ public:
                     || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
                 note(widget, QStringLiteral("label"), Drawn(label->text(), rich));
             }
-            if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model()) {
+            if (auto *view = qobject_cast<QAbstractItemView *>(widget);
+                view && view->model() && !qobject_cast<QHeaderView *>(view)) {
                 // Qt's own delegates draw an item's text as written; one of the program's own
                 // would have to be looked at here.
                 if (const QAbstractItemDelegate *delegate = view->itemDelegate())
@@ -226,7 +229,9 @@ const WindowCase Windows[] = {
          TfrmMyTasks dialog(t.form.get());
          dialog.Init();
          dialog.show();
-         dialog.memPairs->setPlainText(t.name + QStringLiteral(";ответ\n"));
+         // Quotes would make the line a fault of the table format: the picture's name goes without.
+         const QString question = QString(t.name).remove(QLatin1Char('"'));
+         dialog.memPairs->setPlainText(question + QStringLiteral(";ответ\n") + question + QStringLiteral(";ещё\n"));
          dialog.WaitForReading();
          t.look(dialog);
      }},
