@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 // POSIX
 #include <sys/inotify.h>
@@ -132,8 +133,8 @@ public:
 
     std::string probePath() const { return folder.path() + "probe.png"; }
 
-    // Notes every text of window (its labels, tooltips, the tooltips of its lists and tables,
-    // the texts of its charts) that shows the marker, as it is drawn.
+    // Notes every text of window that shows the marker, as it is drawn: its labels, tooltips,
+    // the items of its lists and tables with their tooltips, the texts of its charts.
     void look(QWidget &window)
     {
         QList<QWidget *> widgets = window.findChildren<QWidget *>();
