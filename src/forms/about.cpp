@@ -2,10 +2,10 @@
 #include "about.h"
 #include "formkit.h"
 #include "main.h"
+#include "plaintext.h"
 #include "platform/browser.h"
 #include "version.h"
 // Qt
-#include <QMessageBox>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
@@ -149,7 +149,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     MakeFixedDialog(*this, 573, 343);
     OpenUrl = [this](const QString &url) {
         if (!platform::OpenInBrowser(url))
-            QMessageBox::information(this, QStringLiteral("Quillomar"), platform::NoBrowserMessage(url));
+            InformPlain(this, QStringLiteral("Quillomar"), platform::NoBrowserMessage(url));
     };
 
     PageControl1 = new QTabWidget(this);

@@ -8,6 +8,7 @@
 #include "mytasks.h"
 #include "summarybox.h"
 #include "network.h"
+#include "plaintext.h"
 #include "playeradd.h"
 #include "score.h"
 #include "scorebycategories.h"
@@ -35,7 +36,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
@@ -108,11 +108,8 @@ TMainForm::TMainForm(EmptyWindow, QWidget *parent)
         if (!platform::OpenInBrowser(url))
             Inform(platform::NoBrowserMessage(url));
     };
-    AskYesNo = [this](const QString &question) {
-        return QMessageBox::question(this, QStringLiteral("Quillomar"), question, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
-    };
-    Inform = [this](const QString &text) { QMessageBox::information(this, QStringLiteral("Quillomar"), text); };
+    AskYesNo = [this](const QString &question) { return AskYesNoPlain(this, QStringLiteral("Quillomar"), question); };
+    Inform = [this](const QString &text) { InformPlain(this, QStringLiteral("Quillomar"), text); };
     setWindowTitle(QStringLiteral("Quillomar"));
     resize(D(1495), D(828));
     // The smallest window in which the board stays wide enough to read the targets and the
@@ -722,8 +719,8 @@ void TMainForm::ServerLost(const QString &details)
     }
     // The server's name and the driver's words, for the teacher who points at the notice.
     if (!details.isEmpty()) {
-        lblPauseNotice->setToolTip(details);
-        lblGameHelp->setToolTip(details);
+        lblPauseNotice->setToolTip(PlainToolTip(details));
+        lblGameHelp->setToolTip(PlainToolTip(details));
     }
     if (!tmrServerRetry)
         tmrServerRetry = platform::GameClock::current().createTimer([this] { RetryServer(); });

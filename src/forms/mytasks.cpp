@@ -1,5 +1,6 @@
 // own
 #include "mytasks.h"
+#include "plaintext.h"
 #include "targetfit.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -86,7 +86,11 @@ public:
             return taken ? QVariant() : QVariant(QColor(128, 128, 128));
         if (role == Qt::BackgroundRole)
             return problem == FProblems.end() ? QVariant() : QVariant(QColor(255, 214, 214));
-        if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        if (role == Qt::ToolTipRole) {
+            const QVariant shown = data(index, Qt::DisplayRole);
+            return shown.typeId() == QMetaType::QString ? PlainToolTip(shown.toString()) : shown;
+        }
+        if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0:
@@ -226,14 +230,8 @@ TfrmMyTasks::TfrmMyTasks(QWidget *parent)
         return QInputDialog::getText(this, QStringLiteral("Переименовать"), QStringLiteral("Новое название:"),
                                      QLineEdit::Normal, name);
     };
-    AskYesNo = [this](const QString &text) {
-        return QMessageBox::question(this, windowTitle(), text) == QMessageBox::Yes;
-    };
-    Inform = [this](const QString &text) {
-        QMessageBox box(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    };
+    AskYesNo = [this](const QString &text) { return AskYesNoPlain(this, windowTitle(), text); };
+    Inform = [this](const QString &text) { InformPlain(this, windowTitle(), text); };
 
     connect(&FReading, &QFutureWatcher<TTaskFile::Result>::finished, this, [this] { WaitForReading(); });
     connect(memPairs, &QPlainTextEdit::textChanged, this, [this] { ReadText(); });
@@ -574,9 +572,9 @@ void TfrmMyTasks::btnRemoveClick()
 bool ShowMyTasks(QWidget *AParent)
 {
     if (!PlayersDataModule->HasOwnTasks()) {
-        QMessageBox::information(AParent, QStringLiteral("Мои задания"),
-                                 QStringLiteral("Свои задания хранятся в файле игроков, а его сейчас нельзя изменить "
-                                                "(он только для чтения или занят другой программой)."));
+        InformPlain(AParent, QStringLiteral("Мои задания"),
+                    QStringLiteral("Свои задания хранятся в файле игроков, а его сейчас нельзя изменить "
+                                   "(он только для чтения или занят другой программой)."));
         return false;
     }
     TfrmMyTasks dialog(AParent);

@@ -1,5 +1,6 @@
 // own
 #include "scoredetails.h"
+#include "plaintext.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 // Qt
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTableWidget>
@@ -81,7 +81,7 @@ TfrmScoreDetails::TfrmScoreDetails(QWidget *parent)
         return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить в CSV"), name + ".csv",
                                             QStringLiteral("Таблицы CSV (*.csv)"));
     };
-    Inform = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    Inform = [this](const QString &text) { InformPlain(this, windowTitle(), text); };
 
     connect(cmbPlayer, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         const int32_t player = cmbPlayer->itemData(index).toInt();
@@ -172,7 +172,8 @@ void TfrmScoreDetails::ShowRows(bool AByPlayer)
     QList<qreal> rights, wrongs, notYets;
     int32_t most = 1;
     for (const TResults::Row &row : FRows) {
-        names << (AByPlayer ? Q(row.task) : Q(row.player));
+        // The chart draws its axis labels as HTML.
+        names << (AByPlayer ? Q(row.task) : Q(row.player)).toHtmlEscaped();
         rights << row.right;
         wrongs << row.wrong;
         notYets << row.NotYet();

@@ -19,7 +19,11 @@ void BoxAnswerer::answer()
         return;
     boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->buttons().size(),
                      box->textFormat()});
-    if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+    if (inspect)
+        inspect(*box);
+    if (QAbstractButton *chosen = box->button(button))
+        chosen->click();
+    else if (QAbstractButton *ok = box->button(QMessageBox::Ok))
         ok->click();
     else
         box->done(0);

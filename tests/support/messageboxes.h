@@ -30,6 +30,10 @@ public:
     BoxAnswerer &operator=(const BoxAnswerer &) = delete;
 
     std::vector<Box> boxes;
+    // The button pressed where the box has it, in place of OK.
+    QMessageBox::StandardButton button = QMessageBox::Ok;
+    // Looks at each box as it is shown, before it is answered.
+    std::function<void(QMessageBox &)> inspect;
 
 private:
     void answer();
