@@ -1,6 +1,7 @@
 // own
 #include "setup.h"
 #include "modules/dboptions.h"
+#include "runtimelibraries.h"
 // Qt
 #include <QByteArray>
 // std
@@ -112,8 +113,8 @@ std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &A
         return {};
     case Outcome::NoLibrary:
         return "Не удалось загрузить библиотеку libcurl, без неё обновление через интернет невозможно. "
-               "Установите пакет libcurl4 ("
-            + AResult.error + ").";
+               "Установите пакет "
+            + std::string(CurlLibrary.package) + " (" + AResult.error + ").";
     case Outcome::HttpStatus:
         return "Сервис обновления ответил ошибкой (код " + std::to_string(AResult.status) + ").";
     case Outcome::TooLarge:

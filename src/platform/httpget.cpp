@@ -1,5 +1,6 @@
 // own
 #include "httpget.h"
+#include "runtimelibraries.h"
 // third-party
 // Only the types and constants: the functions are looked up in the library at run time.
 #include <curl/curl.h>
@@ -10,7 +11,7 @@
 
 namespace platform {
 
-const char *HttpGet::DefaultLibraryName = "libcurl.so.4";
+const char *HttpGet::DefaultLibraryName = CurlLibrary.soname;
 
 namespace {
 

@@ -1,4 +1,5 @@
 // own
+#include "runtimelibraries.h"
 #include "sdltonedevice.h"
 // third-party
 #include <SDL.h>
@@ -48,7 +49,7 @@ const Sdl &sdl()
 {
     static const Sdl functions = [] {
         Sdl f;
-        void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        void *library = dlopen(Sdl2Library.soname, RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             qCWarning(lcSound) << "No sound: SDL2 could not be loaded:" << dlerror();
             return f;
