@@ -231,6 +231,42 @@ TEST_F(MyTasksTest, aFileIsReadWithItsHeaderAndAStoredTaskKeepsItsFirstPair)
     EXPECT_TRUE(form->chkHeader->isChecked());
 }
 
+// Tabs, blanks around and texts a spreadsheet would take for formulas come back the same from
+// the window's text and from the file it saves.
+TEST_F(MyTasksTest, aTaskWithTabsAndFormulaLikeTextsIsShownSavedAndExportedTheSame)
+{
+    TOwnTasks own(modules->players.conPlayers, &modules->tasks.conTasks);
+    const int32_t id = own.Add("Разное", "Проба", {"кот\tрыжий", "=1+1", "-5", "'@x"}, {"cat", " два ", "-2+3", "@"});
+    form->Init();
+    form->lstTasks->setCurrentRow(0);
+    form->WaitForReading();
+    ASSERT_EQ(form->EditingId(), id);
+    EXPECT_EQ(form->memPairs->toPlainText(), "\"кот\tрыжий\";cat\n'=1+1;\" два \"\n-5;'-2+3\n''@x;'@\n");
+    form->btnSave->click();
+    EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+    EXPECT_EQ(stored(id), "кот\tрыжий|=1+1|-5|'@x#cat| два |-2+3|@");
+
+    form->AskSaveFile = [this](const QString &) { return QString::fromStdString(path("out.csv")); };
+    form->btnExportClick();
+    EXPECT_EQ(testdata::readFile(path("out.csv")),
+              "\xEF\xBB\xBF\"кот\tрыжий\";cat\r\n'=1+1;\" два \"\r\n-5;'-2+3\r\n''@x;'@\r\n");
+}
+
+TEST_F(MyTasksTest, aFileInUtf16OrInTwoEncodingsSaysWhatToDo)
+{
+    const std::pair<std::string, const char *> files[] = {
+        {std::string("\xFF\xFE:\x04;\x00""c\x00\r\x00\n\x00", 12), "Файл в кодировке UTF-16"},
+        {"кот;cat\n\xF1\xEE\xE1\xE0\xEA\xE0;dog\n", "строка 1 в UTF-8, а строка 2 — нет"}};
+    for (const auto &[bytes, said] : files) {
+        std::ofstream(path("words.csv"), std::ios::binary) << bytes;
+        form->LoadFile(QString::fromStdString(path("words.csv")));
+        form->WaitForReading();
+        EXPECT_NE(form->lblProblems->text().indexOf(QString::fromUtf8(said)), -1)
+            << form->lblProblems->text().toStdString();
+        EXPECT_NE(form->lblProblems->text().indexOf("Сохраните файл"), -1);
+    }
+}
+
 TEST_F(MyTasksTest, aTextTooLongToReadOnATargetIsMarked)
 {
     type("География", "Столицы", "Шри-Ланка;Шри-Джаяварденепура-Котте\nФранция;Париж\n");

@@ -74,6 +74,51 @@ void AppendUtf8(std::string &out, uint32_t code)
     }
 }
 
+// UTF-16 by its byte-order mark, or by zero bytes on one side of the pairs (the high bytes of
+// Latin letters, digits and separators) that make text when read so: no control characters, and
+// no line-end byte on the high side, where a text of single bytes with a stray zero has them.
+bool LooksLikeUtf16(const std::string &bytes)
+{
+    if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
+        return true;
+    const size_t sample = std::min<size_t>(bytes.size(), 4096) & ~size_t(1);
+    std::array<size_t, 2> zeros{};
+    for (size_t i = 0; i < sample; ++i)
+        zeros[i % 2] += bytes[i] == '\0';
+    const size_t high = zeros[1] >= zeros[0] ? 1 : 0; // 1: little-endian
+    if (zeros[high] == 0 || zeros[1 - high] * 10 > zeros[high])
+        return false;
+    for (size_t i = 0; i < sample; i += 2) {
+        const auto low = static_cast<unsigned char>(bytes[i + 1 - high]);
+        const char highByte = bytes[i + high];
+        if (highByte == '\n' || highByte == '\r')
+            return false;
+        if (highByte == '\0' && ((low < 0x20 && low != '\t' && low != '\r' && low != '\n') || low == 0x7F))
+            return false;
+    }
+    return true;
+}
+
+// The first line of each kind in a text of valid UTF-8 lines and lines that are not: a file put
+// together from pieces saved in different encodings. 0 when all its lines are of one kind.
+std::pair<int, int> MixedEncodingLines(const std::string &text)
+{
+    int utf8 = 0, other = 0, line = 0;
+    for (size_t at = 0; at < text.size() && !(utf8 && other);) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        ++line;
+        const std::string bytes = text.substr(at, end - at);
+        const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        if (!plain && IsValidUtf8(bytes))
+            utf8 = utf8 ? utf8 : line;
+        else if (!plain)
+            other = other ? other : line;
+        at = end + 1;
+    }
+    return utf8 && other ? std::make_pair(utf8, other) : std::make_pair(0, 0);
+}
+
 // Windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are А to я in order. 0x98 is unassigned.
 constexpr std::array<uint16_t, 64> Cp1251High = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
@@ -129,6 +174,85 @@ std::string Trimmed(const std::string &text)
         end -= n;
     }
     return text.substr(begin, end - begin);
+}
+
+bool IsBlankText(const std::string &text)
+{
+    return Trimmed(text).empty();
+}
+
+// What a spreadsheet takes for the start of a formula when a cell begins with it.
+bool StartsFormula(char c)
+{
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
+// "-5", "-0,5": a negative number, which a spreadsheet shows as it is.
+bool IsNegativeNumber(const std::string &text)
+{
+    const auto digitsFrom = [&](size_t i) {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i;
+    };
+    if (text.size() < 2 || text[0] != '-')
+        return false;
+    size_t end = digitsFrom(1);
+    if (end == 1)
+        return false;
+    if (end < text.size() && (text[end] == ',' || text[end] == '.')) {
+        const size_t fraction = digitsFrom(end + 1);
+        if (fraction == end + 1)
+            return false;
+        end = fraction;
+    }
+    return end == text.size();
+}
+
+// A cell that would start a formula gets an apostrophe in front, and so does one that starts with
+// apostrophes before such a character, so that reading takes exactly one away.
+bool NeedsApostrophe(const std::string &text)
+{
+    const size_t first = text.find_first_not_of('\'');
+    if (first == std::string::npos || !StartsFormula(text[first]))
+        return false;
+    return first > 0 || !IsNegativeNumber(text);
+}
+
+// A field as written, without the apostrophe put before a formula's first character.
+std::string WithoutApostrophe(std::string field)
+{
+    const size_t first = field.find_first_not_of('\'');
+    if (first != std::string::npos && first > 0 && StartsFormula(field[first]))
+        field.erase(0, 1);
+    return field;
+}
+
+// Which fields of a record's text [begin, end) are quoted. A field is quoted when its first
+// character after spaces is a quote; the text has been read without a mistake.
+std::vector<bool> QuotedFields(const std::string &text, size_t begin, size_t end, char separator)
+{
+    std::vector<bool> quoted(1, false);
+    bool begun = false, inside = false;
+    for (size_t i = begin; i < end; ++i) {
+        const char c = text[i];
+        if (inside) {
+            if (c == '"' && i + 1 < end && text[i + 1] == '"')
+                ++i;
+            else if (c == '"')
+                inside = false;
+        } else if (c == separator) {
+            quoted.push_back(false);
+            begun = false;
+        } else if (c == '\n' || c == '\r') {
+            break;
+        } else if (begun || c != ' ') {
+            if (!begun && c == '"')
+                quoted.back() = inside = true;
+            begun = true;
+        }
+    }
+    return quoted;
 }
 
 // The separator is the one of tab, semicolon and comma that stands the same number of times,
@@ -206,6 +330,7 @@ class RecordReader
 public:
     RecordReader(char separator, TTaskFile::Result &result)
         : m_result(result)
+        , m_separator(separator)
     {
         csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
         csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
@@ -219,6 +344,7 @@ public:
     // False when a misplaced quote or too many lines stopped the reading.
     bool Read(const std::string &text)
     {
+        m_text = &text;
         size_t at = 0;
         int line = 0;
         while (at < text.size()) {
@@ -228,6 +354,9 @@ public:
             const bool blank = text.find_first_not_of(" \t\r\n", at) >= end;
             if (!m_open && !blank)
                 m_recordLine = line;
+            if (!m_open)
+                m_recordStart = at;
+            m_parsedTo = end;
             m_ended = false;
             const size_t length = end - at;
             if (csv_parse(&m_parser, text.data() + at, length, OnField, OnRecord, this) != length) {
@@ -277,13 +406,15 @@ private:
         if (m_stopped)
             return;
         const int line = m_recordLine;
+        // Blanks around a field are dropped, but not those inside quotes.
+        const std::vector<bool> quoted = QuotedFields(*m_text, m_recordStart, m_parsedTo, m_separator);
         std::vector<std::string> fields;
         fields.reserve(m_fields.size());
-        for (const std::string &field : m_fields)
-            fields.push_back(Trimmed(field));
-        while (!fields.empty() && fields.back().empty() && fields.size() > 2)
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            fields.push_back(WithoutApostrophe(i < quoted.size() && quoted[i] ? m_fields[i] : Trimmed(m_fields[i])));
+        while (!fields.empty() && IsBlankText(fields.back()) && fields.size() > 2)
             fields.pop_back();
-        if (std::all_of(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }))
+        if (std::all_of(fields.begin(), fields.end(), IsBlankText))
             return; // an empty line, or a line of empty cells
         // One line more than the pairs allowed may be the header; the pairs taken are counted
         // when they are checked.
@@ -297,6 +428,10 @@ private:
 
     csv_parser m_parser{};
     TTaskFile::Result &m_result;
+    const char m_separator;
+    const std::string *m_text = nullptr;
+    size_t m_recordStart = 0; // where the record being read begins in the text
+    size_t m_parsedTo = 0; // the end of the text given to the parser so far
     std::vector<std::string> m_fields;
     int m_recordLine = 1;
     bool m_open = false;
@@ -317,7 +452,7 @@ void Check(TTaskFile::Result &result, const TTaskFile::FitCheck &fits)
     problems = result.readingProblems;
     auto add = [&](int line, const std::string &text) { problems.push_back({line, text}); };
     auto checkText = [&](int line, const std::string &what, const std::string &text) {
-        if (text.empty()) {
+        if (IsBlankText(text)) {
             add(line, "пустой " + what);
             return;
         }
@@ -346,12 +481,12 @@ void Check(TTaskFile::Result &result, const TTaskFile::FitCheck &fits)
             checkText(line, "ответ", pair.answer);
         if (pair.columns > 2)
             add(line, "лишние столбцы после ответа (" + Shown(pair.extra) + "): нужны два, вопрос и ответ");
-        if (!pair.question.empty()) {
+        if (!IsBlankText(pair.question)) {
             const auto [it, added] = questionLines.emplace(pair.question, line);
             if (!added)
                 add(line, "вопрос " + Shown(pair.question) + " уже есть в строке " + Str(it->second));
         }
-        if (!pair.answer.empty())
+        if (!IsBlankText(pair.answer))
             answers.push_back(&pair.answer);
     }
     if (result.readingProblems.empty()) {
@@ -394,6 +529,11 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
         result.problems = result.readingProblems;
         return result;
     };
+    if (LooksLikeUtf16(ABytes))
+        return stop(0,
+                    "файл в кодировке UTF-16, а нужен текст в UTF-8. Сохраните файл в кодировке UTF-8: в "
+                    "таблице — «Сохранить как», тип «CSV UTF-8»; в Блокноте — «Сохранить как», кодировка "
+                    "«UTF-8»");
     std::string text = ABytes;
     const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (bom)
@@ -419,6 +559,9 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
         result.encoding = "UTF-8";
     } else if (bom) {
         return stop(0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён");
+    } else if (const auto [utf8, other] = MixedEncodingLines(text); utf8) {
+        return stop(0, "в файле строки в разных кодировках: строка " + Str(utf8) + " в UTF-8, а строка " + Str(other)
+                           + " — нет (видимо, в Windows-1251). Сохраните файл целиком в кодировке UTF-8");
     } else {
         result.encoding = "Windows-1251";
         text = FromCp1251(text);
@@ -535,10 +678,12 @@ std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const s
 
 std::string TTaskFile::CsvField(const std::string &AText)
 {
-    if (AText.find_first_of(";\"\r\n") == std::string::npos)
-        return AText;
+    const std::string text = NeedsApostrophe(AText) ? "'" + AText : AText;
+    // Blanks around an unquoted field are dropped when it is read.
+    if (text.find_first_of(";\"\t\r\n") == std::string::npos && Trimmed(text) == text)
+        return text;
     std::string quoted = "\"";
-    for (const char c : AText) {
+    for (const char c : text) {
         if (c == '"')
             quoted += '"';
         quoted += c;

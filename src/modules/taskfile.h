@@ -10,7 +10,7 @@
 // column and its answer in the second. Reads what spreadsheets save (comma, semicolon or tab
 // between the columns, quoted fields, UTF-8 with or without a byte-order mark or Windows-1251,
 // a first line of column names such as "Вопрос;Ответ") and writes what they open at once (UTF-8
-// with a byte-order mark, semicolons, CRLF).
+// with a byte-order mark, semicolons, CRLF). Blanks around a field are dropped unless it is quoted.
 class TTaskFile
 {
 public:
@@ -89,7 +89,10 @@ public:
     // The file of a task's questions and answers (pieces of equal number).
     static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);
 
-    // A field of a semicolon-separated file, quoted when it has to be.
+    // A field of a semicolon-separated file, quoted when it has to be: with a semicolon, a quote, a
+    // tab, a line end or blanks around. A text a spreadsheet would run as a formula (starting with
+    // =, +, -, @, a tab or a line end, but not a negative number such as "-5") gets an apostrophe
+    // in front, which Parse takes away again.
     static std::string CsvField(const std::string &AText);
 
     // The problems as lines of text: "Строка 12: пустой ответ".
