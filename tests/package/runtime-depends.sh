@@ -48,5 +48,12 @@ for program in "$work"/root/usr/bin/*; do
         failed=1
     done < <(strings "$program" | grep -oE 'lib[A-Za-z0-9_+.-]*\.so(\.[0-9]+)+' | sort -u)
 done
+# The targets are drawn in a monospace face in which I, l and 1 look apart; without one the
+# letter tasks show look-alike pairs, so a font that has one is a dependency, not a recommendation.
+font=$(tr ',' '\n' <<<"$depends" | grep -E 'fonts-liberation2|fonts-dejavu-core' || true)
+if [ -z "$font" ]; then
+    echo "Depends names no font with the targets' monospace face"
+    failed=1
+fi
 [ "$failed" = 0 ] || exit 1
-echo "every library the programs open is in Depends: ${sonames[*]}"
+echo "every library the programs open is in Depends: ${sonames[*]}; the targets' font:$font"
