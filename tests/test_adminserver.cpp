@@ -197,6 +197,26 @@ TEST_F(AdminServerTest, tasksImportGoesToThePlayersServerTheOptionsName)
     EXPECT_NE(listed.out.find("Животные"), std::string::npos) << listed.out;
 }
 
+// A password that options.db's address carries is refused as the network window refuses it,
+// and never sent: the server would let this one in.
+TEST_F(AdminServerTest, tasksCommandsRefuseAPasswordInTheOptionsAddress)
+{
+    pgtest::Database db;
+    testdata::Folder folder;
+    const std::string program = folder.path() + "quillomar-admin";
+    fs::copy_file(QUILLOMAR_ADMIN_PATH, program);
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+            "('PlayersServerUrl', 0, '"
+                + db.uri("postgres:secret") + "')");
+    const AdminRun listed = testdata::runAdmin(QString::fromStdString(program), {"tasks", "list"});
+    EXPECT_EQ(listed.status, 1) << listed.out;
+    EXPECT_NE(listed.err.find("В адресе есть пароль. Уберите его из адреса"), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.err.find("secret"), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.out, "");
+}
+
 TEST_F(AdminServerTest, exportNeverOverwritesAFile)
 {
     pgtest::Database db;

@@ -5,11 +5,14 @@
 #include "admintool.h"
 #include "testdata.h"
 // Qt
+#include <QByteArray>
 // third-party
 #include <gtest/gtest.h>
 // std
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,28 @@ TEST_F(AdminTasksTest, anExportedTaskWithTabsAndFormulaLikeTextsImportsTheSame)
                         "''=x;кот\r\n");
     ASSERT_EQ(admin({"tasks", "import", path("out.csv"), "--subject", "Разное", "--task", "Второе"}).status, 0);
     EXPECT_EQ(queryText(folder.playersDb(), sql + "1000002"), queryText(folder.playersDb(), sql + "1000001"));
+}
+
+// An administrator's terminal shows the tool's own words only, also where no desktop session
+// set XDG_RUNTIME_DIR (sudo, cron, ssh) and the tool measures words off screen.
+TEST_F(AdminTasksTest, theToolPrintsNothingButItsOwnWordsOutsideADesktopSession)
+{
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString words = file("words.csv", "кот;cat\nпёс;dog\n");
+    const std::vector<std::pair<QStringList, std::string>> commands = {
+        {{"tasks", "import", words, "--subject", "Английский", "--task", "Животные"}, "добавлено"},
+        {{"tasks", "list"}, "Животные"},
+        {{"tasks", "export", "1000001", path("out.csv")}, ""},
+    };
+    for (const auto &[arguments, said] : commands) {
+        const AdminRun run = admin(arguments);
+        EXPECT_EQ(run.status, 0) << arguments.join(' ').toStdString();
+        EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "") << arguments.join(' ').toStdString();
+    }
+    if (!runtimeDir.isNull())
+        qputenv("XDG_RUNTIME_DIR", runtimeDir);
 }
 
 struct Refusal {

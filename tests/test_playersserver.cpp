@@ -19,8 +19,12 @@
 #include <gtest/gtest.h>
 // std
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -553,15 +557,35 @@ TEST(ServerFaultTest, anUnreachableServerIsNamedInRussian)
     EXPECT_NE(text.find("quillomar@127.0.0.1:1/school"), std::string::npos) << text;
 }
 
+// A password file of the test's own (PGPASSFILE) with one password for the role quillomar_pw,
+// as the school puts it on each computer; the environment is put back at destruction.
+class PasswordFile
+{
+public:
+    explicit PasswordFile(const std::string &password)
+    {
+        const std::string path = m_dir.path().toStdString() + "/pgpass";
+        std::ofstream(path) << "*:*:*:quillomar_pw:" << password << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        setenv("PGPASSFILE", path.c_str(), 1);
+    }
+    ~PasswordFile() { unsetenv("PGPASSFILE"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 TEST(ServerFaultTest, aWrongPasswordIsToldAndNeverShown)
 {
     pgtest::Database db;
-    std::string uri = db.uri("quillomar_pw:неверный");
-    const DbError error = ConnectError(uri);
-    EXPECT_EQ(error.serverFault(), ServerFault::WrongPassword);
-    const std::string text = error.what();
-    EXPECT_NE(text.find("не принял пароль"), std::string::npos) << text;
-    EXPECT_EQ(text.find("неверный"), std::string::npos) << "the password never appears in a message";
+    {
+        const PasswordFile wrong("неверный");
+        const DbError error = ConnectError(db.uri("quillomar_pw"));
+        EXPECT_EQ(error.serverFault(), ServerFault::WrongPassword);
+        const std::string text = error.what();
+        EXPECT_NE(text.find("не принял пароль"), std::string::npos) << text;
+        EXPECT_EQ(text.find("неверный"), std::string::npos) << "the password never appears in a message";
+    }
 
     // Without a password anywhere, the server asks for one: the same advice.
     setenv("PGPASSFILE", "/nonexistent/pgpass", 1);
@@ -574,19 +598,40 @@ TEST(ServerFaultTest, aWrongPasswordIsToldAndNeverShown)
 TEST(ServerFaultTest, aServerThatAnswersButLetsUsNotInSaysWhy)
 {
     pgtest::Database db;
+    const PasswordFile right("верный");
     const std::string base = pgtest::serverUri();
+    const std::string withPassword = "postgresql://quillomar_pw@" + base.substr(base.find('@') + 1);
     struct Case {
         std::string uri;
         ServerFault fault;
         const char *said;
     };
-    for (const Case &c : {Case{db.uri() + "?sslmode=require", ServerFault::NoEncryption, "sslmode=require"},
-                          Case{base + "/no_such_database", ServerFault::Refused, "не пускает"},
-                          Case{db.uri("no_such_user"), ServerFault::Refused, "не пускает"}}) {
+    for (const Case &c :
+         {Case{db.uri() + "?sslmode=require", ServerFault::NoEncryption, "sslmode=require"},
+          Case{base + "/no_such_database", ServerFault::NoSuchDatabase, "базы данных с именем из адреса на нём нет"},
+          // The password was taken; the database is what is missing.
+          Case{withPassword + "/no_such_database", ServerFault::NoSuchDatabase,
+               "базы данных с именем из адреса на нём нет"},
+          Case{db.uri("no_such_user"), ServerFault::Refused, "не пускает"}}) {
         const DbError error = ConnectError(c.uri);
         EXPECT_EQ(error.serverFault(), c.fault) << c.uri;
         EXPECT_FALSE(error.isConnectionFault()) << "trying again changes nothing: " << c.uri;
         EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+        EXPECT_EQ(std::string(error.what()).find("пароль"), std::string::npos) << error.what();
+    }
+}
+
+// The program never sends a password written into the address, wherever the address comes
+// from (options.db at start-up, the network window, the tool): the server is not even asked.
+TEST(ServerFaultTest, aPasswordInTheAddressIsRefusedBeforeConnecting)
+{
+    pgtest::Database db;
+    for (const std::string &uri : {db.uri("postgres:secret"), db.uri() + "?password=secret"}) {
+        const DbError error = ConnectError(uri);
+        EXPECT_EQ(error.serverFault(), ServerFault::PasswordInAddress) << uri;
+        EXPECT_FALSE(error.isConnectionFault());
+        EXPECT_EQ(error.explanation(), platform::PasswordInAddressText);
+        EXPECT_EQ(std::string(error.what()).find("secret"), std::string::npos) << error.what();
     }
 }
 
@@ -822,6 +867,62 @@ TEST_F(ServerModulesTest, aConnectionLostInsideASaveFailsItAsLostWithNothingWrit
     db.exec("DROP TRIGGER cut ON tTaskStates");
     state.SaveToDatabase();
     EXPECT_EQ(db.queryInt("SELECT rightItemsCount FROM tTaskStates"), 1);
+}
+
+// A save that the server keeps waiting (a statement that runs on, a lock another program holds)
+// ends within the limit as a connection fault, rolled back on the connection that goes on, and
+// the kept turn is stored once when the server lets it.
+TEST_F(ServerModulesTest, aSaveKeptWaitingOnTheServerGivesUpInTimeWithNothingWritten)
+{
+    struct Case {
+        const char *what;
+        const char *hold; // run by another program before the save, which holds what it took
+        const char *slow; // makes the save's write wait
+    };
+    for (const Case &c :
+         {Case{"a statement that runs on", "",
+               "CREATE FUNCTION slow() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN "
+               "PERFORM pg_sleep(30); RETURN NEW; END$$;"
+               "CREATE TRIGGER slow BEFORE INSERT OR UPDATE ON tTaskStates FOR EACH ROW EXECUTE FUNCTION slow()"},
+          Case{"a table another program locked",
+               "SET idle_in_transaction_session_timeout = '20s'; BEGIN; LOCK TABLE tTaskStates", ""}}) {
+        SCOPED_TRACE(c.what);
+        pgtest::Database fresh;
+        useServer(folder, fresh);
+        const pgtest::ShortWaits waits;
+        auto modules = connect();
+        modules->players.AddNewPlayer("Вася");
+        if (*c.slow)
+            fresh.exec(c.slow);
+        TTaskState state;
+        TTasksDataModule::SelectById(modules->tasks.qryTask, 1);
+        state.LoadFromDatabase(modules->players.qryPlayers.asInteger("id"), 1);
+        state.GenerateDeskStage();
+        state.ApplyCurrentTask(true);
+        std::optional<pgtest::HeldSession> other;
+        if (*c.hold)
+            other.emplace(fresh.uri(), c.hold);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            state.SaveToDatabase();
+            ADD_FAILURE() << "the save must fail";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.serverFault(), ServerFault::TimedOut) << error.what();
+            EXPECT_TRUE(error.isConnectionFault());
+            EXPECT_NE(std::string(error.what()).find("не ответил вовремя"), std::string::npos) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        modules->players.qryTaskStates.cancel();
+        other.reset();
+        EXPECT_TRUE(modules->players.conPlayers.server()->isConnected()) << "the server ended the wait itself";
+        EXPECT_FALSE(modules->players.conPlayers.inTransaction());
+        // Nothing of the save is left open: changing the table waits for no one.
+        fresh.exec("SET lock_timeout = '5s'; DROP TRIGGER IF EXISTS slow ON tTaskStates");
+        EXPECT_EQ(fresh.queryInt("SELECT count(*) FROM tTaskStates"), 0);
+
+        state.SaveToDatabase();
+        EXPECT_EQ(fresh.queryInt("SELECT rightItemsCount FROM tTaskStates"), 1);
+    }
 }
 
 } // namespace

@@ -24,8 +24,10 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using testdata::execSql;
 
@@ -202,6 +204,83 @@ TEST_F(ServerGameTest, theNetworkWindowWaitsUntilAKeptAnswerIsSaved)
     EXPECT_FALSE(network.isVisible()) << "the answer must not go to another players database";
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains(QStringLiteral("ждёт связи"))) << notices[0].toStdString();
+}
+
+// ---- a server that keeps the game waiting ----
+
+// The window waits on the server no longer than the limits: a save that runs out of time is kept
+// as a lost connection's is, with the same pause, and stored once when the server lets it.
+void ExpectPausedForTheServer(const TMainForm &form)
+{
+    EXPECT_EQ(form.CurrentGameState(), gsGamePaused);
+    EXPECT_TRUE(form.IsWaitingForServer());
+    EXPECT_TRUE(form.lblPauseNotice->text().contains(QStringLiteral("связь с сервером восстанавливается")))
+        << form.lblPauseNotice->text().toStdString();
+    EXPECT_TRUE(form.lblPauseNotice->toolTip().contains(QStringLiteral("не ответил вовремя")))
+        << form.lblPauseNotice->toolTip().toStdString();
+}
+
+TEST_F(ServerGameTest, aLockHeldByAnotherProgramPausesTheGameInTimeAndTheTurnIsStoredOnceItIsFree)
+{
+    const pgtest::ShortWaits waits;
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    ASSERT_EQ(savedRight(), 1);
+    long long stored = 1;
+    // The holder's own server ends its transaction should the game never give up.
+    const std::string holding = "SET idle_in_transaction_session_timeout = '20s'; BEGIN; ";
+    for (const std::string &lock : {std::string("SELECT * FROM tTaskStates WHERE playerId = 1 FOR UPDATE"),
+                                    std::string("LOCK TABLE tTaskStates IN ACCESS EXCLUSIVE MODE")}) {
+        SCOPED_TRACE(lock);
+        ASSERT_EQ(state(), gsWaitingAnswer);
+        std::optional<pgtest::HeldSession> other(std::in_place, db.uri(), holding + lock);
+        const auto started = std::chrono::steady_clock::now();
+        shoot();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        ExpectPausedForTheServer(*form);
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+
+        other.reset();
+        ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 10000));
+        EXPECT_EQ(savedRight(), ++stored) << "the kept turn, once";
+        EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+        clickBoard();
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer; }, 10000));
+    }
+}
+
+// A server process that stops (or a network that swallows the packets) takes what is sent and
+// answers nothing: the save gives up on it within the answer limit.
+TEST_F(ServerGameTest, aServerThatStopsAnsweringPausesTheGameInTimeAndTheTurnIsStoredOnceItAnswers)
+{
+    const pgtest::ShortWaits waits;
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    ASSERT_EQ(savedRight(), 1);
+
+    proxy.stall(std::chrono::seconds(20));
+    const auto started = std::chrono::steady_clock::now();
+    shoot();
+    // The turn's animations let the first retry come, whose question to the server (asked on
+    // this thread in virtual time, beside the window otherwise) waits out its connect limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(pgtest::ShortWaits::AnswerMs)
+                  + std::chrono::seconds(pgtest::ShortWaits::ConnectSec) + std::chrono::seconds(1));
+    ExpectPausedForTheServer(*form);
+    EXPECT_EQ(savedRight(), 1);
+
+    proxy.resume();
+    ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 10000));
+    EXPECT_EQ(savedRight(), 2) << "the kept turn, once";
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    clickBoard();
+    ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer; }, 10000));
+    shoot();
+    EXPECT_EQ(savedRight(), 3);
 }
 
 TEST(ServerRetryTest, triesBackOffFromOneSecondToFourSeconds)

@@ -169,9 +169,7 @@ std::pair<bool, QString> TfrmNetwork::CheckServer(const std::string &AUri)
     if (AUri.empty())
         return {false, QStringLiteral("Введите адрес сервера, например postgresql://teacher-pc/quillomar.")};
     if (platform::PgSession::HasPassword(AUri))
-        return {false,
-                QStringLiteral("В адресе есть пароль. Уберите его из адреса: игра не хранит пароли. "
-                               "Положите пароль в файл ~/.pgpass (или в файл, указанный в PGPASSFILE).")};
+        return {false, QString::fromUtf8(platform::PasswordInAddressText)};
     try {
         TPlayersDataModule probe;
         probe.ConnectToServer(AUri);

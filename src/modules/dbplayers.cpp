@@ -427,9 +427,13 @@ namespace {
 
 // Re-reads a players list and stays on its player. While the players' server does not answer,
 // the list keeps the rows last read: the game pauses on its own when a turn cannot be saved,
-// and a name on the board is no reason to stop it.
+// and a name on the board is no reason to stop it. A connection given up is made again by the
+// next save, not for a name: a server that does not answer would hold the window each time.
 void ReReadPlayers(platform::Dataset &AList)
 {
+    const platform::SqlConnection &connection = AList.connection();
+    if (connection.isServer() && !(connection.server() && connection.server()->isConnected()))
+        return;
     try {
         AList.selectById(AList.asInteger("id"));
     } catch (const platform::DbError &error) {

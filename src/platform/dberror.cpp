@@ -5,6 +5,9 @@
 
 namespace platform {
 
+const char *const PasswordInAddressText = "В адресе есть пароль. Уберите его из адреса: игра не хранит пароли. "
+                                          "Положите пароль в файл ~/.pgpass (или в файл, указанный в PGPASSFILE).";
+
 namespace {
 
 // What happened to the file and what the user can do, for the failures people meet.
@@ -57,6 +60,13 @@ std::string serverExplanation(const std::string &server, ServerFault fault)
         return "Сервер базы данных игроков " + name
             + " отвечает, но не пускает. Проверьте в адресе имя пользователя и базы данных; администратору "
               "сервера: есть ли они и разрешён ли вход с этого компьютера (pg_hba.conf).";
+    case ServerFault::NoSuchDatabase:
+        return "Сервер базы данных игроков " + name
+            + " пускает пользователя, но базы данных с именем из адреса на нём нет. Проверьте имя базы данных "
+              "в адресе (после последней косой черты); администратору сервера: создайте её (createdb -E UTF8 "
+              "-T template0 ИМЯ) и таблицы игроков (quillomar-admin server init АДРЕС).";
+    case ServerFault::PasswordInAddress:
+        return PasswordInAddressText;
     case ServerFault::NoEncryption:
         return "Сервер базы данных игроков " + name
             + " отвечает без шифрования, а адрес требует его (sslmode=require). Включите на сервере "
@@ -79,6 +89,10 @@ std::string serverExplanation(const std::string &server, ServerFault fault)
               "выдать права (GRANT SELECT, INSERT, UPDATE на таблицы игроков).";
     case ServerFault::ConnectionLost:
         return "Связь с сервером базы данных игроков " + name + " прервалась. Ничего не записано наполовину.";
+    case ServerFault::TimedOut:
+        return "Сервер базы данных игроков " + name
+            + " не ответил вовремя: его занимает другая программа, он остановлен или связь с ним прервалась. "
+              "Ничего не записано наполовину.";
     case ServerFault::None:
     case ServerFault::Other:
         break;

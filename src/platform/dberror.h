@@ -12,15 +12,21 @@ enum class ServerFault {
     None, // not a server's failure
     Unreachable, // no answer: wrong address, server down, network away
     WrongPassword, // the server refused the password, or wants one and none was found
-    Refused, // the server answers but lets us not in: no such database or user, pg_hba.conf
+    Refused, // the server answers but lets us not in: no such user, pg_hba.conf
+    NoSuchDatabase, // the server lets the user in, but the address names a database it does not have
+    PasswordInAddress, // the address carries a password, which the program never sends or stores
     NoEncryption, // the address demands encryption (sslmode=require) and the server offers none
     UntrustedCertificate, // the server encrypts, but its certificate fails the check the address asks for
     MissingTables, // the server answers but the players' tables are not there (or incomplete)
     OldServer, // a PostgreSQL version the players database cannot live on
     NoWriteRights, // the role may read but not write the players' tables
     ConnectionLost, // the connection broke during a statement
+    TimedOut, // the server did not answer in time: a lock held by another program, a stopped server
     Other,
 };
+
+// What the user is told when a server's address carries a password.
+extern const char *const PasswordInAddressText;
 
 // A failure of the database engine or of a database file, with the file it concerns.
 // what() is the message shown to the user: in Russian, what happened to the named file and what
@@ -42,7 +48,8 @@ public:
     // The server did not answer or stopped answering: trying again later may succeed.
     bool isConnectionFault() const
     {
-        return m_fault == ServerFault::Unreachable || m_fault == ServerFault::ConnectionLost;
+        return m_fault == ServerFault::Unreachable || m_fault == ServerFault::ConnectionLost
+            || m_fault == ServerFault::TimedOut;
     }
 
 private:

@@ -4,9 +4,12 @@
 // third-party
 #include <libpq-fe.h>
 // std
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <poll.h>
 #include <regex>
 #include <utility>
 
@@ -85,7 +88,30 @@ std::string trimmed(std::string text)
     return text;
 }
 
+std::mutex limitsMutex;
+PgSession::WaitLimits limits;
+
+// The server's refusal of a database it does not have, in its English or Russian words (the
+// server's lc_messages decides): the only sign of it libpq gives.
+bool NamesMissingDatabase(const std::string &message)
+{
+    static const std::regex missing("database \".*\" does not exist|база данных \".*\" не существует");
+    return std::regex_search(message, missing);
+}
+
 } // namespace
+
+PgSession::WaitLimits PgSession::Limits()
+{
+    const std::lock_guard<std::mutex> lock(limitsMutex);
+    return limits;
+}
+
+void PgSession::SetLimits(const WaitLimits &newLimits)
+{
+    const std::lock_guard<std::mutex> lock(limitsMutex);
+    limits = newLimits;
+}
 
 PgSession::PgSession(std::string uri)
     : m_uri(std::move(uri))
@@ -125,7 +151,7 @@ std::string PgSession::DisplayName(const std::string &uri)
 
 bool PgSession::Answers(const std::string &uri)
 {
-    const std::string timeout = std::to_string(DefaultConnectTimeoutSec);
+    const std::string timeout = std::to_string(Limits().connectSec);
     const char *keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char *values[] = {timeout.c_str(), "quillomar", uri.c_str(), nullptr};
     return PQpingParams(keywords, values, 1) != PQPING_NO_RESPONSE;
@@ -153,18 +179,35 @@ std::string PgSession::VersionProblem(int serverVersion)
 void PgSession::connect()
 {
     disconnect();
+    if (HasPassword(m_uri))
+        throw DbError(m_displayName, ServerFault::PasswordInAddress,
+                      "адрес сервера «" + m_displayName + "» содержит пароль");
+    const WaitLimits wait = Limits();
     // Defaults first: the URI overrides them. The encoding comes last: names are UTF-8 text.
-    const std::string timeout = std::to_string(DefaultConnectTimeoutSec);
-    const char *keywords[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char *values[] = {timeout.c_str(), "quillomar", m_uri.c_str(), "UTF8", nullptr};
+    // A network that drops the connection without a word is found out by keepalives while
+    // the connection is idle, and by the user timeout while what was sent waits unacknowledged.
+    const std::string timeout = std::to_string(wait.connectSec);
+    const std::string userTimeout = std::to_string(wait.answerMs);
+    const char *keywords[] = {
+        "connect_timeout",  "application_name", "keepalives", "keepalives_idle", "keepalives_interval",
+        "keepalives_count", "tcp_user_timeout", "dbname",     "client_encoding", nullptr};
+    const char *values[] = {timeout.c_str(),     "quillomar",   "1",    "5",    "2", "3",
+                            userTimeout.c_str(), m_uri.c_str(), "UTF8", nullptr};
+    const auto started = std::chrono::steady_clock::now();
     m_conn = PQconnectdbParams(keywords, values, 1);
     if (!m_conn)
         throw DbError(m_displayName, ServerFault::Unreachable, "libpq: нет памяти для подключения");
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const std::string message = trimmed(PQerrorMessage(m_conn));
         ServerFault fault = ServerFault::Other;
-        if (PQconnectionNeedsPassword(m_conn) || PQconnectionUsedPassword(m_conn)) {
+        if (NamesMissingDatabase(message)) {
+            // Said after the password was taken: not the password's fault.
+            fault = ServerFault::NoSuchDatabase;
+        } else if (PQconnectionNeedsPassword(m_conn) || PQconnectionUsedPassword(m_conn)) {
             fault = ServerFault::WrongPassword;
+        } else if (std::chrono::steady_clock::now() - started >= std::chrono::seconds(wait.connectSec)) {
+            // Silent up to the timeout: asking again would only hold the window as long once more.
+            fault = ServerFault::Unreachable;
         } else {
             // Whether anything answered tells a server that is away, or starting or stopping
             // (a restart), from one that refused us.
@@ -203,6 +246,15 @@ void PgSession::connect()
         disconnect();
         throw DbError(m_displayName, ServerFault::OldServer, problem);
     }
+    // Every wait from here on is bounded: the window waits on the answers.
+    PQsetnonblocking(m_conn, 1);
+    const std::string limitsSql = "SET statement_timeout = " + std::to_string(wait.statementMs)
+        + "; SET lock_timeout = " + std::to_string(wait.lockMs)
+        + "; SET idle_in_transaction_session_timeout = " + std::to_string(wait.idleInTransactionMs);
+    PGresult *result = answer(PQsendQuery(m_conn, limitsSql.c_str()));
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(result, {});
+    PQclear(result);
 }
 
 void PgSession::disconnect()
@@ -240,7 +292,72 @@ ServerFault PgSession::ClassifySqlState(const std::string &sqlState)
         return ServerFault::MissingTables; // undefined table or column
     if (sqlState.rfind("08", 0) == 0 || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03")
         return ServerFault::ConnectionLost; // connection failure, server shut down
+    if (sqlState == "55P03" || sqlState == "57014")
+        return ServerFault::TimedOut; // lock not available (lock_timeout), statement canceled
     return ServerFault::Other;
+}
+
+void PgSession::lose(ServerFault fault, std::string message)
+{
+    if (message.empty() && m_conn)
+        message = trimmed(PQerrorMessage(m_conn));
+    disconnect();
+    throw DbError(m_displayName, fault, message.empty() ? "нет подключения к серверу" : message);
+}
+
+void PgSession::awaitAnswer(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        // A broken connection has its error ready for PQgetResult.
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            return;
+        const int unsent = PQflush(m_conn);
+        if (unsent < 0)
+            lose(ServerFault::ConnectionLost);
+        if (unsent == 0 && !PQisBusy(m_conn))
+            return;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            char waited[64];
+            std::snprintf(waited, sizeof waited, "сервер не ответил за %.1f с", Limits().answerMs / 1000.0);
+            lose(ServerFault::TimedOut, waited);
+        }
+        pollfd socket{PQsocket(m_conn), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+        const int ready = poll(&socket, 1, static_cast<int>(left));
+        if (ready < 0 && errno != EINTR)
+            lose(ServerFault::ConnectionLost, std::strerror(errno));
+        // A read that fails leaves the connection broken, and the next round returns.
+        if (ready > 0 && (socket.revents & (POLLIN | POLLERR | POLLHUP)))
+            PQconsumeInput(m_conn);
+    }
+}
+
+PGresult *PgSession::answer(bool sent)
+{
+    if (!sent)
+        lose(ServerFault::ConnectionLost);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limits().answerMs);
+    PGresult *kept = nullptr;
+    for (;;) {
+        try {
+            awaitAnswer(deadline);
+        } catch (const DbError &) {
+            PQclear(kept);
+            throw;
+        }
+        PGresult *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(kept);
+        if (kept && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            PQclear(result); // the first failure tells what went wrong
+            continue;
+        }
+        PQclear(kept);
+        kept = result;
+    }
+    return kept;
 }
 
 void PgSession::fail(PGresult *result, const std::string &context)
@@ -273,7 +390,7 @@ const PgSession::Prepared &PgSession::prepare(const std::string &sql)
         return found->second;
     const ServerStatement statement = AdaptForServer(sql);
     Prepared prepared{"q" + std::to_string(m_prepared.size() + 1), statement.paramNames};
-    PGresult *result = PQprepare(m_conn, prepared.name.c_str(), statement.text.c_str(), 0, nullptr);
+    PGresult *result = answer(PQsendPrepare(m_conn, prepared.name.c_str(), statement.text.c_str(), 0, nullptr));
     if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
         fail(result, statement.text);
     PQclear(result);
@@ -323,8 +440,8 @@ struct ParamTexts {
 PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
 {
     const ParamTexts params(values);
-    PGresult *result = PQexecPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
-                                      params.lengths.data(), nullptr, 0);
+    PGresult *result = answer(PQsendQueryPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
+                                                  params.lengths.data(), nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         fail(result, {});
@@ -364,13 +481,7 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
     for (const Queued &q : batch)
         prepared.push_back(q.plain ? nullptr : &prepare(q.sql));
 
-    const auto lost = [this](std::string message = {}) {
-        if (message.empty())
-            message = trimmed(PQerrorMessage(m_conn));
-        disconnect();
-        throw DbError(m_displayName, ServerFault::ConnectionLost,
-                      message.empty() ? "нет подключения к серверу" : message);
-    };
+    const auto lost = [this](std::string message = {}) { lose(ServerFault::ConnectionLost, std::move(message)); };
     if (!PQenterPipelineMode(m_conn))
         lost();
     for (size_t i = 0; i < batch.size(); ++i) {
@@ -391,7 +502,14 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
     PGresult *failure = nullptr;
     size_t answered = 0;
     bool synced = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limits().answerMs);
     for (int nulls = 0; !synced;) {
+        try {
+            awaitAnswer(deadline);
+        } catch (const DbError &) {
+            PQclear(failure);
+            throw;
+        }
         PGresult *result = PQgetResult(m_conn);
         if (!result) {
             if (PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
@@ -437,7 +555,7 @@ void PgSession::execute(const std::string &sql)
     flush();
     if (!m_conn)
         throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
-    PGresult *result = PQexec(m_conn, sql.c_str());
+    PGresult *result = answer(PQsendQuery(m_conn, sql.c_str()));
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(result, {});

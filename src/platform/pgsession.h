@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "sqlvalue.h"
 // std
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ public:
     // How long an attempt to connect waits for an answer when the URI does not say.
     static constexpr int DefaultConnectTimeoutSec = 5;
 
+    // How long the program waits on the server. There a statement gives up after statementMs,
+    // and its wait for a lock that another program holds after lockMs; here an answer that has
+    // not come within answerMs (a stopped server, a network that lost its packets) is given up
+    // with the connection. A transaction left idle on the server (its program gone without a
+    // word) ends after idleInTransactionMs, and lets go of its locks.
+    struct WaitLimits {
+        int connectSec = DefaultConnectTimeoutSec;
+        int lockMs = 3000;
+        int statementMs = 5000;
+        int answerMs = 8000;
+        int idleInTransactionMs = 15000;
+    };
+    static WaitLimits Limits();
+    // From the next connection on; the tests shorten the waits they provoke.
+    static void SetLimits(const WaitLimits &limits);
+
     struct Result {
         std::vector<std::string> columns;
         std::vector<std::vector<SqlValue>> rows;
@@ -50,7 +67,8 @@ public:
 
     const std::string &displayName() const { return m_displayName; }
 
-    // Connects (again); throws DbError: Unreachable, WrongPassword, OldServer.
+    // Connects (again); throws DbError: PasswordInAddress, Unreachable, WrongPassword,
+    // NoSuchDatabase, OldServer...
     void connect();
     void disconnect();
     bool isConnected() const;
@@ -121,6 +139,14 @@ private:
     const Prepared &prepare(const std::string &sql);
     Result runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values);
     Result sendBatch(const std::vector<Queued> &batch);
+    // The answer to one command that was sent (sent: what libpq's PQsend* returned): its first
+    // failure, else its last result; waits no longer than the answer limit.
+    pg_result *answer(bool sent);
+    // Sends what is still unsent and waits until an answer can be read without waiting, or the
+    // connection broke; a server silent until the deadline loses the connection (TimedOut).
+    void awaitAnswer(std::chrono::steady_clock::time_point deadline);
+    // Lets the connection go and throws DbError with the fault (libpq's words when message is empty).
+    [[noreturn]] void lose(ServerFault fault, std::string message = {});
     // Throws DbError for a failed result (consumed) or a broken connection.
     [[noreturn]] void fail(pg_result *result, const std::string &context);
 

@@ -119,6 +119,47 @@ void PrivateServer::script(const std::string &command) const
         throw std::runtime_error("pgserver.sh " + command + " failed");
 }
 
+HeldSession::HeldSession(const std::string &uri, const std::string &sql)
+    : m_conn(connectTo(uri).release())
+{
+    Result result(PQexec(m_conn, sql.c_str()), &PQclear);
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const std::string message = PQresultErrorMessage(result.get());
+        release();
+        throw std::runtime_error(message + " in: " + sql);
+    }
+}
+
+HeldSession::~HeldSession()
+{
+    release();
+}
+
+void HeldSession::release()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+}
+
+ShortWaits::ShortWaits()
+    : m_previous(platform::PgSession::Limits())
+{
+    platform::PgSession::WaitLimits limits;
+    limits.connectSec = ConnectSec;
+    limits.lockMs = LockMs;
+    limits.statementMs = StatementMs;
+    limits.answerMs = AnswerMs;
+    limits.idleInTransactionMs = 5000;
+    platform::PgSession::SetLimits(limits);
+}
+
+ShortWaits::~ShortWaits()
+{
+    platform::PgSession::SetLimits(m_previous);
+}
+
 void makePlayersTables(const std::string &uri)
 {
     for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())

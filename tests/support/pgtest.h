@@ -1,7 +1,11 @@
 #pragma once
 
+// own
+#include "platform/pgsession.h"
 // std
 #include <string>
+
+struct pg_conn;
 
 // The suite's private PostgreSQL server (tests/pg/pgserver.sh, started once by ctest before the
 // tests that need it and stopped after them) and fresh databases on it.
@@ -71,6 +75,41 @@ private:
     std::string m_state;
     std::string m_base;
     int m_port = 0;
+};
+
+// Another program's connection to the database at uri that has run sql (say BEGIN and a lock)
+// and keeps what it holds until release() or destruction.
+class HeldSession
+{
+public:
+    HeldSession(const std::string &uri, const std::string &sql);
+    ~HeldSession();
+    HeldSession(const HeldSession &) = delete;
+    HeldSession &operator=(const HeldSession &) = delete;
+
+    void release();
+
+private:
+    pg_conn *m_conn = nullptr;
+};
+
+// While alive, the program gives up on a silent server, a held lock or a long statement within
+// a second or two (platform::PgSession::WaitLimits), so that a test that makes it wait is quick.
+class ShortWaits
+{
+public:
+    ShortWaits();
+    ~ShortWaits();
+    ShortWaits(const ShortWaits &) = delete;
+    ShortWaits &operator=(const ShortWaits &) = delete;
+
+    static constexpr int ConnectSec = 2; // libpq's least
+    static constexpr int LockMs = 300;
+    static constexpr int StatementMs = 800;
+    static constexpr int AnswerMs = 1500;
+
+private:
+    platform::PgSession::WaitLimits m_previous;
 };
 
 // Makes the players' tables, keys and indexes as `quillomar-admin server init` makes them.

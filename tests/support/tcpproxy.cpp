@@ -2,6 +2,7 @@
 #include "tcpproxy.h"
 #include "loopback.h"
 // std
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -85,6 +86,25 @@ void TcpProxy::restore()
     wake();
 }
 
+void TcpProxy::stall(std::chrono::milliseconds atMost)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stalled = true;
+        m_stallEnds = std::chrono::steady_clock::now() + atMost;
+    }
+    wake();
+}
+
+void TcpProxy::resume()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stalled = false;
+    }
+    wake();
+}
+
 void TcpProxy::run()
 {
     std::vector<std::pair<int, int>> pairs; // client, server
@@ -107,16 +127,29 @@ void TcpProxy::run()
         std::vector<pollfd> fds;
         fds.push_back({m_wake[0], POLLIN, 0});
         int listener;
+        int timeoutMs = 1000;
+        bool stalled;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             listener = m_cut ? -1 : m_listener;
+            const auto now = std::chrono::steady_clock::now();
+            if (m_stalled && now >= m_stallEnds)
+                m_stalled = false;
+            stalled = m_stalled;
+            if (stalled)
+                timeoutMs = static_cast<int>(std::min<long long>(
+                    1000, std::chrono::duration_cast<std::chrono::milliseconds>(m_stallEnds - now).count() + 1));
         }
         fds.push_back({listener, POLLIN, 0});
         for (auto [client, server] : pairs) {
             fds.push_back({client, POLLIN, 0});
             fds.push_back({server, POLLIN, 0});
         }
-        if (poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR)
+        // Stalled, nothing is read or accepted: the kernel keeps what comes meanwhile.
+        if (stalled)
+            for (size_t i = 1; i < fds.size(); ++i)
+                fds[i].fd = -1;
+        if (poll(fds.data(), fds.size(), timeoutMs) < 0 && errno != EINTR)
             break;
         if (fds[0].revents) {
             char buffer[64];

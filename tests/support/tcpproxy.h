@@ -2,6 +2,7 @@
 
 // std
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -9,7 +10,9 @@ namespace testdata {
 
 // A loopback TCP relay in front of a server, which a test can cut like a network cable: cut()
 // drops every connection and refuses new ones (the server seems away), restore() listens again
-// on the same port.
+// on the same port. stall() stops it as a stopped server process is stopped: what clients send
+// is taken and nothing answers, new connections wait unanswered; resume() relays again, what
+// was sent meanwhile first.
 class TcpProxy
 {
 public:
@@ -21,6 +24,10 @@ public:
     int port() const { return m_port; }
     void cut();
     void restore();
+    // The stall ends by itself after atMost, so that a client that never gives up is not held
+    // for ever.
+    void stall(std::chrono::milliseconds atMost);
+    void resume();
 
 private:
     void listen();
@@ -34,6 +41,8 @@ private:
     std::mutex m_mutex;
     bool m_cut = false;
     bool m_dropAll = false;
+    bool m_stalled = false;
+    std::chrono::steady_clock::time_point m_stallEnds;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

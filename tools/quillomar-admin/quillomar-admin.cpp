@@ -17,6 +17,8 @@
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
 #include "platform/appdir.h"
+// Qt
+#include <QtGlobal>
 // std
 #include <exception>
 #include <functional>
@@ -180,6 +182,15 @@ const std::vector<Group> &Groups()
     return groups;
 }
 
+// The tool says only its own words. Qt's remarks on a desktop the tool does not use (no
+// XDG_RUNTIME_DIR under sudo, cron or ssh when the words are measured off screen) are no news
+// to an administrator; a failure that stops Qt is still said.
+void QtMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg)
+        std::cerr << "quillomar-admin: " << message.toStdString() << "\n";
+}
+
 void PrintUsage(std::ostream &out)
 {
     out << "Использование: quillomar-admin ГРУППА КОМАНДА [АРГУМЕНТЫ]\n\nГруппы и команды:\n";
@@ -196,6 +207,7 @@ void PrintUsage(std::ostream &out)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(QtMessage);
     const Args args(argv + 1, argv + argc);
     if (args.empty()) {
         PrintUsage(std::cerr);
