@@ -155,6 +155,47 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     EXPECT_EQ(savedRight(), 3);
 }
 
+// The classroom's computers connect with a role given only the game's rights.
+class GameRoleGameTest : public ServerGameTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerGameTest::SetUp();
+        for (const std::string &sql : TPlayersDataModule::GameRoleSql(
+                 game.name(), db.name(), db.queryText("SELECT pg_get_serial_sequence('tplayers', 'id')")))
+            db.exec(sql);
+        const std::string uri =
+            "postgresql://" + game.name() + "@127.0.0.1:" + std::to_string(proxy.port()) + "/" + db.name();
+        execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue = '" + uri + "' WHERE name = 'PlayersServerUrl'");
+    }
+    void TearDown() override
+    {
+        ServerGameTest::TearDown();
+        // The role's rights go, so that the role can go after the database.
+        db.exec("DROP OWNED BY " + game.name());
+    }
+
+    pgtest::Role game{"game"};
+};
+
+TEST_F(GameRoleGameTest, aGameIsPlayedAndSavedWithTheGameRole)
+{
+    open();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + game.name() + "'"), 1);
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    EXPECT_EQ(savedRight(), 1);
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    EXPECT_EQ(savedRight(), 2);
+    EXPECT_FALSE(form->IsWaitingForServer());
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
 TEST_F(ServerGameTest, closingWithATurnNotYetSavedAsksFirst)
 {
     open();
