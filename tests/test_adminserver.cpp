@@ -264,10 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 class GameRoleTest : public AdminServerTest
 {
 protected:
-    void SetUp() override
-    {
-        pgtest::execOnServer("ALTER DATABASE " + db.name() + " OWNER TO " + teacher.name());
-    }
+    void SetUp() override { pgtest::execOnServer("ALTER DATABASE " + db.name() + " OWNER TO " + teacher.name()); }
 
     AdminRun init(const std::string &asRole, const QStringList &more)
     {
@@ -282,16 +279,14 @@ protected:
     // sql with TEACHER, GAME and THISDB replaced by the roles' and the database's names.
     std::string filled(std::string sql) const
     {
-        for (const auto &[placeholder, name] :
-             {std::pair<std::string, std::string>{"TEACHER", teacher.name()}, {"GAME", game.name()}, {"THISDB", db.name()}})
+        for (const auto &[placeholder, name] : {std::pair<std::string, std::string>{"TEACHER", teacher.name()},
+                                                {"GAME", game.name()},
+                                                {"THISDB", db.name()}})
             for (size_t at = sql.find(placeholder); at != std::string::npos; at = sql.find(placeholder))
                 sql.replace(at, placeholder.size(), name);
         return sql;
     }
-    void execAs(const std::string &role, const std::string &sql) const
-    {
-        pgtest::execOn(db.uri(role), filled(sql));
-    }
+    void execAs(const std::string &role, const std::string &sql) const { pgtest::execOn(db.uri(role), filled(sql)); }
     long long relations() const
     {
         return db.queryInt("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace");
@@ -307,11 +302,13 @@ TEST_F(GameRoleTest, initGivesTheGameRoleWhatTheGameDoesAndSaysSo)
     // Tables made by an earlier init, and rights given by hand before: init takes away what is
     // too much, the teacher's own table too.
     ASSERT_EQ(init(teacher.name(), {}).status, 0);
-    execAs(teacher.name(), "CREATE TABLE tMarks (x INTEGER);"
-                           "GRANT ALL ON ALL TABLES IN SCHEMA public TO GAME;"
-                           "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO GAME;"
-                           "GRANT CREATE ON SCHEMA public TO GAME;"
-                           "GRANT ALL ON DATABASE " + db.name() + " TO GAME");
+    execAs(teacher.name(),
+           "CREATE TABLE tMarks (x INTEGER);"
+           "GRANT ALL ON ALL TABLES IN SCHEMA public TO GAME;"
+           "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO GAME;"
+           "GRANT CREATE ON SCHEMA public TO GAME;"
+           "GRANT ALL ON DATABASE "
+               + db.name() + " TO GAME");
     const AdminRun run = init(teacher.name(), {"--game-role", QString::fromStdString(game.name())});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("уже есть: таблица игроков tPlayers"), std::string::npos) << run.out;
@@ -347,12 +344,13 @@ class GameRoleForbiddenTest : public GameRoleTest, public ::testing::WithParamIn
 TEST_P(GameRoleForbiddenTest, statementIsRefusedAsNotAllowedAndChangesNothing)
 {
     ASSERT_EQ(init(teacher.name(), {}).status, 0);
-    execAs(teacher.name(), "CREATE TABLE tMarks (x INTEGER);"
-                           "INSERT INTO tMarks VALUES (5);"
-                           "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
-                           "INSERT INTO tTaskStates (playerId, taskId, rightItemsCount) VALUES (1, 3, 4);"
-                           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
-                           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
+    execAs(teacher.name(),
+           "CREATE TABLE tMarks (x INTEGER);"
+           "INSERT INTO tMarks VALUES (5);"
+           "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
+           "INSERT INTO tTaskStates (playerId, taskId, rightItemsCount) VALUES (1, 3, 4);"
+           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
+           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
     grantGameRole();
     const std::string state =
         "SELECT (SELECT string_agg(id || name || isDeleted, ',') FROM tPlayers) || '/' ||"
@@ -381,37 +379,33 @@ TEST_P(GameRoleForbiddenTest, statementIsRefusedAsNotAllowedAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Statements, GameRoleForbiddenTest,
-    ::testing::Values(ForbiddenCase{"DELETE FROM tPlayers"}, ForbiddenCase{"DELETE FROM tTaskStates"},
-                      ForbiddenCase{"TRUNCATE tTaskStates"}, ForbiddenCase{"TRUNCATE tPlayers CASCADE"},
-                      ForbiddenCase{"DROP TABLE tTaskStates"}, ForbiddenCase{"DROP TABLE tOwnTasks"},
-                      ForbiddenCase{"ALTER TABLE tPlayers ADD COLUMN extra INTEGER"},
-                      ForbiddenCase{"ALTER TABLE tTaskStates RENAME TO tOld"},
-                      ForbiddenCase{"CREATE INDEX ixNames ON tPlayers (name)"},
-                      ForbiddenCase{"CREATE TABLE tExtra (x INTEGER)"},
-                      ForbiddenCase{"CREATE TEMP TABLE tExtra (x INTEGER)"},
-                      ForbiddenCase{"CREATE FUNCTION fExtra() RETURNS INTEGER LANGUAGE sql AS 'SELECT 1'"},
-                      ForbiddenCase{"CREATE SCHEMA sExtra"},
-                      ForbiddenCase{"UPDATE tPlayers SET id = 99"},
-                      ForbiddenCase{"INSERT INTO tPlayers (id, name) VALUES (99, 'Чужой')"},
-                      ForbiddenCase{"UPDATE tTaskStates SET playerId = 99"},
-                      ForbiddenCase{"UPDATE tOwnTasks SET name = 'Чужое'"},
-                      ForbiddenCase{"UPDATE tOwnTasks SET isDeleted = 1"},
-                      ForbiddenCase{"DELETE FROM tOwnTasks"},
-                      ForbiddenCase{"INSERT INTO tOwnCategories (id, name) VALUES (2000000, 'Чужой')"},
-                      ForbiddenCase{"UPDATE tOwnCategories SET name = 'Чужой'"},
-                      ForbiddenCase{"SELECT * FROM tMarks"},
-                      ForbiddenCase{"SELECT setval('tplayers_id_seq', 1000)"},
-                      ForbiddenCase{"ALTER ROLE TEACHER PASSWORD 'чужой'"},
-                      ForbiddenCase{"ALTER DATABASE THISDB SET work_mem = '1GB'"}),
+    ::testing::Values(
+        ForbiddenCase{"DELETE FROM tPlayers"}, ForbiddenCase{"DELETE FROM tTaskStates"},
+        ForbiddenCase{"TRUNCATE tTaskStates"}, ForbiddenCase{"TRUNCATE tPlayers CASCADE"},
+        ForbiddenCase{"DROP TABLE tTaskStates"}, ForbiddenCase{"DROP TABLE tOwnTasks"},
+        ForbiddenCase{"ALTER TABLE tPlayers ADD COLUMN extra INTEGER"},
+        ForbiddenCase{"ALTER TABLE tTaskStates RENAME TO tOld"},
+        ForbiddenCase{"CREATE INDEX ixNames ON tPlayers (name)"}, ForbiddenCase{"CREATE TABLE tExtra (x INTEGER)"},
+        ForbiddenCase{"CREATE TEMP TABLE tExtra (x INTEGER)"},
+        ForbiddenCase{"CREATE FUNCTION fExtra() RETURNS INTEGER LANGUAGE sql AS 'SELECT 1'"},
+        ForbiddenCase{"CREATE SCHEMA sExtra"}, ForbiddenCase{"UPDATE tPlayers SET id = 99"},
+        ForbiddenCase{"INSERT INTO tPlayers (id, name) VALUES (99, 'Чужой')"},
+        ForbiddenCase{"UPDATE tTaskStates SET playerId = 99"}, ForbiddenCase{"UPDATE tOwnTasks SET name = 'Чужое'"},
+        ForbiddenCase{"UPDATE tOwnTasks SET isDeleted = 1"}, ForbiddenCase{"DELETE FROM tOwnTasks"},
+        ForbiddenCase{"INSERT INTO tOwnCategories (id, name) VALUES (2000000, 'Чужой')"},
+        ForbiddenCase{"UPDATE tOwnCategories SET name = 'Чужой'"}, ForbiddenCase{"SELECT * FROM tMarks"},
+        ForbiddenCase{"SELECT setval('tplayers_id_seq', 1000)"}, ForbiddenCase{"ALTER ROLE TEACHER PASSWORD 'чужой'"},
+        ForbiddenCase{"ALTER DATABASE THISDB SET work_mem = '1GB'"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 // Everything the game does on its server, as the classroom's role.
 TEST_F(GameRoleTest, theGamesWholeDataPathWorksWithTheGameRole)
 {
     ASSERT_EQ(init(teacher.name(), {}).status, 0);
-    execAs(teacher.name(), "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
-                           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
-                           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
+    execAs(teacher.name(),
+           "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
+           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
+           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
     grantGameRole();
 
     TPlayersDataModule players;
@@ -468,8 +462,7 @@ TEST_F(GameRoleTest, theGamesWholeDataPathWorksWithTheGameRole)
         ADD_FAILURE() << "the game's role may not write the teacher's tasks";
     } catch (const platform::DbError &error) {
         EXPECT_EQ(error.serverFault(), platform::ServerFault::NoWriteRights) << error.what();
-        EXPECT_NE(std::string(error.what()).find("учитель под своим пользователем"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find("учитель под своим пользователем"), std::string::npos) << error.what();
     }
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tOwnTasks"), 1);
 
@@ -516,24 +509,23 @@ TEST_P(GameRoleRefusalTest, refusalChangesNothing)
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
     EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
     EXPECT_EQ(relations(), 0) << "no table made";
-    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_database WHERE datname = current_database() AND datacl IS NULL"),
-              1)
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_database WHERE datname = current_database() AND datacl IS NULL"), 1)
         << "the database's rights untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, GameRoleRefusalTest,
-    ::testing::Values(
-        GameRoleRefusal{"no name", "TEACHER", nullptr, "", 2, "укажите имя роли игры"},
-        GameRoleRefusal{"a role that is not there", "TEACHER", "qr_nobody", "", 1, "роли «qr_nobody» на сервере нет"},
-        GameRoleRefusal{"the teacher's own role", "TEACHER", "TEACHER", "", 1, "от имени самой роли"},
-        GameRoleRefusal{"a superuser", "TEACHER", "postgres", "", 1, "суперпользователь"},
-        GameRoleRefusal{"a role that may make roles", "TEACHER", "GAME", "ALTER ROLE GAME CREATEROLE", 1,
-                        "может создавать роли"},
-        GameRoleRefusal{"a member of the teacher's role", "TEACHER", "GAME", "GRANT TEACHER TO GAME", 1,
-                        "входит в роль"},
-        GameRoleRefusal{"run by a role that does not own the database", "quillomar_reader", "GAME", "", 1,
-                        "не владелец базы данных"}),
+    ::testing::Values(GameRoleRefusal{"no name", "TEACHER", nullptr, "", 2, "укажите имя роли игры"},
+                      GameRoleRefusal{"a role that is not there", "TEACHER", "qr_nobody", "", 1,
+                                      "роли «qr_nobody» на сервере нет"},
+                      GameRoleRefusal{"the teacher's own role", "TEACHER", "TEACHER", "", 1, "от имени самой роли"},
+                      GameRoleRefusal{"a superuser", "TEACHER", "postgres", "", 1, "суперпользователь"},
+                      GameRoleRefusal{"a role that may make roles", "TEACHER", "GAME", "ALTER ROLE GAME CREATEROLE", 1,
+                                      "может создавать роли"},
+                      GameRoleRefusal{"a member of the teacher's role", "TEACHER", "GAME", "GRANT TEACHER TO GAME", 1,
+                                      "входит в роль"},
+                      GameRoleRefusal{"run by a role that does not own the database", "quillomar_reader", "GAME", "", 1,
+                                      "не владелец базы данных"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AdminServerTest, everyServerCommandAnswersHelpInRussian)

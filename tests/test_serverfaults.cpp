@@ -282,8 +282,9 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
     const platform::DbError error = UnreachableServerError();
     ASSERT_EQ(error.serverFault(), platform::ServerFault::Unreachable);
     using Choice = TfrmNetwork::StartupChoice;
-    for (const auto &[answer, expected] : {std::pair{"Повторить", Choice::Retry}, std::pair{"Настроить…", Choice::Configure},
-                                           std::pair{"Выход", Choice::Exit}}) {
+    for (const auto &[answer, expected] :
+         {std::pair{"Повторить", Choice::Retry}, std::pair{"Настроить…", Choice::Configure},
+          std::pair{"Выход", Choice::Exit}}) {
         QString text, details;
         QStringList buttons;
         QTimer::singleShot(0, [&, answer = answer] {
@@ -311,9 +312,10 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
 TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
 {
     testdata::Folder folder;
-    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
-                                "WHERE name = 'PlayersServerUrl'");
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+            "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
+            "WHERE name = 'PlayersServerUrl'");
     testdata::Modules modules(folder.path());
     modules.options.Connect();
     ASSERT_THROW(modules.players.Connect(), platform::DbError);

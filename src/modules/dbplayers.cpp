@@ -390,14 +390,12 @@ void TPlayersDataModule::CheckServerTables()
         if (columns.empty())
             canWrite += "\n   AND has_table_privilege('" + table + "', '" + right.privilege + "')";
         for (const std::string &column : columns)
-            canWrite +=
-                "\n   AND has_column_privilege('" + table + "', '" + column + "', '" + right.privilege + "')";
+            canWrite += "\n   AND has_column_privilege('" + table + "', '" + column + "', '" + right.privilege + "')";
     }
-    check.setSql(
-        canWrite
-        + "\n   AS canWrite,\n"
-        "   current_setting('transaction_read_only') = 'on' AS readOnly,\n"
-        "   current_user AS who");
+    check.setSql(canWrite
+                 + "\n   AS canWrite,\n"
+                   "   current_setting('transaction_read_only') = 'on' AS readOnly,\n"
+                   "   current_user AS who");
     check.open();
     if (!check.asInteger("canWrite") || check.asInteger("readOnly"))
         throw platform::DbError(conPlayers.databasePath(), platform::ServerFault::NoWriteRights,

@@ -91,8 +91,7 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
     role.open();
     const std::string name = "«" + ARole + "»";
     if (role.isEmpty())
-        return "роли " + name + " на сервере нет. Создайте её (createuser --pwprompt " + ARole
-            + ") и повторите.";
+        return "роли " + name + " на сервере нет. Создайте её (createuser --pwprompt " + ARole + ") и повторите.";
     if (role.asInteger("isSelf"))
         return "команда выполнена от имени самой роли " + name
             + ". Выполните её от имени учителя, владельца базы данных, а для игры создайте отдельную роль.";
