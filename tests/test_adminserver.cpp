@@ -6,6 +6,10 @@
 #include "pgversionrelay.h"
 #include "admintool.h"
 #include "testdata.h"
+#include "modules/dbplayers.h"
+#include "modules/owntasks.h"
+#include "platform/dberror.h"
+#include "platform/sqlconnection.h"
 // Qt
 #include <QTemporaryDir>
 // third-party
@@ -271,6 +275,277 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{
             "export from a database without tables", {"server", "export", "URI", "DIR/new.db"}, 1, "server init"},
         RefusalCase{"an unknown option", {"server", "import", "URI", "DIR/players.db", "--merge"}, 2, "--merge"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// ---- the classroom's role ----
+
+// A school's server as the README sets it up: a teacher's role owning the database, and a
+// role for the classroom's computers.
+class GameRoleTest : public AdminServerTest
+{
+protected:
+    void SetUp() override { pgtest::execOnServer("ALTER DATABASE " + db.name() + " OWNER TO " + teacher.name()); }
+
+    AdminRun init(const std::string &asRole, const QStringList &more)
+    {
+        return admin(QStringList{"server", "init", QString::fromStdString(db.uri(asRole))} + more);
+    }
+    // Runs init for the game's role as the teacher; the test stops when it fails.
+    void grantGameRole()
+    {
+        const AdminRun run = init(teacher.name(), {"--game-role", QString::fromStdString(game.name())});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+    }
+    // sql with TEACHER, GAME and THISDB replaced by the roles' and the database's names.
+    std::string filled(std::string sql) const
+    {
+        for (const auto &[placeholder, name] : {std::pair<std::string, std::string>{"TEACHER", teacher.name()},
+                                                {"GAME", game.name()},
+                                                {"THISDB", db.name()}})
+            for (size_t at = sql.find(placeholder); at != std::string::npos; at = sql.find(placeholder))
+                sql.replace(at, placeholder.size(), name);
+        return sql;
+    }
+    void execAs(const std::string &role, const std::string &sql) const { pgtest::execOn(db.uri(role), filled(sql)); }
+    long long relations() const
+    {
+        return db.queryInt("SELECT count(*) FROM pg_class WHERE relnamespace = 'public'::regnamespace");
+    }
+
+    pgtest::Role teacher{"teacher"};
+    pgtest::Role game{"game"};
+    pgtest::Database db{false};
+};
+
+TEST_F(GameRoleTest, initGivesTheGameRoleWhatTheGameDoesAndSaysSo)
+{
+    // Tables made by an earlier init, and rights given by hand before: init takes away what is
+    // too much, the teacher's own table too.
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    execAs(teacher.name(),
+           "CREATE TABLE tMarks (x INTEGER);"
+           "GRANT ALL ON ALL TABLES IN SCHEMA public TO GAME;"
+           "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO GAME;"
+           "GRANT CREATE ON SCHEMA public TO GAME;"
+           "GRANT ALL ON DATABASE "
+               + db.name() + " TO GAME");
+    const AdminRun run = init(teacher.name(), {"--game-role", QString::fromStdString(game.name())});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("уже есть: таблица игроков tPlayers"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Роли игры «" + game.name() + "» выданы права"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Больше ничего"), std::string::npos) << run.out;
+
+    EXPECT_EQ(db.queryInt(filled("SELECT count(*) FROM (VALUES ('tplayers'), ('ttaskstates'), ('towncategories'), "
+                                 "('towntasks')) AS t (name) WHERE has_table_privilege('GAME', name, 'SELECT')")),
+              4);
+    EXPECT_EQ(db.queryText(filled("SELECT string_agg(privilege_type || ':' || column_name, ',' ORDER BY "
+                                  "privilege_type, column_name) FROM information_schema.column_privileges "
+                                  "WHERE grantee = 'GAME' AND table_name = 'tplayers' AND privilege_type <> "
+                                  "'SELECT'")),
+              "INSERT:categoryid,INSERT:levelid,INSERT:name,INSERT:soundid,INSERT:speedid,INSERT:taskid,"
+              "INSERT:timeid,UPDATE:categoryid,UPDATE:isdeleted,UPDATE:levelid,UPDATE:name,UPDATE:player2id,"
+              "UPDATE:screenid,UPDATE:soundid,UPDATE:speedid,UPDATE:targettypeid,UPDATE:taskid,UPDATE:themid,"
+              "UPDATE:timeid");
+    // Other roles may no longer come in.
+    EXPECT_THROW(pgtest::execOn(db.uri("quillomar_reader"), "SELECT 1"), std::runtime_error);
+    // A second run changes nothing and says so again.
+    const AdminRun again = init(teacher.name(), {"--game-role", QString::fromStdString(game.name())});
+    EXPECT_EQ(again.status, 0) << again.err;
+}
+
+struct ForbiddenCase {
+    const char *sql; // TEACHER, GAME, THISDB: the roles' and the database's names
+};
+
+class GameRoleForbiddenTest : public GameRoleTest, public ::testing::WithParamInterface<ForbiddenCase>
+{
+};
+
+TEST_P(GameRoleForbiddenTest, statementIsRefusedAsNotAllowedAndChangesNothing)
+{
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    execAs(teacher.name(),
+           "CREATE TABLE tMarks (x INTEGER);"
+           "INSERT INTO tMarks VALUES (5);"
+           "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
+           "INSERT INTO tTaskStates (playerId, taskId, rightItemsCount) VALUES (1, 3, 4);"
+           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
+           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
+    grantGameRole();
+    const std::string state =
+        "SELECT (SELECT string_agg(id || name || isDeleted, ',') FROM tPlayers) || '/' ||"
+        " (SELECT string_agg(playerId || ':' || taskId || ':' || rightItemsCount, ',') FROM tTaskStates) || '/' ||"
+        " (SELECT string_agg(id || name || isDeleted, ',') FROM tOwnTasks) || '/' ||"
+        " (SELECT string_agg(id || name, ',') FROM tOwnCategories) || '/' ||"
+        " (SELECT string_agg(x::text, ',') FROM tMarks) || '/' ||"
+        " (SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class WHERE relnamespace = "
+        "'public'::regnamespace) || '/' || (SELECT count(*) FROM pg_proc WHERE proname = 'fextra') || '/' ||"
+        " (SELECT count(*) FROM pg_namespace WHERE nspname = 'sextra') || '/' ||"
+        " (SELECT last_value FROM tplayers_id_seq)";
+    const std::string before = db.queryText(state);
+
+    platform::SqlConnection server;
+    server.setServerUri(db.uri(game.name()));
+    server.open();
+    try {
+        server.execute(filled(GetParam().sql));
+        ADD_FAILURE() << "the game's role may not run: " << GetParam().sql;
+    } catch (const platform::DbError &error) {
+        EXPECT_EQ(error.serverFault(), platform::ServerFault::NoWriteRights) << error.what();
+        EXPECT_NE(std::string(error.what()).find("нет права на это действие"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(db.queryText(state), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, GameRoleForbiddenTest,
+    ::testing::Values(
+        ForbiddenCase{"DELETE FROM tPlayers"}, ForbiddenCase{"DELETE FROM tTaskStates"},
+        ForbiddenCase{"TRUNCATE tTaskStates"}, ForbiddenCase{"TRUNCATE tPlayers CASCADE"},
+        ForbiddenCase{"DROP TABLE tTaskStates"}, ForbiddenCase{"DROP TABLE tOwnTasks"},
+        ForbiddenCase{"ALTER TABLE tPlayers ADD COLUMN extra INTEGER"},
+        ForbiddenCase{"ALTER TABLE tTaskStates RENAME TO tOld"},
+        ForbiddenCase{"CREATE INDEX ixNames ON tPlayers (name)"}, ForbiddenCase{"CREATE TABLE tExtra (x INTEGER)"},
+        ForbiddenCase{"CREATE TEMP TABLE tExtra (x INTEGER)"},
+        ForbiddenCase{"CREATE FUNCTION fExtra() RETURNS INTEGER LANGUAGE sql AS 'SELECT 1'"},
+        ForbiddenCase{"CREATE SCHEMA sExtra"}, ForbiddenCase{"UPDATE tPlayers SET id = 99"},
+        ForbiddenCase{"INSERT INTO tPlayers (id, name) VALUES (99, 'Чужой')"},
+        ForbiddenCase{"UPDATE tTaskStates SET playerId = 99"}, ForbiddenCase{"UPDATE tOwnTasks SET name = 'Чужое'"},
+        ForbiddenCase{"UPDATE tOwnTasks SET isDeleted = 1"}, ForbiddenCase{"DELETE FROM tOwnTasks"},
+        ForbiddenCase{"INSERT INTO tOwnCategories (id, name) VALUES (2000000, 'Чужой')"},
+        ForbiddenCase{"UPDATE tOwnCategories SET name = 'Чужой'"}, ForbiddenCase{"SELECT * FROM tMarks"},
+        ForbiddenCase{"SELECT setval('tplayers_id_seq', 1000)"}, ForbiddenCase{"ALTER ROLE TEACHER PASSWORD 'чужой'"},
+        ForbiddenCase{"ALTER DATABASE THISDB SET work_mem = '1GB'"}),
+    [](const auto &info) { return "case" + std::to_string(info.index); });
+
+// Everything the game does on its server, as the classroom's role.
+TEST_F(GameRoleTest, theGamesWholeDataPathWorksWithTheGameRole)
+{
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    execAs(teacher.name(),
+           "INSERT INTO tPlayers (name, soundId) VALUES ('Маша', 1);"
+           "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
+           "INSERT INTO tOwnTasks VALUES (1000002, 'Слова', 1000001, 0, 0, 'кот|пёс', 'cat|dog')");
+    grantGameRole();
+
+    TPlayersDataModule players;
+    players.ConnectToServer(db.uri(game.name()));
+    EXPECT_TRUE(players.HasOwnTasks());
+    EXPECT_FALSE(players.CheckIfPlayerExists("Катя"));
+    players.AddNewPlayer("Катя");
+    ASSERT_EQ(players.qryPlayers.asString("shortName"), "Катя");
+    const int32_t katya = players.qryPlayers.asInteger("id");
+    players.qryPlayers.edit();
+    players.qryPlayers.setField("timeId", 2);
+    players.qryPlayers.setField("player2Id", 1);
+    players.qryPlayers.post();
+
+    // A first turn, then a second one on the same row, as the game saves them.
+    for (int right = 1; right <= 2; ++right) {
+        players.conPlayers.writeTransaction([&] {
+            players.LockTaskState(katya, 1000002);
+            const bool found = players.SelectTaskState(katya, 1000002);
+            EXPECT_EQ(found, right == 2);
+            if (found)
+                players.qryTaskStates.edit();
+            else
+                players.qryTaskStates.append();
+            players.qryTaskStates.setField("playerId", katya);
+            players.qryTaskStates.setField("taskId", 1000002);
+            players.qryTaskStates.setField("rightItems", right == 1 ? "кот" : "кот|пёс");
+            players.qryTaskStates.setField("rightItemsCount", right);
+            players.qryTaskStates.setField("totalItemsCount", 2);
+            players.qryTaskStates.post();
+        });
+    }
+    EXPECT_EQ(db.queryText("SELECT string_agg(name || ':' || coalesce(timeId, 0) || ':' || coalesce(player2Id, 0) || "
+                           "':' || isDeleted, ',' ORDER BY id) FROM tPlayers"),
+              "Маша:0:0:0,Катя:2:1:0");
+    EXPECT_EQ(db.queryText("SELECT string_agg(playerId || ':' || taskId || ':' || rightItems || ':' || "
+                           "rightItemsCount, ',') FROM tTaskStates"),
+              std::to_string(katya) + ":1000002:кот|пёс:2");
+
+    players.qryOwnCategories.open();
+    EXPECT_EQ(players.qryOwnCategories.asString("shortName"), "Мой предмет");
+    players.qryOwnTasks.setParam("id", 1000001);
+    players.qryOwnTasks.open();
+    EXPECT_EQ(players.qryOwnTasks.asString("questions"), "кот|пёс");
+    players.qryScore.setParam("id", 1000002);
+    players.qryScore.open();
+    EXPECT_EQ(players.qryScore.asString("shortName"), "Катя");
+    TOwnTasks own(players.conPlayers, nullptr);
+    ASSERT_EQ(own.Tasks().size(), 1u);
+
+    // The game's own window for one's tasks is the teacher's: the game's role is told why not.
+    try {
+        own.Add("Мой предмет", "Ещё", {"а"}, {"b"});
+        ADD_FAILURE() << "the game's role may not write the teacher's tasks";
+    } catch (const platform::DbError &error) {
+        EXPECT_EQ(error.serverFault(), platform::ServerFault::NoWriteRights) << error.what();
+        EXPECT_NE(std::string(error.what()).find("учитель под своим пользователем"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tOwnTasks"), 1);
+
+    players.RemoveCurrentPlayer();
+    EXPECT_EQ(db.queryInt("SELECT isDeleted FROM tPlayers WHERE name = 'Катя'"), 1);
+}
+
+// A server made before one's own tasks: the game's role may not make their tables, and the game
+// starts without them.
+TEST_F(GameRoleTest, theGameStartsWithoutOwnTasksWhereItsRoleMayNotMakeThem)
+{
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    grantGameRole();
+    execAs(teacher.name(), "DROP TABLE tOwnTasks; DROP TABLE tOwnCategories");
+    TPlayersDataModule players;
+    players.ConnectToServer(db.uri(game.name()));
+    EXPECT_FALSE(players.HasOwnTasks());
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_class WHERE relname IN ('towntasks', 'towncategories')"), 0);
+    players.AddNewPlayer("Катя");
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 1);
+}
+
+struct GameRoleRefusal {
+    const char *what;
+    const char *runAs; // TEACHER, GAME or another role
+    const char *gameRole; // TEACHER, GAME or another role; nullptr: --game-role without a name
+    const char *setup; // run by the server's superuser first
+    int status;
+    const char *said;
+};
+
+class GameRoleRefusalTest : public GameRoleTest, public ::testing::WithParamInterface<GameRoleRefusal>
+{
+};
+
+TEST_P(GameRoleRefusalTest, refusalChangesNothing)
+{
+    if (*GetParam().setup)
+        pgtest::execOnServer(filled(GetParam().setup));
+    QStringList more{"--game-role"};
+    if (GetParam().gameRole)
+        more << QString::fromStdString(filled(GetParam().gameRole));
+    const AdminRun run = init(filled(GetParam().runAs), more);
+    EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+    EXPECT_NE(run.err.find(GetParam().said), std::string::npos) << run.err;
+    EXPECT_EQ(relations(), 0) << "no table made";
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_database WHERE datname = current_database() AND datacl IS NULL"), 1)
+        << "the database's rights untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, GameRoleRefusalTest,
+    ::testing::Values(GameRoleRefusal{"no name", "TEACHER", nullptr, "", 2, "укажите имя роли игры"},
+                      GameRoleRefusal{"a role that is not there", "TEACHER", "qr_nobody", "", 1,
+                                      "роли «qr_nobody» на сервере нет"},
+                      GameRoleRefusal{"the teacher's own role", "TEACHER", "TEACHER", "", 1, "от имени самой роли"},
+                      GameRoleRefusal{"a superuser", "TEACHER", "postgres", "", 1, "суперпользователь"},
+                      GameRoleRefusal{"a role that may make roles", "TEACHER", "GAME", "ALTER ROLE GAME CREATEROLE", 1,
+                                      "может создавать роли"},
+                      GameRoleRefusal{"a member of the teacher's role", "TEACHER", "GAME", "GRANT TEACHER TO GAME", 1,
+                                      "входит в роль"},
+                      GameRoleRefusal{"run by a role that does not own the database", "quillomar_reader", "GAME", "", 1,
+                                      "не владелец базы данных"}),
     [](const auto &info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AdminServerTest, everyServerCommandAnswersHelpInRussian)

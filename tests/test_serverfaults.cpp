@@ -157,6 +157,47 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     EXPECT_EQ(savedRight(), 3);
 }
 
+// The classroom's computers connect with a role given only the game's rights.
+class GameRoleGameTest : public ServerGameTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerGameTest::SetUp();
+        for (const std::string &sql : TPlayersDataModule::GameRoleSql(
+                 game.name(), db.name(), db.queryText("SELECT pg_get_serial_sequence('tplayers', 'id')")))
+            db.exec(sql);
+        const std::string uri =
+            "postgresql://" + game.name() + "@127.0.0.1:" + std::to_string(proxy.port()) + "/" + db.name();
+        execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue = '" + uri + "' WHERE name = 'PlayersServerUrl'");
+    }
+    void TearDown() override
+    {
+        ServerGameTest::TearDown();
+        // The role's rights go, so that the role can go after the database.
+        db.exec("DROP OWNED BY " + game.name());
+    }
+
+    pgtest::Role game{"game"};
+};
+
+TEST_F(GameRoleGameTest, aGameIsPlayedAndSavedWithTheGameRole)
+{
+    open();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM pg_stat_activity WHERE usename = '" + game.name() + "'"), 1);
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    EXPECT_EQ(savedRight(), 1);
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    shoot();
+    EXPECT_EQ(savedRight(), 2);
+    EXPECT_FALSE(form->IsWaitingForServer());
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
 TEST_F(ServerGameTest, closingWithATurnNotYetSavedAsksFirst)
 {
     open();
@@ -320,8 +361,9 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
     const platform::DbError error = UnreachableServerError();
     ASSERT_EQ(error.serverFault(), platform::ServerFault::Unreachable);
     using Choice = TfrmNetwork::StartupChoice;
-    for (const auto &[answer, expected] : {std::pair{"Повторить", Choice::Retry}, std::pair{"Настроить…", Choice::Configure},
-                                           std::pair{"Выход", Choice::Exit}}) {
+    for (const auto &[answer, expected] :
+         {std::pair{"Повторить", Choice::Retry}, std::pair{"Настроить…", Choice::Configure},
+          std::pair{"Выход", Choice::Exit}}) {
         QString text, details;
         QStringList buttons;
         QTimer::singleShot(0, [&, answer = answer] {
@@ -349,9 +391,10 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
 TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
 {
     testdata::Folder folder;
-    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
-                                "WHERE name = 'PlayersServerUrl'");
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+            "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
+            "WHERE name = 'PlayersServerUrl'");
     testdata::Modules modules(folder.path());
     modules.options.Connect();
     ASSERT_THROW(modules.players.Connect(), platform::DbError);

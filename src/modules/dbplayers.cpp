@@ -4,6 +4,8 @@
 #include "platform/appdir.h"
 #include "platform/dberror.h"
 #include "platform/text.h"
+// std
+#include <cctype>
 
 TPlayersDataModule *PlayersDataModule = nullptr;
 
@@ -271,6 +273,89 @@ const std::vector<TPlayersDataModule::ServerObject> &TPlayersDataModule::ServerS
     return schema;
 }
 
+const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights()
+{
+    // The columns of the statements above: qryPlayers' insert and update, qryTaskStates' upsert
+    // and update. The teacher's own tasks are only read: the teacher's tool writes them.
+    static const std::vector<GameRight> rights = {
+        {"tplayers", "SELECT", ""},
+        {"tplayers", "INSERT", "name, soundId, timeId, speedId, levelId, categoryId, taskId"},
+        {"tplayers", "UPDATE",
+         "name, soundId, timeId, speedId, levelId, categoryId, taskId, isDeleted, targetTypeId, screenId, themId, "
+         "player2Id"},
+        {"ttaskstates", "SELECT", ""},
+        {"ttaskstates", "INSERT",
+         "playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, totalItemsCount, expositionId, "
+         "timeToSearchId, questionCountId"},
+        {"ttaskstates", "UPDATE",
+         "rightItems, wrongItems, rightItemsCount, wrongItemsCount, totalItemsCount, expositionId, timeToSearchId, "
+         "questionCountId"},
+        {"towncategories", "SELECT", ""},
+        {"towntasks", "SELECT", ""},
+    };
+    return rights;
+}
+
+namespace {
+
+std::string QuotedName(const std::string &AName)
+{
+    std::string quoted = "\"";
+    for (const char c : AName) {
+        quoted += c;
+        if (c == '"')
+            quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// The column names of a GameRight, as the server keeps them (lower case).
+std::vector<std::string> RightColumns(const char *AColumns)
+{
+    std::vector<std::string> columns;
+    std::string column;
+    for (const char *c = AColumns;; ++c) {
+        if (*c == ',' || *c == '\0') {
+            if (!column.empty())
+                columns.push_back(column);
+            column.clear();
+            if (*c == '\0')
+                break;
+        } else if (*c != ' ') {
+            column += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+std::vector<std::string> TPlayersDataModule::GameRoleSql(const std::string &ARole, const std::string &ADatabase,
+                                                         const std::string &APlayersSequence)
+{
+    const std::string role = QuotedName(ARole);
+    const std::string database = QuotedName(ADatabase);
+    std::vector<std::string> sql = {
+        "REVOKE ALL ON DATABASE " + database + " FROM PUBLIC",
+        "REVOKE ALL ON DATABASE " + database + " FROM " + role,
+        "GRANT CONNECT ON DATABASE " + database + " TO " + role,
+        // PostgreSQL before 15 lets everyone create in the schema public.
+        "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
+        "REVOKE ALL ON SCHEMA public FROM " + role,
+        "GRANT USAGE ON SCHEMA public TO " + role,
+        // Also what an earlier grant gave on the game's tables and on tables of the teacher's own.
+        "REVOKE ALL ON ALL TABLES IN SCHEMA public FROM " + role,
+        "REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM " + role,
+    };
+    for (const GameRight &right : GameRights()) {
+        const std::string columns = *right.columns ? std::string(" (") + right.columns + ")" : std::string();
+        sql.push_back(std::string("GRANT ") + right.privilege + columns + " ON " + right.table + " TO " + role);
+    }
+    if (!APlayersSequence.empty())
+        sql.push_back("GRANT USAGE ON SEQUENCE " + APlayersSequence + " TO " + role);
+    return sql;
+}
+
 void TPlayersDataModule::CheckServerTables()
 {
     platform::Dataset check(conPlayers, "qryServerTables");
@@ -293,14 +378,24 @@ void TPlayersDataModule::CheckServerTables()
         throw platform::DbError(conPlayers.databasePath(), platform::ServerFault::MissingTables,
                                 missing.substr(0, missing.size() - 2));
 
-    check.setSql(
-        "SELECT has_table_privilege('tplayers', 'SELECT') AND has_table_privilege('tplayers', 'INSERT')\n"
-        "   AND has_table_privilege('tplayers', 'UPDATE') AND has_table_privilege('ttaskstates', 'SELECT')\n"
-        "   AND has_table_privilege('ttaskstates', 'INSERT') AND has_table_privilege('ttaskstates', 'UPDATE')\n"
-        "   AND coalesce(has_sequence_privilege(pg_get_serial_sequence('tplayers', 'id'), 'USAGE'), true)\n"
-        "   AS canWrite,\n"
-        "   current_setting('transaction_read_only') = 'on' AS readOnly,\n"
-        "   current_user AS who");
+    // The rights the game's statements need, on the columns they write: a role given no more
+    // than these plays.
+    std::string canWrite = "SELECT coalesce(has_sequence_privilege(pg_get_serial_sequence('tplayers', 'id'), 'USAGE'), "
+                           "true)";
+    for (const GameRight &right : GameRights()) {
+        const std::string table = right.table;
+        if (table != "tplayers" && table != "ttaskstates")
+            continue;
+        const std::vector<std::string> columns = RightColumns(right.columns);
+        if (columns.empty())
+            canWrite += "\n   AND has_table_privilege('" + table + "', '" + right.privilege + "')";
+        for (const std::string &column : columns)
+            canWrite += "\n   AND has_column_privilege('" + table + "', '" + column + "', '" + right.privilege + "')";
+    }
+    check.setSql(canWrite
+                 + "\n   AS canWrite,\n"
+                   "   current_setting('transaction_read_only') = 'on' AS readOnly,\n"
+                   "   current_user AS who");
     check.open();
     if (!check.asInteger("canWrite") || check.asInteger("readOnly"))
         throw platform::DbError(conPlayers.databasePath(), platform::ServerFault::NoWriteRights,

@@ -77,6 +77,21 @@ public:
         const char *sql; // makes it when missing
     };
     static const std::vector<ServerObject> &ServerSchema();
+    // What the game does with one table of the players' database on a server. The classroom's
+    // role is given these rights and no others.
+    struct GameRight {
+        const char *table; // as PostgreSQL names it (lower case)
+        const char *privilege; // SELECT, INSERT or UPDATE
+        const char *columns; // "a, b": these columns only; "": the whole table
+    };
+    static const std::vector<GameRight> &GameRights();
+    // The statements, run by the owner of the database ADatabase, that leave the role ARole
+    // (spelled as the server spells it) exactly the game's rights there: connecting, the rights
+    // of GameRights, taking ids from APlayersSequence (as pg_get_serial_sequence names it; ""
+    // when the players' ids have none); and that take from it and from PUBLIC every other right
+    // in the database: no new schemas, tables, functions or temporary tables.
+    static std::vector<std::string> GameRoleSql(const std::string &ARole, const std::string &ADatabase,
+                                                const std::string &APlayersSequence);
     // Checks that the server's players tables are complete and writable; throws DbError
     // (MissingTables, NoWriteRights).
     void CheckServerTables();

@@ -182,6 +182,24 @@ long long queryIntOn(const std::string &uri, const std::string &sql)
     return std::stoll(PQgetisnull(result.get(), 0, 0) ? "0" : PQgetvalue(result.get(), 0, 0));
 }
 
+Role::Role(const std::string &what, const std::string &attributes)
+{
+    static std::atomic<int> counter{0};
+    m_name = "qr_" + std::to_string(getpid()) + "_" + std::to_string(++counter) + "_" + what;
+    execOnServer("DROP ROLE IF EXISTS " + m_name);
+    execOnServer("CREATE ROLE " + m_name + " LOGIN " + attributes);
+}
+
+Role::~Role()
+{
+    try {
+        execOnServer("DROP ROLE IF EXISTS " + m_name);
+    } catch (const std::exception &) {
+        // Rights left in a database still there, or the server is gone: the suite's cluster
+        // goes at its end.
+    }
+}
+
 Database::Database(bool withTables)
 {
     static std::atomic<int> counter{0};

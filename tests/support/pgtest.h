@@ -42,6 +42,23 @@ private:
     std::string m_name;
 };
 
+// A new login role, named "qr_PID_N_" + what, dropped at destruction. Roles belong to the whole
+// server: make one before the Database it gets rights in, so that the database goes first.
+class Role
+{
+public:
+    // attributes: as CREATE ROLE takes them after LOGIN ("SUPERUSER", "CREATEROLE").
+    explicit Role(const std::string &what, const std::string &attributes = "");
+    ~Role();
+    Role(const Role &) = delete;
+    Role &operator=(const Role &) = delete;
+
+    const std::string &name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
 // A PostgreSQL server of the caller's own (tests/pg/pgserver.sh in a temporary folder), for a
 // test that stops it or needs it made otherwise, or for the bench; stopped and removed when the
 // object goes.

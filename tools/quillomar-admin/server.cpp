@@ -9,6 +9,7 @@
 // third-party
 #include <sqlite3.h>
 // std
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -72,13 +73,125 @@ std::function<SqlValue(const std::string &)> RowValues(const platform::Dataset &
     return [&rows](const std::string &name) { return rows.field(name); };
 }
 
+// Why the role ARole cannot be the classroom's role of this database; "" when it can.
+std::string GameRoleProblem(platform::SqlConnection &server, const std::string &ARole)
+{
+    platform::Dataset role(server, "qryGameRole");
+    role.setSql("SELECT r.rolname = current_user AS isSelf, r.rolsuper AS isSuper, r.rolcreaterole AS createsRoles,\n"
+                "       r.rolbypassrls AS bypassesRls, pg_has_role(r.oid, current_user, 'USAGE') AS actsAsOwner,\n"
+                "       (SELECT pg_has_role(current_user, d.datdba, 'USAGE') FROM pg_database AS d\n"
+                "         WHERE d.datname = current_database()) AS ownsDatabase,\n"
+                "       (SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class AS c\n"
+                "         WHERE c.oid IN (to_regclass('tplayers'), to_regclass('ttaskstates'),\n"
+                "                         to_regclass('towncategories'), to_regclass('towntasks'))\n"
+                "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
+                "       current_user AS who\n"
+                "FROM pg_roles AS r WHERE r.rolname = :role");
+    role.setParam("role", ARole);
+    role.open();
+    const std::string name = "«" + ARole + "»";
+    if (role.isEmpty())
+        return "роли " + name + " на сервере нет. Создайте её (createuser --pwprompt " + ARole + ") и повторите.";
+    if (role.asInteger("isSelf"))
+        return "команда выполнена от имени самой роли " + name
+            + ". Выполните её от имени учителя, владельца базы данных, а для игры создайте отдельную роль.";
+    if (role.asInteger("isSuper") || role.asInteger("createsRoles") || role.asInteger("bypassesRls"))
+        return "роль " + name
+            + " — суперпользователь или может создавать роли: с её паролем на компьютерах класса любой ученик "
+              "сможет всё. Создайте для игры обычную роль (createuser без параметров прав).";
+    if (role.asInteger("actsAsOwner"))
+        return "роль " + name + " входит в роль " + role.asString("who")
+            + " и получает все её права. Для игры нужна отдельная роль, не входящая в роль учителя.";
+    if (!role.asInteger("ownsDatabase"))
+        return "пользователь " + role.asString("who") + " не владелец базы данных «" + server.databasePath()
+            + "»: права выдаёт владелец. Выполните команду от его имени.";
+    if (!role.field("foreignTables").isNull())
+        return "таблицы " + role.asString("foreignTables") + " принадлежат не пользователю " + role.asString("who")
+            + ": права на них выдаёт их владелец. Выполните команду от его имени.";
+    return {};
+}
+
+// What the classroom's role may still do beyond the game's rights, "" when nothing: a server
+// whose schema public belongs to another owner (PostgreSQL before 15) keeps letting everyone
+// create there, whatever the database's owner revokes.
+std::string GameRoleExcess(platform::SqlConnection &server, const std::string &ARole)
+{
+    std::string allowed;
+    for (const TPlayersDataModule::GameRight &right : TPlayersDataModule::GameRights()) {
+        std::string columns = *right.columns ? right.columns : "*";
+        std::string column;
+        for (size_t i = 0; i <= columns.size(); ++i) {
+            if (i == columns.size() || columns[i] == ',') {
+                allowed += std::string(allowed.empty() ? "" : ", ") + "('" + right.table + "', '" + column + "', '"
+                    + right.privilege + "')";
+                column.clear();
+            } else if (columns[i] != ' ') {
+                column += static_cast<char>(std::tolower(static_cast<unsigned char>(columns[i])));
+            }
+        }
+    }
+    platform::Dataset excess(server, "qryGameRoleExcess");
+    excess.setSql(
+        "WITH allowed (tbl, col, priv) AS (VALUES " + allowed
+        + "),\n"
+          "relations AS (\n"
+          "  SELECT c.oid, c.relname, c.relkind FROM pg_class AS c JOIN pg_namespace AS n ON n.oid = c.relnamespace\n"
+          "  WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%'\n"
+          "    AND c.relkind IN ('r', 'p', 'v', 'm', 'f', 'S')),\n"
+          "found AS (\n"
+          "  SELECT 'право создавать схемы и временные таблицы в базе данных' AS what\n"
+          "  WHERE has_database_privilege(CAST(:role AS name), current_database(), 'CREATE')\n"
+          "     OR has_database_privilege(CAST(:role AS name), current_database(), 'TEMPORARY')\n"
+          "  UNION ALL\n"
+          "  SELECT 'право создавать таблицы и функции в схеме ' || n.nspname FROM pg_namespace AS n\n"
+          "  WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg\\_%'\n"
+          "    AND has_schema_privilege(CAST(:role AS name), n.oid, 'CREATE')\n"
+          "  UNION ALL\n"
+          "  SELECT r.relname || ': ' || p.priv FROM relations AS r\n"
+          "  CROSS JOIN (VALUES ('DELETE'), ('TRUNCATE'), ('TRIGGER')) AS p (priv)\n"
+          "  WHERE r.relkind <> 'S' AND has_table_privilege(CAST(:role AS name), r.oid, p.priv)\n"
+          "  UNION ALL\n"
+          "  SELECT r.relname || '.' || a.attname || ': ' || p.priv FROM relations AS r\n"
+          "  JOIN pg_attribute AS a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped\n"
+          "  CROSS JOIN (VALUES ('SELECT'), ('INSERT'), ('UPDATE'), ('REFERENCES')) AS p (priv)\n"
+          "  WHERE r.relkind <> 'S' AND has_column_privilege(CAST(:role AS name), r.oid, a.attnum, p.priv)\n"
+          "    AND NOT EXISTS (SELECT 1 FROM allowed AS w WHERE w.tbl = r.relname AND w.priv = p.priv\n"
+          "                      AND w.col IN ('*', a.attname))\n"
+          "  UNION ALL\n"
+          "  SELECT r.relname || ': ' || p.priv FROM relations AS r\n"
+          "  CROSS JOIN (VALUES ('SELECT'), ('UPDATE'), ('USAGE')) AS p (priv)\n"
+          "  WHERE r.relkind = 'S' AND has_sequence_privilege(CAST(:role AS name), r.oid, p.priv)\n"
+          "    AND NOT (p.priv = 'USAGE' AND r.oid = to_regclass(pg_get_serial_sequence('tplayers', 'id'))))\n"
+          "SELECT string_agg(what, '; ' ORDER BY what) AS what FROM found");
+    excess.setParam("role", ARole);
+    excess.open();
+    return excess.field("what").isNull() ? std::string() : excess.asString("what");
+}
+
 int ServerInit(const Args &args)
 {
-    if (args.size() != 1 || IsOption(args[0])) {
-        std::cerr << "quillomar-admin: укажите адрес сервера: quillomar-admin server init URI\n";
+    std::string gameRole;
+    Args positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--game-role") {
+            if (i + 1 == args.size() || IsOption(args[i + 1]) || args[i + 1].empty()) {
+                std::cerr << "quillomar-admin: после --game-role укажите имя роли игры: quillomar-admin server init "
+                             "URI --game-role ИМЯ\n";
+                return ExitUsage;
+            }
+            gameRole = args[++i];
+        } else if (IsOption(args[i])) {
+            std::cerr << "quillomar-admin: неизвестный параметр «" << args[i] << "»\n";
+            return ExitUsage;
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    if (positional.size() != 1) {
+        std::cerr << "quillomar-admin: укажите адрес сервера: quillomar-admin server init URI [--game-role ИМЯ]\n";
         return ExitUsage;
     }
-    const std::string &uri = args[0];
+    const std::string &uri = positional[0];
     if (PasswordInUri(uri))
         return ExitUsage;
     platform::SqlConnection server;
@@ -86,18 +199,28 @@ int ServerInit(const Args &args)
     server.open();
 
     platform::Dataset encoding(server, "qryEncoding");
-    encoding.setSql("SELECT current_setting('server_encoding') AS encoding");
+    encoding.setSql("SELECT current_setting('server_encoding') AS encoding, current_database() AS name");
     encoding.open();
     if (encoding.asString("encoding") != "UTF8")
         return Failed("база данных на сервере «" + server.databasePath() + "» в кодировке "
                       + encoding.asString("encoding")
                       + ": имена детей на русском и эмодзи в ней не сохранятся. Создайте базу данных в кодировке "
                         "UTF8 (createdb -E UTF8 -T template0 ИМЯ) и повторите.");
+    if (!gameRole.empty()) {
+        const std::string problem = GameRoleProblem(server, gameRole);
+        if (!problem.empty())
+            return Failed(problem + " Ничего не изменено.");
+    }
 
     std::vector<std::string> report;
+    std::string excess;
     platform::Dataset present(server, "qryPresent");
     present.setSql("SELECT to_regclass(:name) IS NOT NULL AS present");
-    server.writeTransaction([&] {
+    platform::Dataset sequence(server, "qryPlayersSequence");
+    sequence.setSql("SELECT coalesce(pg_get_serial_sequence('tplayers', 'id'), '') AS name");
+    {
+        // The tables and the rights together, or nothing.
+        platform::SqlTransaction transaction(server);
         for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema()) {
             present.setParam("name", object.name);
             present.refresh();
@@ -108,10 +231,39 @@ int ServerInit(const Args &args)
                 report.push_back(std::string("создана: ") + object.description);
             }
         }
-    });
+        if (!gameRole.empty()) {
+            sequence.open();
+            for (const std::string &sql :
+                 TPlayersDataModule::GameRoleSql(gameRole, encoding.asString("name"), sequence.asString("name")))
+                server.execute(sql);
+            excess = GameRoleExcess(server, gameRole);
+        }
+        if (excess.empty())
+            transaction.commit();
+    }
+    if (!excess.empty())
+        return Failed("роль игры «" + gameRole + "» и после отзыва прав может больше, чем нужно игре: " + excess
+                      + ". Ничего не изменено. Отзовите эти права от имени суперпользователя (для схемы public на "
+                        "PostgreSQL до 15: REVOKE CREATE ON SCHEMA public FROM PUBLIC) и повторите.");
     std::cout << "База данных игроков на сервере «" << server.databasePath() << "»:\n";
     for (const std::string &line : report)
         std::cout << "  " << line << "\n";
+    if (!gameRole.empty()) {
+        std::cout << "Роли игры «" << gameRole << "» выданы права:\n"
+                  << "  подключаться к базе данных «" << encoding.asString("name") << "»;\n"
+                  << "  читать игроков, их успехи, свои предметы и задания (tPlayers, tTaskStates, tOwnCategories, "
+                     "tOwnTasks);\n"
+                  << "  добавлять игроков и менять их настройки (tPlayers: вставка и изменение всех столбцов, "
+                     "кроме id);\n"
+                  << "  сохранять успехи (tTaskStates: вставка; изменение всех столбцов, кроме playerId и taskId);\n"
+                  << "  брать номера новых игроков (последовательность tPlayers.id).\n"
+                  << "Больше ничего: ни удалять строки, ни менять свои задания, ни создавать, менять и удалять "
+                     "таблицы, функции и схемы, ни создавать временные таблицы.\n"
+                  << "Подключаться к базе данных теперь могут только её владелец, суперпользователи и роль игры.\n"
+                  << "На компьютеры учеников кладите пароль только роли «" << gameRole
+                  << "» (в ~/.pgpass), а в адресе сервера в игре указывайте её имя.\n";
+        return ExitOk;
+    }
     std::cout << "Игра может работать с этим сервером: окно «Сеть», «Сервер базы данных (PostgreSQL)».\n";
     return ExitOk;
 }
@@ -370,10 +522,15 @@ int ServerExport(const Args &args)
 const std::vector<TAdminCommand> &Commands()
 {
     static const std::vector<TAdminCommand> commands = {
-        {"init", "URI", "создать таблицы базы данных игроков на сервере",
+        {"init", "URI [--game-role ИМЯ]", "создать таблицы базы данных игроков на сервере",
          "Создаёт на сервере PostgreSQL таблицы игроков и их успехов, уникальный ключ и индексы,\n"
          "каких ещё нет; то, что уже есть, не трогает (команду можно повторять). Сообщает, что\n"
          "создано и что уже было.\n"
+         "--game-role ИМЯ: выдаёт существующей роли ИМЯ ровно то, что нужно игре на компьютерах\n"
+         "класса (читать списки, добавлять игроков, сохранять их настройки и успехи), отнимает у\n"
+         "неё все другие права в базе данных, а у всех остальных ролей — право подключаться и\n"
+         "создавать объекты в схеме public. Выполняйте от имени учителя, владельца базы данных;\n"
+         "на компьютеры учеников кладите пароль только роли игры.\n"
          "URI: адрес базы данных, например postgresql://teacher@school-pc/quillomar\n"
          "(для сервера в другой сети добавьте ?sslmode=require). Пароль в адрес не пишите:\n"
          "он берётся из ~/.pgpass, файла PGPASSFILE или файла служб PostgreSQL.\n"
