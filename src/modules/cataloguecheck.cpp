@@ -6,12 +6,14 @@
 // third-party
 #include <sqlite3.h>
 // std
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <utility>
 
@@ -520,10 +522,18 @@ private:
                     + " знаков");
             if (!listed)
                 continue;
-            if (questionsText.empty())
+            if (questionsText.empty()) {
                 add("в задании с id " + id + " нет вопросов");
-            else if (!answersText.empty() && answers.size() < questions.size())
+                continue;
+            }
+            if (!answersText.empty() && answers.size() < questions.size())
                 add("в задании с id " + id + " ответов меньше, чем вопросов");
+            // What the import of a teacher's task refuses: a target with nothing to read, and a
+            // board on which every target shows the same answer.
+            if (std::find(questions.begin(), questions.end(), std::string()) != questions.end())
+                add("в задании с id " + id + " есть пустой вопрос");
+            if (!answersText.empty() && std::set<std::string>(answers.begin(), answers.end()).size() < 2)
+                add("в задании с id " + id + " все ответы одинаковы: нужны хотя бы два разных");
         }
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             FailEngine(file, "не удалось прочитать задания");
