@@ -534,9 +534,24 @@ std::function<void(LocalServer &, const std::string &, httplib::Response &)> Spo
     };
 }
 
+// The delivered catalogue changed by sql, as a download: no newer version unless sql makes one.
+std::function<void(LocalServer &, const std::string &, httplib::Response &)> Delivered(const std::string &sql)
+{
+    return [sql](LocalServer &, const std::string &, httplib::Response &response) {
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/delivered.db";
+        MakeCatalogue(path, sql);
+        Send(response, readFile(path));
+    };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Downloads, BrokenDownloadTest,
     ::testing::Values(
+        // A service that offers an update and sends what is in place, or an older catalogue,
+        // never takes the catalogue back.
+        BrokenDownload{"theSameVersion", Delivered("")},
+        BrokenDownload{"anOlderVersion", Delivered("DELETE FROM tVersions WHERE id > 1")},
         BrokenDownload{"nothing", [](LocalServer &, const std::string &, httplib::Response &r) { Send(r, ""); }},
         BrokenDownload{
             "bytes999",

@@ -230,6 +230,8 @@ void TfrmUpdate::btnUpdateClick()
     const std::string newDb = folder + "tasks.new.db";
     const std::string url = SetupDataModule->DownloadUrl();
     TSetupDataModule *setup = SetupDataModule;
+    // A service may offer only what is newer than the catalogue the window shows.
+    setup->InstalledVersion = dbtVersion->text().toStdString();
 
     // The download is written beside the catalogue and checked there, on the worker; until
     // it has proved to be a catalogue the program can read, tasks.db and the open lists stay

@@ -1,6 +1,7 @@
 // own
 #include "setup.h"
 #include "modules/dboptions.h"
+#include "modules/dbtasks.h"
 #include "runtimelibraries.h"
 // Qt
 #include <QByteArray>
@@ -255,15 +256,51 @@ TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::strin
         outcome.message = "Сервис обновления прислал " + std::to_string(received) + " байт: это не каталог заданий.";
     } else {
         outcome.reasons = CheckTasksDb(ANewPath);
-        if (outcome.reasons.empty()) {
+        if (outcome.reasons.empty() && IsNewerVersion(ANewPath, outcome)) {
             outcome.ok = true;
             return outcome;
         }
-        outcome.message = "Скачанный каталог заданий не подходит.";
+        if (outcome.message.empty())
+            outcome.message = "Скачанный каталог заданий не подходит.";
     }
     // The file is ours (created above), so removing it cannot remove anyone else's.
     ::unlink(ANewPath.c_str());
     return outcome;
+}
+
+std::string TSetupDataModule::CatalogueVersion(const std::string &APath)
+{
+    try {
+        TTasksDataModule tasks;
+        tasks.ConnectTo(APath);
+        std::string version = tasks.qryVersion.asString("dbVersion");
+        tasks.conTasks.close();
+        return version;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+bool TSetupDataModule::IsNewerVersion(const std::string &ANewPath, Outcome &AOutcome) const
+{
+    if (InstalledVersion.empty())
+        return true;
+    const std::string offered = CatalogueVersion(ANewPath);
+    const auto number = [](const std::string &text) -> long long {
+        try {
+            size_t used = 0;
+            const long long value = std::stoll(text, &used);
+            return used == text.size() ? value : -1;
+        } catch (const std::exception &) {
+            return -1;
+        }
+    };
+    const long long installed = number(InstalledVersion);
+    if (installed < 0 || number(offered) > installed)
+        return true;
+    AOutcome.message = "Скачанный каталог заданий (версия " + offered + ") не новее установленного (версия "
+        + InstalledVersion + "): он не установлен.";
+    return false;
 }
 
 std::vector<std::string> TSetupDataModule::CheckTasksDb(const std::string &APath) const

@@ -35,6 +35,9 @@ public:
     long DownloadTotalSeconds = 600;
     // Where the check looks for the themes' pictures; empty: beside the executable.
     std::string PicturesDir;
+    // The version of the catalogue in place: a download is taken only when its own version is
+    // above it, so a service can never take a catalogue back. Empty: not compared.
+    std::string InstalledVersion;
 
     // How a download or a check ended, with the Russian words for the user.
     struct Outcome {
@@ -65,6 +68,9 @@ public:
     Outcome DownloadTasksDb(const std::string &ANewPath, platform::HttpGet::Progress *AProgress = nullptr);
     Outcome DownloadTasksDbFrom(const std::string &AURL, const std::string &ANewPath,
                                 platform::HttpGet::Progress *AProgress = nullptr);
+    // The version the catalogue file at APath shows (its highest tVersions id); empty when
+    // it cannot be read.
+    static std::string CatalogueVersion(const std::string &APath);
     // The catalogue check with this module's pictures folder.
     std::vector<std::string> CheckTasksDb(const std::string &APath) const;
     // The service's address: the UpdateServiceUrl option, DefaultServiceUrl when it is
@@ -98,6 +104,11 @@ public:
                                         std::string &AError);
     // The Russian words for a transfer that did not bring the file.
     static std::string TransferFailure(const platform::HttpGet::Result &AResult, int64_t AMaxBytes);
+
+private:
+    // Whether the checked download at ANewPath is newer than InstalledVersion; says why not
+    // in AOutcome.
+    bool IsNewerVersion(const std::string &ANewPath, Outcome &AOutcome) const;
 };
 
 extern TSetupDataModule *SetupDataModule;

@@ -123,6 +123,7 @@ int CatalogueUpdate(const Args &args)
         return ExitOk;
     }
 
+    setup.InstalledVersion = version;
     const TSetupDataModule::Outcome outcome =
         setup.DownloadTasksDbFrom(address + "/quillomar/api/update.php?a=update", newDb);
     if (!outcome.ok) {
