@@ -38,6 +38,18 @@ protected:
     std::string path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
     QString uri(const pgtest::Database &database) const { return QString::fromStdString(database.uri()); }
     QString file(const std::string &name) const { return QString::fromStdString(path(name)); }
+    // The tool copied into folder, whose options.db puts the players on the server at uri; the
+    // copy's path.
+    static std::string ProgramOnServer(const testdata::Folder &folder, const std::string &uri)
+    {
+        const std::string program = folder.path() + "quillomar-admin";
+        fs::copy_file(QUILLOMAR_ADMIN_PATH, program);
+        execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                                    "('PlayersServerUrl', 0, '"
+                                        + uri + "')");
+        return program;
+    }
 
     // A players.db as the game leaves it: players (one removed) and progress.
     std::string playersFile(const std::string &name)
@@ -181,13 +193,7 @@ TEST_F(AdminServerTest, tasksImportGoesToThePlayersServerTheOptionsName)
 {
     pgtest::Database db;
     testdata::Folder folder;
-    const std::string program = folder.path() + "quillomar-admin";
-    fs::copy_file(QUILLOMAR_ADMIN_PATH, program);
-    execSql(folder.optionsDb(),
-            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-            "('PlayersServerUrl', 0, '"
-                + db.uri() + "')");
+    const std::string program = ProgramOnServer(folder, db.uri());
     std::ofstream(folder.path() + "words.csv") << "кот;cat\nпёс;dog\nмышь;mouse\n";
     const AdminRun imported =
         testdata::runAdmin(QString::fromStdString(program),
@@ -207,13 +213,7 @@ TEST_F(AdminServerTest, tasksCommandsRefuseAPasswordInTheOptionsAddress)
 {
     pgtest::Database db;
     testdata::Folder folder;
-    const std::string program = folder.path() + "quillomar-admin";
-    fs::copy_file(QUILLOMAR_ADMIN_PATH, program);
-    execSql(folder.optionsDb(),
-            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-            "('PlayersServerUrl', 0, '"
-                + db.uri("postgres:secret") + "')");
+    const std::string program = ProgramOnServer(folder, db.uri("postgres:secret"));
     const AdminRun listed = testdata::runAdmin(QString::fromStdString(program), {"tasks", "list"});
     EXPECT_EQ(listed.status, 1) << listed.out;
     EXPECT_NE(listed.err.find("В адресе есть пароль. Уберите его из адреса"), std::string::npos) << listed.err;
