@@ -26,7 +26,9 @@ close_program "$window"
 # starts on a theme that has them all and names the missing picture; it does not blame tasks.db.
 sqlite3 "$work/players.db" "UPDATE tPlayers SET themId = 2 WHERE id = 1"
 mkdir "$work/kept-images"
-mv "$work"/images/*-green[-.]* "$work/kept-images/"
+# The fifteen pictures of the theme; time-green.png is the time strip's, shared by every theme.
+mv "$work"/images/{box,gun}-green-*.png "$work"/images/modern-*-green*.png "$work/kept-images/"
+[ -e "$work/images/time-green.png" ] || { echo "a shared picture was moved away"; exit 1; }
 [ ! -e "$work/images/modern-screen-green.png" ] || { echo "the green pictures were not moved away"; exit 1; }
 start_program
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
@@ -35,8 +37,8 @@ sleep 1
 kill -0 "$app_pid" 2>/dev/null || { echo "the program ended without one theme's pictures:"; cat "$work/quillomar.log"; exit 1; }
 grep -q "modern-screen-green.png" "$work/quillomar.log" ||
     { echo "the missing picture was not named:"; cat "$work/quillomar.log"; exit 1; }
-if grep -q "не подходит" "$work/quillomar.log"; then
-    echo "the catalogue was refused for a missing picture:"; cat "$work/quillomar.log"; exit 1
+if grep -q -e "не подходит" -e "Не удалось загрузить картинку" "$work/quillomar.log"; then
+    echo "the program was stopped by a missing picture:"; cat "$work/quillomar.log"; exit 1
 fi
 kill "$app_pid"; wait "$app_pid" 2>/dev/null || true; app_pid=""
 
