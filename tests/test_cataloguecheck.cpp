@@ -114,6 +114,18 @@ const std::vector<Crafted> &CraftedCatalogues()
          "виртуальная таблица «tSpeeds»"},
         {"writeAheadLog", "PRAGMA journal_mode = WAL;", "режиме журнала WAL"},
         {"missingTable", "DROP TABLE tScreens;", "нет таблицы tScreens"},
+        // A column by the name the program gives a task's shown name would replace it, past
+        // every bound on names.
+        {"columnStandingInForTheShownName",
+         "ALTER TABLE tTasks ADD COLUMN shortName TEXT DEFAULT 'Подменённое имя';",
+         "в таблице tTasks есть лишний столбец «shortName»"},
+        {"columnStandingInForTheThemeKey", "ALTER TABLE tThems ADD COLUMN ShortKey TEXT DEFAULT '../x';",
+         "в таблице tThems есть лишний столбец «ShortKey»"},
+        {"levelLinkOfTwoMegabytes",
+         "UPDATE tLevels SET DefExpositionId = " + LongText(1024 * 1024) + " WHERE id = 2;",
+         "в таблице tLevels у строки с id 2 слишком длинное значение в столбце DefExpositionId"},
+        {"themeKeyOfTwoMegabytes", "UPDATE tThems SET key = " + LongText(1024 * 1024) + " WHERE id = 2;",
+         "в таблице tThems у строки с id 2 слишком длинное значение в столбце key"},
     };
     return cases;
 }
@@ -219,6 +231,34 @@ TEST(CatalogueCheck, everyProblemIsNamedAtOnce)
     const std::string all = TCatalogueCheck::JoinReasons(reasons);
     for (const char *part : {"tSounds) пуст", "длительность игры 500", "задание с id 2"})
         EXPECT_NE(all.find(part), std::string::npos) << part << " missing from:\n" << all;
+}
+
+// A column the program does not know is never read, however big: neither the check nor the
+// lists of the game take its values into memory.
+TEST(CatalogueCheck, anUnknownColumnWithAHugeDefaultIsNeverRead)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/tasks.db";
+    MakeCatalogue(path,
+                  "INSERT INTO tTasks (id, name, categoryId, isDeleted, orderNumber, questions, answers) "
+                  "WITH RECURSIVE n(i) AS (SELECT 3000 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                  "SELECT i, 'Задание ' || i, 1, 0, i, 'a|b|c', 'x|y|z' FROM n;"
+                  "ALTER TABLE tTasks ADD COLUMN notes TEXT DEFAULT '"
+                      + std::string(3900 * 1024, 'n')
+                      + "';"
+                        "ALTER TABLE tCategories ADD COLUMN notes TEXT DEFAULT '"
+                      + std::string(3900 * 1024, 'n') + "';");
+    ASSERT_GE(std::stoi(queryText(path, "SELECT count(*) FROM tTasks")), 2000);
+    const long peakBefore = testdata::PeakMemoryKb();
+
+    const std::vector<std::string> reasons = TCatalogueCheck(testdata::appPath("images/")).Check(path);
+    EXPECT_TRUE(reasons.empty()) << TCatalogueCheck::JoinReasons(reasons);
+    TTasksDataModule tasks;
+    ASSERT_NO_THROW(tasks.ConnectTo(path));
+    for (platform::Dataset *list : {&tasks.qryTask, &tasks.qryCategory})
+        EXPECT_LT(list->fieldIndex("notes"), 0) << list->name() << " reads a column it does not use";
+    // Each task read with its default would take gigabytes.
+    EXPECT_LT(testdata::PeakMemoryKb() - peakBefore, 512 * 1024);
 }
 
 // The catalogue the program starts with: missing pictures are the program folder's fault.

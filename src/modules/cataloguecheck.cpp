@@ -151,6 +151,16 @@ size_t Utf8Length(const std::string &text)
     return count;
 }
 
+// A value of the file quoted in a reason: its beginning, cut on a character's boundary.
+std::string Clip(const std::string &text, size_t maxChars = 40)
+{
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++chars > maxChars)
+            return text.substr(0, i) + "…";
+    return text;
+}
+
 struct TableColumns {
     const char *table;
     std::vector<const char *> columns;
@@ -175,6 +185,22 @@ const std::vector<TableColumns> &CatalogueColumns()
         {"tVersions", {"id"}},
     };
     return columns;
+}
+
+// The names the program gives the values it works out of a row (a name cast to text, the
+// catalogue's version): a column of the file by such a name would stand in for them.
+const std::vector<const char *> &DerivedColumns()
+{
+    static const std::vector<const char *> names = {"shortName", "shortKey", "dbVersion", "subjectName"};
+    return names;
+}
+
+// Columns holding a number or a short key: no value of theirs is longer than this in bytes.
+constexpr int64_t MaxShortValueBytes = 64;
+
+bool IsTextColumn(const std::string &column)
+{
+    return column == "name" || column == "questions" || column == "answers";
 }
 
 // A lookup list, the title the user knows it by, and the row a new player starts on (none
@@ -357,6 +383,11 @@ private:
             }
             if (rc != SQLITE_DONE)
                 FailEngine(file, "не удалось прочитать описание таблицы " + std::string(wanted.table));
+            for (const std::string &name : present)
+                for (const char *derived : DerivedColumns())
+                    if (sqlite3_stricmp(name.c_str(), derived) == 0)
+                        add("в таблице " + std::string(wanted.table) + " есть лишний столбец «" + name
+                            + "»: этим именем программа называет своё значение, каталог не может его подменять");
             for (const char *column : wanted.columns) {
                 bool has = false;
                 for (const std::string &name : present)
@@ -391,7 +422,7 @@ private:
                                           + Str(lowest) + " OR id > " + Str(TCatalogueCheck::MaxId) + " LIMIT 1",
                                       1);
             if (bad)
-                add("в таблице " + name + " недопустимый id " + (*bad)[0] + ": id должен быть целым числом от "
+                add("в таблице " + name + " недопустимый id " + Clip((*bad)[0]) + ": id должен быть целым числом от "
                     + Str(lowest) + " до " + Str(TCatalogueCheck::MaxId));
             else if (QueryInteger(file, "SELECT count(*) - count(DISTINCT id) FROM " + name) > 0)
                 add("в таблице " + name + " id повторяются");
@@ -405,6 +436,22 @@ private:
                         + Str(TCatalogueCheck::MaxTextChars) + " знаков)");
             }
         }
+        // Every other column the program reads holds a number or a key: a long value there is
+        // refused before anything reads it whole.
+        for (const TableColumns &table : CatalogueColumns())
+            for (const char *column : table.columns) {
+                if (IsTextColumn(column) || std::strcmp(column, "id") == 0)
+                    continue;
+                const auto longValue = QueryRow(file,
+                                                std::string("SELECT quote(id) FROM ") + table.table
+                                                    + " WHERE length(CAST(" + column + " AS BLOB)) > "
+                                                    + Str(MaxShortValueBytes) + " LIMIT 1",
+                                                1);
+                if (longValue)
+                    add("в таблице " + std::string(table.table) + " у строки с id " + Clip((*longValue)[0])
+                        + " слишком длинное значение в столбце " + column + " (больше " + Str(MaxShortValueBytes)
+                        + " байт)");
+            }
         const auto longText =
             QueryRow(file,
                      "SELECT id FROM tTasks WHERE length(CAST(questions AS TEXT)) > " + Str(MaxTaskTextChars)
@@ -464,7 +511,7 @@ private:
                                         2);
             if (level)
                 add("уровень с id " + (*level)[0] + " ссылается на отсутствующее значение списка «" + link.title + "» ("
-                    + link.column + " = " + (*level)[1] + ")");
+                    + link.column + " = " + Clip((*level)[1]) + ")");
         }
     }
 
@@ -488,7 +535,7 @@ private:
                                      "NOT IN (SELECT id FROM tCategories) LIMIT 1",
                                      2);
         if (orphan)
-            add("задание с id " + (*orphan)[0] + " относится к несуществующему предмету (categoryId = " + (*orphan)[1]
+            add("задание с id " + (*orphan)[0] + " относится к несуществующему предмету (categoryId = " + Clip((*orphan)[1])
                 + ")");
         const auto empty = QueryRow(file,
                                     "SELECT id FROM tCategories c WHERE isDeleted = 0 AND NOT EXISTS (SELECT 1 FROM "

@@ -7,11 +7,14 @@ TTasksDataModule *TasksDataModule = nullptr;
 
 namespace {
 
-std::string lookupSql(const char *table)
+// Every list names the columns it reads: a column the program does not know, however big its
+// values, is never read.
+std::string lookupSql(const char *table, const char *columns = "id, name")
 {
-    return std::string("SELECT *,\n"
-                       "CAST( name as VARCHAR) as shortName\n"
-                       "FROM ")
+    return std::string("SELECT ") + columns
+        + ",\n"
+          "CAST( name as VARCHAR) as shortName\n"
+          "FROM "
         + table + "\nORDER BY id";
 }
 
@@ -61,33 +64,33 @@ TTasksDataModule::TTasksDataModule()
     qryTime.setSql(lookupSql("tTimes"));
     qrySound.setSql(lookupSql("tSounds"));
     qrySpeed.setSql(lookupSql("tSpeeds"));
-    qryLevel.setSql(lookupSql("tLevels"));
+    qryLevel.setSql(lookupSql("tLevels", "id, name, DefExpositionId, DefTimeToSearchId, DefQuestionCountId"));
     qryExposition.setSql(lookupSql("tExpositions"));
     qryQuestionCount.setSql(lookupSql("tQuestionCounts"));
     qryTargeType.setSql(lookupSql("tTargetTypes"));
 
-    qryCategory.setSql("SELECT *,\n"
+    qryCategory.setSql("SELECT id, name, isDeleted, orderNumber,\n"
                        "CAST( name as VARCHAR) as shortName\n"
                        "FROM tCategories\n"
                        "WHERE isDeleted=0\n"
                        "ORDER BY orderNumber");
-    qryTask.setSql("SELECT *,\n"
+    qryTask.setSql("SELECT id, name, categoryId, isDeleted, orderNumber, questions, answers,\n"
                    "CAST( name as VARCHAR) as shortName\n"
                    "FROM tTasks\n"
                    "WHERE categoryId=:id AND isDeleted=0\n"
                    "ORDER BY orderNumber");
     qryTask.setMasterLink(&qryCategory, "id", "id");
-    qryTimeToSearch.setSql("SELECT *,\n"
+    qryTimeToSearch.setSql("SELECT id, name,\n"
                            "CAST( name as VARCHAR) as shortName\n"
                            "FROM tTimeToSearchs\n"
                            "WHERE Id>=2 and Id <= 30\n"
                            "ORDER BY id");
-    qryThem.setSql("SELECT *,\n"
+    qryThem.setSql("SELECT id, name, key,\n"
                    "CAST( name as VARCHAR) as shortName,\n"
                    "CAST( key as VARCHAR) as shortKey\n"
                    "FROM tThems\n"
                    "ORDER BY id");
-    qryScreen.setSql("SELECT *,\n"
+    qryScreen.setSql("SELECT id, name, key,\n"
                      "CAST( name as VARCHAR) as shortName,\n"
                      "CAST( key as VARCHAR) as shortKey\n"
                      "FROM tScreens\n"

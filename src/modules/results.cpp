@@ -82,9 +82,15 @@ std::vector<TResults::TaskInfo> TResults::ListedTasks(platform::SqlConnection *A
 {
     std::vector<TaskInfo> tasks;
     if (ACatalogue && ACatalogue->isOpen()) {
-        // A catalogue made before the grades has no column for them.
+        // A catalogue made before the grades has no column for them. Only the named columns are
+        // read: a column the program does not know may hold anything.
+        Dataset grades(*ACatalogue, "qryGradeColumn");
+        grades.setSql("SELECT count(*) AS n FROM pragma_table_info('tTasks') WHERE lower(name) = 'grade'");
+        grades.open();
+        const bool hasGrades = grades.asInteger("n") > 0;
         Dataset list(*ACatalogue, "qryResultTasks");
-        list.setSql("SELECT t.*, CAST( t.name as VARCHAR) as shortName, CAST( c.name as VARCHAR) as subjectName\n"
+        list.setSql(std::string("SELECT t.id, t.questions, ") + (hasGrades ? "t.grade" : "0 AS grade")
+                    + ", CAST( t.name as VARCHAR) as shortName, CAST( c.name as VARCHAR) as subjectName\n"
                     "FROM tTasks t LEFT JOIN tCategories c ON c.id = t.categoryId\n"
                     "WHERE t.isDeleted=0 ORDER BY t.categoryId, t.orderNumber");
         list.open();

@@ -6,6 +6,7 @@
 // third-party
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 // std
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,13 @@ std::string readFile(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+long PeakMemoryKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 WorkingDirectory::WorkingDirectory(const std::string &path)

@@ -17,6 +17,8 @@ namespace testdata {
 std::string sourcePath(const std::string &relative);
 std::string appPath(const std::string &relative);
 std::string readFile(const std::string &path);
+// The most memory this process has held so far, in KiB.
+long PeakMemoryKb();
 
 // While alive, the working directory is the given folder (the built program folder, whose
 // ./images/ holds the pictures, unless told otherwise); the one before comes back with the
