@@ -3,6 +3,7 @@
 #include "dboptions.h"
 #include "platform/appdir.h"
 #include "platform/dberror.h"
+#include "platform/pgsession.h"
 #include "platform/text.h"
 // std
 #include <cctype>
@@ -590,4 +591,11 @@ bool TPlayersDataModule::EnsureOwnTables()
         // share or a file locked by another program: no tasks of one's own there.
         return present();
     }
+}
+
+std::function<bool()> TPlayersDataModule::StoreReachable() const
+{
+    if (!conPlayers.isServer())
+        return [] { return true; };
+    return [uri = conPlayers.serverUri()] { return platform::PgSession::Answers(uri); };
 }
