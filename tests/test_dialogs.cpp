@@ -14,6 +14,7 @@
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
+#include "modules/dboptions.h"
 #include "platform/appdir.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -270,10 +271,17 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     const QColor green(6, 176, 37);
     ASSERT_EQ(form->imgTime->pixmap().toImage().pixelColor(2, 5), green);
 
+    // The players' menu opens the dialog, and the window acts on the player it added.
     TAddPlayerForm dialog(form.get());
-    dialog.show();
-    typeText(dialog.edtName, QStringLiteral("Оля"));
-    EXPECT_TRUE(answerBoxes([&] { click(dialog.btnAdd); }).empty());
+    AddPlayerForm = &dialog;
+    std::vector<testdata::Box> boxes;
+    QTimer::singleShot(0, [&] {
+        typeText(dialog.edtName, QStringLiteral("Оля"));
+        boxes = answerBoxes([&] { click(dialog.btnAdd); });
+    });
+    form->mnuPlayer->mniAddPlayer->trigger();
+    AddPlayerForm = nullptr;
+    EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(dialog.isVisible());
 
     const long long id = queryInt(folder.playersDb(), "SELECT id FROM tPlayers WHERE name='Оля'");
@@ -300,7 +308,7 @@ TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
         typeText(dialog.edtName, QStringLiteral("Оля"));
         click(dialog.btnAdd);
     });
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     AddPlayerForm = nullptr;
     EXPECT_TRUE(dialogCameUp);
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
@@ -565,9 +573,9 @@ TEST(AboutTest, theWebAddressOpensTheProgramsPage)
     QStringList opened;
     window.OpenUrl = [&](const QString &url) { opened << url; };
     window.show();
-    EXPECT_EQ(window.lblWebSite->text(), QString::fromLatin1(TMainForm::WebSiteUrl));
+    EXPECT_EQ(window.lblWebSite->text(), QString::fromLatin1(TdtmOptions::WebSiteUrl));
     QTest::mouseClick(window.lblWebSite, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QString::fromLatin1(TMainForm::WebSiteUrl)});
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(TdtmOptions::WebSiteUrl)});
 }
 
 // ---- the developer's frame test ----
@@ -589,6 +597,7 @@ protected:
 TEST_F(FrameTestWindowTest, eachBoardButtonShowsItsStepOnTheBoard)
 {
     TfrmFrameTest window;
+    window.Board = [this] { return form->GameFrame(); };
     window.show();
     struct Step {
         const char *name;
@@ -654,6 +663,7 @@ TEST_F(FrameTestWindowTest, eachBoardButtonShowsItsStepOnTheBoard)
 TEST_F(FrameTestWindowTest, theButtonsFollowTheBoardReplacedWithTheTheme)
 {
     TfrmFrameTest window;
+    window.Board = [this] { return form->GameFrame(); };
     window.show();
     TAbstractFrame *before = form->GameFrame();
     TTasksDataModule::SelectById(modules->tasks.qryThem, 3);

@@ -7,6 +7,7 @@
 #include "forms/summarybox.h"
 #include "forms/update.h"
 #include "frames/modernframe.h"
+#include "modules/dboptions.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "platform/appdir.h"
@@ -20,6 +21,7 @@
 // Qt
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -61,7 +63,7 @@ protected:
     // Aims at the target to hit (or past it) with the arrow keys and shoots with Space.
     void shoot(bool hit)
     {
-        const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+        const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
         const int target = hit ? correct : (correct + 1) % 5;
         while (game().CurrentTargetNumber() > target)
             key(Qt::Key_Left);
@@ -104,8 +106,8 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
     EXPECT_FALSE(form->btnPause->isHidden());
     EXPECT_EQ(game().CurrentTargetNumber(), 2);
-    const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
-    const std::string question = form->GetCurrentTaskState()->GetDeskTaskQuestion(target);
+    const int target = game().CurrentTaskState().GetCorrectTaskIndex();
+    const std::string question = game().CurrentTaskState().GetDeskTaskQuestion(target);
     EXPECT_EQ(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)]->Question(), question);
 
     bool savedBeforeTheFall = false;
@@ -124,7 +126,7 @@ TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
 {
     open();
     clickBoard();
-    const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+    const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
     bool shownFront = false;
     // After the shot (750 ms), the turn back (150 ms) and the one-second wait, the right
     // target turns to its front for a while.
@@ -480,7 +482,7 @@ TEST_F(GameTest, aThemeChangeDuringAFallReplacesTheBoardAndReleasesTheOldOne)
     // Hovering over the new targets aims at them.
     clickBoard();
     ASSERT_EQ(state(), gsWaitingAnswer);
-    form->pnlGameBoardMouseEnter(form->GameFrame()->ImgTarget_Front_Arr[4]);
+    frame().ImgTarget_Front_Arr[4]->OnMouseEnter();
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
     EXPECT_TRUE(shown(frame().ImgTarget_Cross_Arr[4]));
 }
@@ -508,16 +510,18 @@ TEST_F(GameTest, choosingAnotherSubjectAlwaysReloads)
 TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
 {
     open();
-    form->pnlGameBoardMouseEnter(frame().ImgTarget_Front_Arr[0]);
+    frame().ImgTarget_Front_Arr[0]->OnMouseEnter();
     EXPECT_EQ(game().CurrentTargetNumber(), 2);
     clickBoard();
-    form->pnlGameBoardMouseMove(frame().ImgTarget_Text_Arr[4]);
+    frame().ImgTarget_Text_Arr[4]->OnMouseMove();
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
-    form->pnlGameBoardMouseMove(form->pnlGameBoard);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), form->pnlGameBoard->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->pnlGameBoard, &move);
     EXPECT_EQ(game().CurrentTargetNumber(), 4) << "the aim stays off the targets";
     key(Qt::Key_Right);
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
-    const bool hit = form->GetCurrentTaskState()->GetCorrectTaskIndex() == 4;
+    const bool hit = game().CurrentTaskState().GetCorrectTaskIndex() == 4;
     QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
     EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
 }
@@ -541,10 +545,10 @@ TEST_F(GameTest, deletingTheLastPlayerLeadsToAddingOneAndStoresNothing)
 {
     open();
     answerYes = false;
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 0);
     answerYes = true;
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Добавить игрока")));
@@ -564,7 +568,7 @@ TEST_F(GameTest, deletingAPlayerMakesTheFirstRemainingOneCurrent)
     execSql(folder.optionsDb(), "UPDATE tSettings SET intValue=3 WHERE name='CurrentPlayerId'");
     open();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Вова"));
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
     EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 1);
     EXPECT_EQ(form->cmbPlayer->itemText(0), QStringLiteral("Аня")) << "the box lists players by name";
@@ -575,7 +579,7 @@ TEST_F(GameTest, bothLabelsOpenTheWebPage)
     open();
     QTest::mouseClick(form->lblWebSite, Qt::LeftButton);
     QTest::mouseClick(form->lblGameHelp, Qt::LeftButton);
-    EXPECT_EQ(openedUrls, (QStringList{TMainForm::WebSiteUrl, TMainForm::WebSiteUrl}));
+    EXPECT_EQ(openedUrls, (QStringList{TdtmOptions::WebSiteUrl, TdtmOptions::WebSiteUrl}));
 }
 
 TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
@@ -773,7 +777,7 @@ TEST_F(GameTest, removingTheSecondSeatsPlayerFromTheFirstSeatLeavesOnePlayer)
     EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Маша"));
     TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
     form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
     EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
     EXPECT_TRUE(modules->players.IsOnePlayerOnly());
@@ -790,7 +794,7 @@ TEST_F(GameTest, theDeleteConfirmationNamesThePlayer)
         asked = question;
         return false;
     };
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_TRUE(asked.contains(QStringLiteral("«Игрок»"))) << asked.toStdString();
 }
 
@@ -909,7 +913,7 @@ TEST_F(GameTest, afterARefusedReplacementThePlayersChoicesArePutBack)
         modules->tasks.Connect();
         dialog.reject();
     });
-    form->mnuUpdateClick();
+    form->mnuPlayer->mnuUpdate->trigger();
     frmUpdate = nullptr;
     EXPECT_EQ(form->cmbCategory->currentText(), QStringLiteral("Буквы"));
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));

@@ -254,7 +254,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
             if (frmUpdate->isVisible())
                 frmUpdate->reject();
         });
-        window.mnuUpdateClick();
+        window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
         ExpectOneBox(answerer.boxes, SuccessText);
@@ -303,7 +303,7 @@ TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPla
             if (frmUpdate->isVisible())
                 frmUpdate->reject();
         });
-        window.mnuUpdateClick();
+        window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
         ExpectOneBox(answerer.boxes, SuccessText);
