@@ -297,6 +297,29 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
 }
 
+TEST_F(AddPlayerInGameTest, aRefusedNameThenCancelLeavesTheGameRunning)
+{
+    clickBoard();
+    time.clock.runFor(2000);
+    ASSERT_EQ(form->CurrentGameState(), gsWaitingAnswer);
+    const int32_t seconds = game().TimerSecCounter();
+
+    TAddPlayerForm dialog(form.get());
+    AddPlayerForm = &dialog;
+    std::vector<testdata::Box> boxes;
+    QTimer::singleShot(0, [&] {
+        typeText(dialog.edtName, QStringLiteral("Игрок"));
+        boxes = answerBoxes([&] { click(dialog.btnAdd); });
+        click(dialog.btnCancel);
+    });
+    form->mnuPlayer->mniAddPlayer->trigger();
+    AddPlayerForm = nullptr;
+    EXPECT_EQ(boxes.size(), 1u) << "the name is taken";
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
+    EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
+    EXPECT_EQ(game().TimerSecCounter(), seconds);
+}
+
 TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
 {
     TAddPlayerForm dialog(form.get());
