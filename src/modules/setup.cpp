@@ -103,6 +103,21 @@ bool KeepCopy(const std::string &ASource, const std::string &AKeep, std::string 
     return ok;
 }
 
+// The option AName of options.db read afresh (an administrator may have changed it while the
+// game runs); empty when options.db is not open or has no such row: the built-in value serves.
+std::string StringOptionNow(const char *AName)
+{
+    if (!dtmOptions)
+        return {};
+    try {
+        if (dtmOptions->qrySettings.isOpen())
+            dtmOptions->qrySettings.refresh();
+        return dtmOptions->GetStringSetting(AName);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 std::string Megabytes(int64_t bytes)
 {
     return std::to_string(bytes / (1024 * 1024)) + " МБ";
@@ -196,17 +211,7 @@ std::vector<std::string> TSetupDataModule::TrustedKeysFrom(const std::string &AO
 
 std::vector<std::string> TSetupDataModule::TrustedKeysNow()
 {
-    std::string option;
-    if (dtmOptions) {
-        try {
-            if (dtmOptions->qrySettings.isOpen())
-                dtmOptions->qrySettings.refresh();
-            option = dtmOptions->GetStringSetting(TrustedKeysSetting);
-        } catch (const std::exception &) {
-            option.clear(); // options.db not open, or made before the option existed
-        }
-    }
-    return TrustedKeysFrom(option);
+    return TrustedKeysFrom(StringOptionNow(TrustedKeysSetting));
 }
 
 std::string TSetupDataModule::ServiceAddressFrom(std::string AOption)
@@ -221,18 +226,7 @@ std::string TSetupDataModule::ServiceAddressFrom(std::string AOption)
 
 std::string TSetupDataModule::ServiceAddress()
 {
-    std::string address;
-    if (dtmOptions) {
-        try {
-            // Read afresh: an administrator may have changed the option while the game runs.
-            if (dtmOptions->qrySettings.isOpen())
-                dtmOptions->qrySettings.refresh();
-            address = dtmOptions->GetStringSetting(ServiceUrlSetting);
-        } catch (const std::exception &) {
-            address.clear(); // options.db not open: the built-in address still works
-        }
-    }
-    return ServiceAddressFrom(address);
+    return ServiceAddressFrom(StringOptionNow(ServiceUrlSetting));
 }
 
 std::string TSetupDataModule::CheckUrlAt(const std::string &AServiceAddress, const std::string &AVersionId)
