@@ -35,9 +35,9 @@ export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
 game=() base=() rss=()
 for ((i = 0; i < runs; i++)); do
     # Alternated, so that a busy moment of the machine falls on both.
-    line=$(python3 "$tools/time-to-board.py" ":$display" 20 -- "$work/qt-board" "$picture")
+    line=$(/usr/bin/python3 "$tools/time-to-board.py" ":$display" 20 -- "$work/qt-board" "$picture")
     base+=("$(awk '{print $4}' <<<"$line")")
-    line=$(cd "$work/app" && python3 "$tools/time-to-board.py" ":$display" 20 -- ./quillomar)
+    line=$(cd "$work/app" && /usr/bin/python3 "$tools/time-to-board.py" ":$display" 20 -- ./quillomar)
     game+=("$(awk '{print $4}' <<<"$line")")
     rss+=("$(awk '{print $6}' <<<"$line")")
 done
