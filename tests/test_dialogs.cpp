@@ -260,6 +260,25 @@ TEST_F(AddPlayerTest, cancelStoresNothingAndTheNextShowingStartsEmpty)
 
 class AddPlayerInGameTest : public MainWindowTest
 {
+protected:
+    // Opens the dialog from the players' menu as the user does, types the name and presses
+    // Add, then Cancel when the dialog stays open; returns the message boxes Add brought up.
+    std::vector<testdata::Box> addFromTheMenu(const QString &name)
+    {
+        TAddPlayerForm dialog(form.get());
+        AddPlayerForm = &dialog;
+        std::vector<testdata::Box> boxes;
+        QTimer::singleShot(0, [&] {
+            typeText(dialog.edtName, name);
+            boxes = answerBoxes([&] { click(dialog.btnAdd); });
+            if (dialog.isVisible())
+                click(dialog.btnCancel);
+        });
+        form->mnuPlayer->mniAddPlayer->trigger();
+        AddPlayerForm = nullptr;
+        EXPECT_FALSE(dialog.isVisible());
+        return boxes;
+    }
 };
 
 TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
@@ -271,18 +290,8 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     const QColor green(6, 176, 37);
     ASSERT_EQ(form->imgTime->pixmap().toImage().pixelColor(2, 5), green);
 
-    // The players' menu opens the dialog, and the window acts on the player it added.
-    TAddPlayerForm dialog(form.get());
-    AddPlayerForm = &dialog;
-    std::vector<testdata::Box> boxes;
-    QTimer::singleShot(0, [&] {
-        typeText(dialog.edtName, QStringLiteral("Оля"));
-        boxes = answerBoxes([&] { click(dialog.btnAdd); });
-    });
-    form->mnuPlayer->mniAddPlayer->trigger();
-    AddPlayerForm = nullptr;
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(dialog.isVisible());
+    // The window acts on the player the dialog added.
+    EXPECT_TRUE(addFromTheMenu(QStringLiteral("Оля")).empty());
 
     const long long id = queryInt(folder.playersDb(), "SELECT id FROM tPlayers WHERE name='Оля'");
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Оля"));
@@ -304,17 +313,7 @@ TEST_F(AddPlayerInGameTest, aRefusedNameThenCancelLeavesTheGameRunning)
     ASSERT_EQ(form->CurrentGameState(), gsWaitingAnswer);
     const int32_t seconds = game().TimerSecCounter();
 
-    TAddPlayerForm dialog(form.get());
-    AddPlayerForm = &dialog;
-    std::vector<testdata::Box> boxes;
-    QTimer::singleShot(0, [&] {
-        typeText(dialog.edtName, QStringLiteral("Игрок"));
-        boxes = answerBoxes([&] { click(dialog.btnAdd); });
-        click(dialog.btnCancel);
-    });
-    form->mnuPlayer->mniAddPlayer->trigger();
-    AddPlayerForm = nullptr;
-    EXPECT_EQ(boxes.size(), 1u) << "the name is taken";
+    EXPECT_EQ(addFromTheMenu(QStringLiteral("Игрок")).size(), 1u) << "the name is taken";
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
     EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
     EXPECT_EQ(game().TimerSecCounter(), seconds);
