@@ -28,6 +28,7 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <functional>
 #include <memory>
 
 using testdata::execSql;
@@ -524,6 +525,55 @@ TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
     const bool hit = game().CurrentTaskState().GetCorrectTaskIndex() == 4;
     QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
     EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
+}
+
+// A child shoots a target, sees the next board and clicks the same place without moving the
+// mouse: the shot goes to the target under the pointer, never to the middle one the board
+// used to aim at. A click on the board's background shoots the aimed target.
+TEST_F(GameTest, aClickShootsTheTargetUnderThePointerAlsoOnANewBoard)
+{
+    open();
+    // Whether the item tested on the board went to the right items (a hit) or the wrong ones.
+    const auto shot = [&](const std::function<void()> &click) {
+        TTaskState &seat = game().CurrentTaskState();
+        const std::string item = seat.GetDeskTaskQuestion(seat.GetCorrectTaskIndex());
+        click();
+        EXPECT_NE(seat.RightTasks.IndexOf(item) >= 0, seat.WrongTasks.IndexOf(item) >= 0);
+        return seat.RightTasks.IndexOf(item) >= 0;
+    };
+    clickBoard();
+    for (int board = 0; board < 5; ++board) {
+        SCOPED_TRACE(board);
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+        const int target = game().CurrentTaskState().GetCorrectTaskIndex();
+        QWidget *front = frame().ImgTarget_Front_Arr[static_cast<size_t>(target)];
+        const QPoint inside = front->rect().center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(inside), front->mapToGlobal(QPointF(inside)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(front, &move);
+        ASSERT_EQ(game().CurrentTargetNumber(), target);
+        // The keys take the aim elsewhere; a click on the target's text still hits it.
+        key(target < 4 ? Qt::Key_Right : Qt::Key_Left);
+        EXPECT_TRUE(shot([&] {
+            QTest::mouseClick(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)], Qt::LeftButton);
+        })) << "the shot went where the child clicked";
+
+        // The pointer rests; the next board is dealt aiming under it, and a click on the
+        // board's background shoots what is aimed.
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+        EXPECT_EQ(game().CurrentTargetNumber(), target) << "the new board aims under the pointer";
+        const bool underThePointer = game().CurrentTaskState().GetCorrectTaskIndex() == target;
+        EXPECT_EQ(shot([&] { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }),
+                  underThePointer);
+    }
+    // Off the targets, a new board aims at the middle as before.
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    QMouseEvent off(QEvent::MouseMove, QPointF(3, 3), form->pnlGameBoard->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->pnlGameBoard, &off);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
 }
 
 TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)

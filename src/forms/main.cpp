@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 // std
 #include <algorithm>
@@ -120,8 +121,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             pnlGameBoardResize();
         else if (event->type() == QEvent::Enter)
             pnlGameBoardMouseEnter(pnlGameBoard);
-        else if (event->type() == QEvent::MouseMove)
+        else if (event->type() == QEvent::MouseMove) {
+            // Moves over a target come here too, after the target's own.
+            FPointerTarget = TargetAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             pnlGameBoardMouseMove(pnlGameBoard);
+        } else if (event->type() == QEvent::Leave)
+            FPointerTarget = -1;
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -345,8 +350,8 @@ void TMainForm::DoStartTurn()
             first ? PlayersDataModule->GetFirstPlayerName() : PlayersDataModule->GetSecondPlayerName();
         TBoardPainter::OutTurnBox(GameFrame()->SeatBoxes(), first, name, *SeatState(FCurrentPlayerNumber));
     }
-    FCurrentTargetNumber = 2;
-    GameFrame()->TargetToSelect(2, false);
+    FCurrentTargetNumber = FPointerTarget >= 0 ? FPointerTarget : 2;
+    GameFrame()->TargetToSelect(FCurrentTargetNumber, false);
     platform::GameClock::current().processEvents();
     if (FCurrentGameState != gsGameAction)
         return;
@@ -596,14 +601,28 @@ void TMainForm::ShowSearchPrompt()
 
 void TMainForm::pnlGameBoardMouseEnter(QObject *Sender)
 {
-    if (FCurrentGameState != gsWaitingAnswer)
-        return;
     for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (Sender == GameFrame()->ImgTarget_Front_Arr[k] || Sender == GameFrame()->ImgTarget_Text_Arr[k])
-            FCurrentTargetNumber = i;
+        if (Sender == GameFrame()->ImgTarget_Front_Arr[k] || Sender == GameFrame()->ImgTarget_Text_Arr[k]) {
+            FPointerTarget = i;
+            if (FCurrentGameState == gsWaitingAnswer)
+                FCurrentTargetNumber = i;
+        }
     }
+    if (FCurrentGameState != gsWaitingAnswer)
+        return;
     GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
+}
+
+int32_t TMainForm::TargetAt(const QPoint &APoint) const
+{
+    for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (GameFrame()->ImgTarget_Front_Arr[k]->geometry().contains(APoint)
+            || GameFrame()->ImgTarget_Text_Arr[k]->geometry().contains(APoint))
+            return i;
+    }
+    return -1;
 }
 
 void TMainForm::pnlGameBoardMouseMove(QObject *Sender)

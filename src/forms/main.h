@@ -182,6 +182,8 @@ private:
     void ServerBack(bool saved);
     void pnlGameBoardMouseEnter(QObject *Sender);
     void pnlGameBoardMouseMove(QObject *Sender);
+    // The target whose picture or text covers APoint of the board, -1 for none.
+    int32_t TargetAt(const QPoint &APoint) const;
     void btnPauseKeyDown(int Key);
     void btnPauseKeyPress();
     void btnPauseKeyUp();
@@ -204,6 +206,9 @@ private:
     int32_t FTimerSecCounter = 0;
     int32_t FCurrentPlayerNumber = 1;
     int32_t FCurrentTargetNumber = 2;
+    // The target the pointer rests over, -1 when it is over none or off the board: a new board
+    // aims there, so that a click without moving the mouse shoots what is under it.
+    int32_t FPointerTarget = -1;
     int32_t FTimeToSearchCounter = -1;
     QColor FGreenColor;
     std::unique_ptr<TSeatStates> FSeats;
