@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -574,6 +575,50 @@ TEST_F(GameTest, aClickShootsTheTargetUnderThePointerAlsoOnANewBoard)
     key(Qt::Key_Space);
     ASSERT_TRUE(runUntilState(gsWaitingAnswer));
     EXPECT_EQ(game().CurrentTargetNumber(), 2);
+}
+
+// Every shot says what it was in words: a hit "Верно!", a miss or a timeout the right pair;
+// the running score of the game follows on the prompt.
+TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
+{
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    QString during;
+    const auto feedbackOf = [&](const std::function<void()> &turn) {
+        during.clear();
+        clock().after(1500, [&] { during = prompt(); });
+        turn();
+        return during;
+    };
+    EXPECT_EQ(feedbackOf([&] { shoot(true); }), QStringLiteral("Верно!\nВерно: 1, неверно: 0"));
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень\nВерно: 1, неверно: 0"));
+
+    TTaskState &seat = game().CurrentTaskState();
+    const int correct = seat.GetCorrectTaskIndex();
+    const QString pair = QString::fromStdString(seat.GetDeskTaskQuestion(correct) + " = "
+                                                + seat.GetDeskTaskRightAnswer(correct));
+    EXPECT_TRUE(pair.contains(QRegularExpression(QStringLiteral("^1 \\+ (\\d) = \\d$")))) << pair.toStdString();
+    EXPECT_EQ(feedbackOf([&] { shoot(false); }),
+              QStringLiteral("Неверно. Правильно: ") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
+
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    const int next = game().CurrentTaskState().GetCorrectTaskIndex();
+    const QString timedOut = QString::fromStdString(game().CurrentTaskState().GetDeskTaskQuestion(next) + " = "
+                                                    + game().CurrentTaskState().GetDeskTaskRightAnswer(next));
+    // Watched from inside the clock: the turn's end runs its pauses within the timer's tick.
+    QString afterTimeout;
+    std::function<void()> watch = [&] {
+        if (prompt().startsWith(QStringLiteral("Время вышло")))
+            afterTimeout = prompt();
+        else
+            clock().after(100, watch);
+    };
+    clock().after(100, watch);
+    clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000);
+    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно: ") + timedOut
+                                + QStringLiteral("\nВерно: 1, неверно: 2"));
 }
 
 TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)

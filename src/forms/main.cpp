@@ -395,6 +395,8 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     // another position, and the board must show the target that was to be hit.
     const int32_t correctTarget = task->GetCorrectTaskIndex();
     FGameSummary.Turn(FCurrentPlayerNumber, *task, AIsWin, unanswered);
+    ShowTurnFeedback(AIsWin, unanswered, task->GetDeskTaskQuestion(correctTarget),
+                     task->GetDeskTaskRightAnswer(correctTarget));
     task->ApplyCurrentTask(AIsWin);
     FTurnSaver.SaveTurn(task);
     if (AIsWin) {
@@ -426,6 +428,20 @@ void TMainForm::DoFinishTurn(bool AIsWin)
             return;
     }
     DoStartTurn();
+}
+
+void TMainForm::ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion,
+                                 const std::string &AAnswer)
+{
+    QString text;
+    if (AIsWin)
+        text = QStringLiteral("Верно!");
+    else
+        text = (AUnanswered ? QStringLiteral("Время вышло.") : QStringLiteral("Неверно."))
+            + QStringLiteral(" Правильно: ") + QString::fromStdString(AQuestion) + QStringLiteral(" = ")
+            + QString::fromStdString(AAnswer);
+    const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
+    lblGameHelp->setText(text + QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -595,8 +611,12 @@ void TMainForm::ServerBack(bool saved)
 
 void TMainForm::ShowSearchPrompt()
 {
-    lblGameHelp->setText(TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
-                                                            : QStringLiteral("Найдите неверную мишень"));
+    QString text = TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
+                                                      : QStringLiteral("Найдите неверную мишень");
+    const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
+    if (tally.right + tally.wrong > 0)
+        text += QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong);
+    lblGameHelp->setText(text);
 }
 
 void TMainForm::pnlGameBoardMouseEnter(QObject *Sender)

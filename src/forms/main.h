@@ -184,6 +184,9 @@ private:
     void pnlGameBoardMouseMove(QObject *Sender);
     // The target whose picture or text covers APoint of the board, -1 for none.
     int32_t TargetAt(const QPoint &APoint) const;
+    // The prompt after a shot or a timeout: "Верно!" or the right pair in words, and the
+    // seat's running score of this game.
+    void ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion, const std::string &AAnswer);
     void btnPauseKeyDown(int Key);
     void btnPauseKeyPress();
     void btnPauseKeyUp();
