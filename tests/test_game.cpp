@@ -621,6 +621,20 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
                                 + QStringLiteral("\nВерно: 1, неверно: 2"));
 }
 
+TEST_F(GameTest, pEscAndPauseKeysPauseAndResume)
+{
+    open();
+    clickBoard();
+    for (const Qt::Key pauseKey : {Qt::Key_P, Qt::Key_Escape, Qt::Key_Pause}) {
+        SCOPED_TRACE(pauseKey);
+        ASSERT_EQ(state(), gsWaitingAnswer);
+        key(pauseKey);
+        EXPECT_EQ(state(), gsGamePaused);
+        key(pauseKey);
+        EXPECT_EQ(state(), gsWaitingAnswer);
+    }
+}
+
 TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)
 {
     execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId, timeId) VALUES (2, 'Петя', 0, 1)");

@@ -654,6 +654,12 @@ void TMainForm::btnPauseKeyDown(int Key)
 {
     Sequence sequence(*this);
     FIsControlKeyPressed = true;
+    // P, Pause and Esc pause a game and take it on again, as in other games.
+    if (Key == Qt::Key_P || Key == Qt::Key_Pause || Key == Qt::Key_Escape) {
+        if (FCurrentGameState == gsWaitingAnswer || FCurrentGameState == gsGamePaused)
+            DoPauseClick();
+        return;
+    }
     if (FCurrentGameState != gsWaitingAnswer)
         return;
     switch (Key) {
