@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 // third-party
@@ -1046,6 +1047,14 @@ TEST_F(GameTest, aLongNameIsElidedAtAReadableSizeOnThePlateAndInTheBoxes)
     plate->grab();
     EXPECT_TRUE(plate->ShownName().endsWith(QChar(0x2026))) << plate->ShownName().toStdString();
     EXPECT_GE(plate->CanvasFont.pointSize(), TBoxNameSprite::MinNamePointSize);
+    // The whole name is a tooltip away, as plain text.
+    QTextDocument tip;
+    tip.setHtml(plate->toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), longName);
+    execSql(folder.playersDb(), "UPDATE tPlayers SET name='Аня' WHERE id=1");
+    plate->SetPlayerName("Аня");
+    plate->grab();
+    EXPECT_TRUE(plate->toolTip().isEmpty()) << "a name shown whole needs no tooltip";
     EXPECT_LE(form->pnlSetupGameBoard->geometry().right(), form->width());
     EXPECT_LE(form->cmbPlayer->geometry().right(), form->pnlSetupGameBoard->width()) << "the box does not grow";
 }
