@@ -42,9 +42,15 @@ Utterance En(const char *text)
 // ---- the language of a text ----
 
 struct LanguageCase {
+    const char *name;
     const char *text;
     SpeechLanguage language;
 };
+
+void PrintTo(const LanguageCase &c, std::ostream *out)
+{
+    *out << '"' << c.text << "\" " << (c.language == SpeechLanguage::English ? "en" : "ru");
+}
 
 class LanguageOfText : public ::testing::TestWithParam<LanguageCase>
 {
@@ -52,25 +58,28 @@ class LanguageOfText : public ::testing::TestWithParam<LanguageCase>
 
 TEST_P(LanguageOfText, isTheLanguageOfMostOfItsLetters)
 {
-    EXPECT_EQ(platform::LanguageOfText(QString::fromUtf8(GetParam().text)), GetParam().language)
-        << GetParam().text;
+    EXPECT_EQ(platform::LanguageOfText(QString::fromUtf8(GetParam().text)), GetParam().language) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, LanguageOfText,
-    ::testing::Values(LanguageCase{"кошка", SpeechLanguage::Russian}, LanguageCase{"Ёжик", SpeechLanguage::Russian},
-                      LanguageCase{"cat", SpeechLanguage::English}, LanguageCase{"Fe", SpeechLanguage::English},
-                      // Figures and signs only: read as a Russian child reads them.
-                      LanguageCase{"8 + 2", SpeechLanguage::Russian}, LanguageCase{"", SpeechLanguage::Russian},
-                      // Mixed: the letters that are more.
-                      LanguageCase{"New York — Нью", SpeechLanguage::English},
-                      LanguageCase{"apple — яблоко", SpeechLanguage::Russian},
-                      LanguageCase{"H2O — вода", SpeechLanguage::Russian},
-                      LanguageCase{"the Thames — Темза", SpeechLanguage::English},
-                      // As many of each: Russian, the game's own language.
-                      LanguageCase{"ab вг", SpeechLanguage::Russian},
-                      // Letters of neither alphabet count for neither.
-                      LanguageCase{"αβγδ a", SpeechLanguage::English}));
+INSTANTIATE_TEST_SUITE_P(Texts, LanguageOfText,
+                         ::testing::Values(LanguageCase{"russianWord", "кошка", SpeechLanguage::Russian},
+                                           LanguageCase{"russianWithYo", "Ёжик", SpeechLanguage::Russian},
+                                           LanguageCase{"englishWord", "cat", SpeechLanguage::English},
+                                           LanguageCase{"chemicalSymbol", "Fe", SpeechLanguage::English},
+                                           // Figures and signs only: read as a Russian child reads them.
+                                           LanguageCase{"sum", "8 + 2", SpeechLanguage::Russian},
+                                           LanguageCase{"empty", "", SpeechLanguage::Russian},
+                                           // Mixed: the letters that are more.
+                                           LanguageCase{"moreLatin", "New York — Нью", SpeechLanguage::English},
+                                           LanguageCase{"moreCyrillic", "apple — яблоко", SpeechLanguage::Russian},
+                                           LanguageCase{"formulaAndWord", "H2O — вода", SpeechLanguage::Russian},
+                                           LanguageCase{"englishNameAndRussian", "the Thames — Темза",
+                                                        SpeechLanguage::English},
+                                           // As many of each: Russian, the game's own language.
+                                           LanguageCase{"asManyOfEach", "ab вг", SpeechLanguage::Russian},
+                                           // Letters of neither alphabet count for neither.
+                                           LanguageCase{"greekLetters", "αβγδ a", SpeechLanguage::English}),
+                         [](const ::testing::TestParamInfo<LanguageCase> &info) { return info.param.name; });
 
 TEST(SpeechLocale, russianIsReadInRussiaAndEnglishInBritain)
 {
@@ -95,8 +104,7 @@ TEST_F(SpeechPrompter, turnStartReadsThePromptThenTheAimedPairEachInItsLanguage)
     prompter.TurnStarted("Найдите верную мишень", 2, "cat", "кошка");
 
     ASSERT_EQ(speaker.readings.size(), 1u);
-    EXPECT_EQ(speaker.readings[0].parts,
-              (std::vector<Utterance>{Ru("Найдите верную мишень"), En("cat"), Ru("кошка")}));
+    EXPECT_EQ(speaker.readings[0].parts, (std::vector<Utterance>{Ru("Найдите верную мишень"), En("cat"), Ru("кошка")}));
     EXPECT_FALSE(speaker.readings[0].cutOff);
 }
 
@@ -160,8 +168,7 @@ TEST_F(SpeechPrompter, nextTurnCutsOffTheLastTurnsReading)
 
     ASSERT_EQ(speaker.readings.size(), 2u);
     EXPECT_TRUE(speaker.readings[1].cutOff);
-    EXPECT_EQ(speaker.readings[1].parts,
-              (std::vector<Utterance>{Ru("Найдите верную мишень"), Ru("3 + 3"), Ru("6")}));
+    EXPECT_EQ(speaker.readings[1].parts, (std::vector<Utterance>{Ru("Найдите верную мишень"), Ru("3 + 3"), Ru("6")}));
 }
 
 TEST(SpeechPrompterOff, readsAndCutsOffNothing)

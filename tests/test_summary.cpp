@@ -18,6 +18,7 @@
 // std
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ struct StarsCase {
     int32_t stars;
     int32_t maxStars;
 };
+
+void PrintTo(const StarsCase &c, std::ostream *out)
+{
+    *out << c.stars << " of " << c.maxStars;
+}
 
 class SummaryStars : public ::testing::TestWithParam<StarsCase>
 {
@@ -92,6 +98,11 @@ struct PraiseCase {
     const char *praise;
 };
 
+void PrintTo(const PraiseCase &c, std::ostream *out)
+{
+    *out << c.stars << " of " << c.maxStars;
+}
+
 class SummaryPraise : public ::testing::TestWithParam<PraiseCase>
 {
 };
@@ -109,13 +120,22 @@ INSTANTIATE_TEST_SUITE_P(Results, SummaryPraise,
                                            PraiseCase{0, 3, "Попробуй ещё раз — у тебя получится!"},
                                            PraiseCase{5, 5, "Отлично!"}, PraiseCase{3, 5, "Хорошо!"},
                                            PraiseCase{2, 5, "Неплохо! Ещё немного — и будет отлично."},
-                                           PraiseCase{0, 5, "Попробуй ещё раз — у тебя получится!"}));
+                                           PraiseCase{0, 5, "Попробуй ещё раз — у тебя получится!"}),
+                         [](const ::testing::TestParamInfo<PraiseCase> &info) {
+                             return std::to_string(info.param.stars) + "of" + std::to_string(info.param.maxStars);
+                         });
 
 struct ItemCase {
+    const char *name;
     const char *question;
     const char *answer;
     const char *line;
 };
+
+void PrintTo(const ItemCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SummaryItemLine : public ::testing::TestWithParam<ItemCase>
 {
@@ -129,13 +149,15 @@ TEST_P(SummaryItemLine, joinsASumWithEqualsAndAnyOtherPairWithADash)
 
 INSTANTIATE_TEST_SUITE_P(
     Items, SummaryItemLine,
-    ::testing::Values(ItemCase{"8 + 2", "10", "8 + 2 = 10"}, ItemCase{"15 − 7", "8", "15 − 7 = 8"},
-                      ItemCase{"0,5 · 4", "2", "0,5 · 4 = 2"}, ItemCase{"3 − 5", "-2", "3 − 5 = -2"},
-                      ItemCase{"1F", "31", "1F = 31"}, ItemCase{"cat", "кошка", "cat — кошка"},
-                      ItemCase{"Франция", "Париж", "Франция — Париж"},
+    ::testing::Values(ItemCase{"sum", "8 + 2", "10", "8 + 2 = 10"}, ItemCase{"difference", "15 − 7", "8", "15 − 7 = 8"},
+                      ItemCase{"decimalProduct", "0,5 · 4", "2", "0,5 · 4 = 2"},
+                      ItemCase{"negativeAnswer", "3 − 5", "-2", "3 − 5 = -2"},
+                      ItemCase{"hexadecimal", "1F", "31", "1F = 31"}, ItemCase{"word", "cat", "кошка", "cat — кошка"},
+                      ItemCase{"capital", "Франция", "Париж", "Франция — Париж"},
                       // A number answer to a question without figures, and a measure: not a sum.
-                      ItemCase{"Сколько ног у паука", "8", "Сколько ног у паука — 8"},
-                      ItemCase{"1 кг", "1000 г", "1 кг — 1000 г"}, ItemCase{"Fe", "", "Fe"}));
+                      ItemCase{"numberForAWordQuestion", "Сколько ног у паука", "8", "Сколько ног у паука — 8"},
+                      ItemCase{"measure", "1 кг", "1000 г", "1 кг — 1000 г"}, ItemCase{"noAnswer", "Fe", "", "Fe"}),
+    [](const ::testing::TestParamInfo<ItemCase> &info) { return info.param.name; });
 
 TEST(SummaryTexts, listWrongItemsWithRightAnswersOneALineAndTheItemsLearnt)
 {
@@ -228,6 +250,11 @@ struct ChoiceCase {
     TfrmSummary::TChoice choice;
 };
 
+void PrintTo(const ChoiceCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class SummaryChoice : public ::testing::TestWithParam<ChoiceCase>
 {
 };
@@ -258,18 +285,18 @@ TEST_P(SummaryChoice, isReturnedToTheGame)
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, SummaryChoice,
-    ::testing::Values(
-        ChoiceCase{"playAgainClicked", [](TfrmSummary &w) { QTest::mouseClick(w.btnPlayAgain, Qt::LeftButton); },
-                   TfrmSummary::scPlayAgain},
-        ChoiceCase{"space", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Space); },
-                   TfrmSummary::scPlayAgain},
-        ChoiceCase{"enter", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Return); },
-                   TfrmSummary::scPlayAgain},
-        ChoiceCase{"closeClicked", [](TfrmSummary &w) { QTest::mouseClick(w.btnClose, Qt::LeftButton); },
-                   TfrmSummary::scClose},
-        ChoiceCase{"escape", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Escape); },
-                   TfrmSummary::scClose},
-        ChoiceCase{"windowClosed", [](TfrmSummary &w) { w.close(); }, TfrmSummary::scClose}),
+    ::testing::Values(ChoiceCase{"playAgainClicked",
+                                 [](TfrmSummary &w) { QTest::mouseClick(w.btnPlayAgain, Qt::LeftButton); },
+                                 TfrmSummary::scPlayAgain},
+                      ChoiceCase{"space", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Space); },
+                                 TfrmSummary::scPlayAgain},
+                      ChoiceCase{"enter", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Return); },
+                                 TfrmSummary::scPlayAgain},
+                      ChoiceCase{"closeClicked", [](TfrmSummary &w) { QTest::mouseClick(w.btnClose, Qt::LeftButton); },
+                                 TfrmSummary::scClose},
+                      ChoiceCase{"escape", [](TfrmSummary &w) { QTest::keyClick(KeyTarget(w), Qt::Key_Escape); },
+                                 TfrmSummary::scClose},
+                      ChoiceCase{"windowClosed", [](TfrmSummary &w) { w.close(); }, TfrmSummary::scClose}),
     [](const ::testing::TestParamInfo<ChoiceCase> &info) { return info.param.name; });
 
 // ---- names and items as written ----

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -330,8 +331,9 @@ public:
                             ServiceWaitMs)
             && QFile::exists(socket()))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "speech-dispatcher did not start: "
-                                             << QString::fromLocal8Bit(m_process.readAll()).toStdString() << log();
+        return ::testing::AssertionFailure()
+            << "speech-dispatcher did not start: " << QString::fromLocal8Bit(m_process.readAll()).toStdString()
+            << log();
     }
 
     QString socket() const { return m_folder + QStringLiteral("/speechd.sock"); }
@@ -489,7 +491,8 @@ TEST_F(SpeechServiceVoice, partsAreReadOneAfterTheOtherInTheirLanguages)
     const int prompt = commands.indexOf(QStringLiteral("Найдите неверную мишень"));
     const int question = commands.indexOf(QStringLiteral("apple"));
     const int answer = commands.indexOf(QStringLiteral("яблоко"));
-    EXPECT_TRUE(prompt >= 0 && prompt < question && question < answer) << commands.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(prompt >= 0 && prompt < question && question < answer)
+        << commands.join(QLatin1Char('\n')).toStdString();
     // Each part is read to its end: the reading never cuts off its own parts.
     EXPECT_FALSE(CancelledBetween(commands, prompt, answer)) << commands.join(QLatin1Char('\n')).toStdString();
     ExpectSpeech(service->measure(0, QStringLiteral("three-parts")), 1.5, 12.0, "three parts");
@@ -534,6 +537,11 @@ struct EspeakCase {
     const char *text;
 };
 
+void PrintTo(const EspeakCase &c, std::ostream *out)
+{
+    *out << c.text;
+}
+
 class EspeakVoice : public ::testing::TestWithParam<EspeakCase>
 {
 };
@@ -549,8 +557,9 @@ TEST_P(EspeakVoice, readsAPhraseAloud)
     const QString wav = folder.filePath(QStringLiteral("phrase.wav"));
     QProcess espeak;
     espeak.setProcessChannelMode(QProcess::MergedChannels);
-    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), platform::EspeakVoice(GetParam().language),
-                                               QStringLiteral("-w"), wav, QString::fromUtf8(GetParam().text)});
+    espeak.start(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"), platform::EspeakVoice(GetParam().language), QStringLiteral("-w"), wav,
+                  QString::fromUtf8(GetParam().text)});
     ASSERT_TRUE(espeak.waitForFinished(30000));
     // An unknown voice is an error, not a silent file.
     ASSERT_EQ(espeak.exitCode(), 0) << espeak.readAll().toStdString();
@@ -573,6 +582,11 @@ struct SilentCase {
     const char *serviceCommand;
     QString notice;
 };
+
+void PrintTo(const SilentCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class SpeakerWithoutVoice : public ::testing::TestWithParam<SilentCase>
 {
@@ -607,15 +621,14 @@ TEST_P(SpeakerWithoutVoice, playsSilentlyAndSaysWhyOnce)
     EXPECT_FALSE(speaker.speaking());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Computers, SpeakerWithoutVoice,
-    ::testing::Values(SilentCase{"noQtSpeechPlugin", "no-such-engine", "FOLDER/none",
-                                 TextToSpeechSpeaker::NoPluginNotice},
-                      SilentCase{"noSpeechService", TextToSpeechSpeaker::DefaultEngine, "FOLDER/speech-dispatcher",
-                                 TextToSpeechSpeaker::NoServiceNotice},
-                      SilentCase{"serviceRefusesToStart", TextToSpeechSpeaker::DefaultEngine, "/bin/false",
-                                 TextToSpeechSpeaker::NoServiceNotice}),
-    [](const ::testing::TestParamInfo<SilentCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Computers, SpeakerWithoutVoice,
+                         ::testing::Values(SilentCase{"noQtSpeechPlugin", "no-such-engine", "FOLDER/none",
+                                                      TextToSpeechSpeaker::NoPluginNotice},
+                                           SilentCase{"noSpeechService", TextToSpeechSpeaker::DefaultEngine,
+                                                      "FOLDER/speech-dispatcher", TextToSpeechSpeaker::NoServiceNotice},
+                                           SilentCase{"serviceRefusesToStart", TextToSpeechSpeaker::DefaultEngine,
+                                                      "/bin/false", TextToSpeechSpeaker::NoServiceNotice}),
+                         [](const ::testing::TestParamInfo<SilentCase> &info) { return info.param.name; });
 
 // A socket where the speech service should be, which takes connections and never answers.
 class HungService

@@ -101,7 +101,8 @@ QString TfrmSummary::ItemLine(const TSummaryData::Item &AItem)
     const QString answer = FromUtf8(AItem.answer).trimmed();
     if (answer.isEmpty())
         return question;
-    const bool sum = IsNumber(answer) && std::any_of(question.begin(), question.end(), [](QChar c) { return c.isDigit(); });
+    const bool sum =
+        IsNumber(answer) && std::any_of(question.begin(), question.end(), [](QChar c) { return c.isDigit(); });
     return question + (sum ? QStringLiteral(" = ") : QStringLiteral(" — ")) + answer;
 }
 

@@ -13,8 +13,8 @@
 
 namespace platform {
 
-const QString TextToSpeechSpeaker::NoPluginNotice = QStringLiteral(
-    "Озвучка недоступна: нет модуля речи Qt (пакет qt6-speech-speechd-plugin). Игра идёт без голоса.");
+const QString TextToSpeechSpeaker::NoPluginNotice =
+    QStringLiteral("Озвучка недоступна: нет модуля речи Qt (пакет qt6-speech-speechd-plugin). Игра идёт без голоса.");
 const QString TextToSpeechSpeaker::NoServiceNotice = QStringLiteral(
     "Озвучка недоступна: на компьютере нет синтезатора речи (пакет speech-dispatcher). Игра идёт без голоса.");
 
@@ -118,9 +118,8 @@ void SpeechWorker::startEngine()
         unavailable(TextToSpeechSpeaker::NoServiceNotice, QStringLiteral("the speech service has no voice"));
         return;
     }
-    connect(m_tts.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-        engineStateChanged(state);
-    });
+    connect(m_tts.get(), &QTextToSpeech::stateChanged, this,
+            [this](QTextToSpeech::State state) { engineStateChanged(state); });
     m_link->state.store(Ready);
 }
 
@@ -255,7 +254,8 @@ TextToSpeechSpeaker::~TextToSpeechSpeaker()
         std::lock_guard<std::mutex> lock(m_link->mutex);
         return ++m_link->latest;
     }();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->stop(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id] { worker->stop(id); }, Qt::QueuedConnection);
     m_thread->quit();
     // Long enough for a service that answers; a service that does not answer keeps the thread
     // in its call, and the thread is left to the end of the program rather than hold it.
@@ -264,7 +264,8 @@ TextToSpeechSpeaker::~TextToSpeechSpeaker()
         delete m_thread;
     } else {
         qCWarning(lcSpeech) << "The speech service does not answer; its thread is left behind";
-        m_thread->setParent(nullptr);
+        // Gone when the call returns at last (the service closes), if the program still runs.
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     }
 }
 
@@ -314,7 +315,8 @@ void TextToSpeechSpeaker::stop()
             return;
         }
     }
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, id] { worker->stop(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id] { worker->stop(id); }, Qt::QueuedConnection);
 }
 
 bool TextToSpeechSpeaker::available() const
