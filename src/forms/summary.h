@@ -1,0 +1,81 @@
+#pragma once
+
+// own
+#include "gameplay/gamesummary.h"
+// Qt
+#include <QDialog>
+// std
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class TSummaryStars;
+class TTaskState;
+
+// What one child did in a game, as the summary window shows it.
+struct TSummaryData {
+    // An item of the task: what the target asked and the right answer.
+    struct Item {
+        std::string question;
+        std::string answer;
+    };
+
+    std::string player;
+    // Stars earned, 0 to maxStars.
+    int32_t stars = 0;
+    int32_t maxStars = 3;
+    // Answered wrong (or not at all) in this game and still wrong at its end, with the right answer.
+    std::vector<Item> wrong;
+    // Right in this game for the first time.
+    std::vector<std::string> learnt;
+
+    // The data of a seat of the game's summary, the right answers taken from the seat's task
+    // state. A seat without a right answer has no star.
+    static TSummaryData FromSeat(const TGameSummary::Seat &ASeat, const TTaskState &ATask);
+};
+
+// The end of a game told to a child: for each child in the game big stars, a line of praise that
+// fits the result, the items answered wrong each with its right answer, and the items learnt in
+// this game. "Играть ещё" (the default button: Enter and Space choose it) or "Закрыть" (Escape,
+// the window's close button). Names and items are shown as written.
+class TfrmSummary : public QDialog
+{
+public:
+    enum TChoice { scClose = 0, scPlayAgain = 1 };
+
+    explicit TfrmSummary(const std::vector<TSummaryData> &ASeats, QWidget *parent = nullptr);
+
+    // What the child chose; scClose until "Играть ещё" is chosen.
+    TChoice Choice() const { return FChoice; }
+
+    // Shows the window modally over AParent and returns the child's choice.
+    static TChoice Ask(QWidget *AParent, const std::vector<TSummaryData> &ASeats);
+
+    // The line of praise for AStars of AMaxStars.
+    static QString Praise(int32_t AStars, int32_t AMaxStars);
+    // One item answered wrong with its right answer: "8 + 2 = 10" for a sum, "cat — кошка"
+    // for any other pair.
+    static QString ItemLine(const TSummaryData::Item &AItem);
+    // At most this many items of a list are shown; the rest are counted ("и ещё 5") and listed
+    // in the tooltip.
+    static constexpr int32_t MaxListed = 10;
+
+    // One block per child, in the order given.
+    struct SeatBlock {
+        QLabel *lblPlayer = nullptr;
+        TSummaryStars *imgStars = nullptr;
+        QLabel *lblPraise = nullptr;
+        QLabel *lblWrongTitle = nullptr;
+        QLabel *lblWrong = nullptr;
+        QLabel *lblLearntTitle = nullptr;
+        QLabel *lblLearnt = nullptr;
+    };
+    std::vector<SeatBlock> Seats;
+    QPushButton *btnPlayAgain = nullptr;
+    QPushButton *btnClose = nullptr;
+
+private:
+    TChoice FChoice = scClose;
+};

@@ -1,0 +1,90 @@
+// own
+#include "speech.h"
+#include "texttospeech.h"
+// Qt
+#include <QCoreApplication>
+// std
+#include <atomic>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcSpeech, "quillomar.speech")
+
+namespace platform {
+
+namespace {
+
+std::atomic<Speaker *> installedSpeaker{nullptr};
+// The speech service's speaker, made at the first use; it goes with the application, whose
+// event loop its engine's thread reports through.
+std::unique_ptr<TextToSpeechSpeaker> serviceSpeaker;
+
+} // namespace
+
+SpeechLanguage LanguageOfText(const QString &text)
+{
+    int latin = 0;
+    int cyrillic = 0;
+    for (const QChar c : text) {
+        if (!c.isLetter())
+            continue;
+        if (c.script() == QChar::Script_Latin)
+            ++latin;
+        else if (c.script() == QChar::Script_Cyrillic)
+            ++cyrillic;
+    }
+    return latin > cyrillic ? SpeechLanguage::English : SpeechLanguage::Russian;
+}
+
+QLocale SpeechLocale(SpeechLanguage language)
+{
+    return language == SpeechLanguage::English ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                               : QLocale(QLocale::Russian, QLocale::Russia);
+}
+
+QString EspeakVoice(SpeechLanguage language)
+{
+    return language == SpeechLanguage::English ? QStringLiteral("en-gb") : QStringLiteral("ru");
+}
+
+void Speaker::setNoticeHandler(NoticeHandler handler)
+{
+    m_handler = std::move(handler);
+    if (m_handler && !m_pendingNotice.isEmpty()) {
+        const QString message = m_pendingNotice;
+        m_pendingNotice.clear();
+        m_handler(message);
+    }
+}
+
+void Speaker::notice(const QString &message)
+{
+    if (m_noticeGiven)
+        return;
+    m_noticeGiven = true;
+    if (m_handler)
+        m_handler(message);
+    else
+        m_pendingNotice = message;
+}
+
+Speaker &Speaker::current()
+{
+    if (Speaker *speaker = installedSpeaker.load())
+        return *speaker;
+    if (!QCoreApplication::instance()) {
+        static SilentSpeaker silent;
+        return silent;
+    }
+    if (!serviceSpeaker) {
+        serviceSpeaker = std::make_unique<TextToSpeechSpeaker>();
+        qAddPostRoutine([] { serviceSpeaker.reset(); });
+    }
+    return *serviceSpeaker;
+}
+
+void Speaker::setCurrent(Speaker *speaker)
+{
+    installedSpeaker.store(speaker);
+}
+
+} // namespace platform
