@@ -305,7 +305,7 @@ protected:
 TEST_F(ServerModulesTest, theOptionsPutThePlayersOnTheServerAndNotInTheFile)
 {
     auto modules = connect();
-    EXPECT_TRUE(modules->players.conPlayers.isServer());
+    EXPECT_EQ(modules->players.conPlayers.databasePath(), platform::PgSession::DisplayName(db.uri()));
     EXPECT_TRUE(modules->players.qryPlayers.isEmpty()) << "a new server database has no players";
     modules->players.AddNewPlayer("Маша");
     EXPECT_EQ(modules->players.qryPlayers.asString("shortName"), "Маша");
@@ -648,9 +648,9 @@ TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
         TPlayersDataModule players;
         players.ConnectToServer("postgresql://" + server + "?" + query);
         players.AddNewPlayer("Ученик " + query.substr(8, 6));
-        const platform::PgSession::Result ssl =
-            players.conPlayers.runOnServer("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()",
-                                           [](const std::string &) { return platform::SqlValue(); });
+        const platform::SqlRows ssl =
+            players.conPlayers.query("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()",
+                                     [](const std::string &) { return platform::SqlValue(); });
         ASSERT_EQ(ssl.rows.size(), 1u);
         EXPECT_EQ(ssl.rows[0][0].asInteger(), 1) << query << ": the connection is encrypted";
     }
@@ -914,7 +914,7 @@ TEST_F(ServerModulesTest, aSaveKeptWaitingOnTheServerGivesUpInTimeWithNothingWri
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
         modules->players.qryTaskStates.cancel();
         other.reset();
-        EXPECT_TRUE(modules->players.conPlayers.server()->isConnected()) << "the server ended the wait itself";
+        EXPECT_TRUE(modules->players.conPlayers.isConnected()) << "the server ended the wait itself";
         EXPECT_FALSE(modules->players.conPlayers.inTransaction());
         // Nothing of the save is left open: changing the table waits for no one.
         fresh.exec("SET lock_timeout = '5s'; DROP TRIGGER IF EXISTS slow ON tTaskStates");

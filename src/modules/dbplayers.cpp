@@ -502,15 +502,7 @@ void TPlayersDataModule::LockTaskState(int32_t APlayerId, int32_t ATaskId)
 {
     if (!conPlayers.inTransaction())
         conPlayers.fail("прогресс игрока блокируется только внутри записи");
-    // A file takes one writer at a time from BEGIN IMMEDIATE on. A server runs transactions
-    // side by side, and a row lock would miss a row that does not exist yet: the savers of one
-    // player's task queue on a lock of the pair instead, until the first commits. The lock
-    // goes to the server with the read of the row.
-    if (!conPlayers.isServer())
-        return;
-    conPlayers.writeOnServer("SELECT pg_advisory_xact_lock(:playerId, :taskId)", [&](const std::string &name) {
-        return platform::SqlValue(name == "playerId" ? APlayerId : ATaskId);
-    });
+    conPlayers.lockPair(APlayerId, ATaskId);
 }
 
 bool TPlayersDataModule::IsOnePlayerOnly()
@@ -526,8 +518,7 @@ namespace {
 // next save, not for a name: a server that does not answer would hold the window each time.
 void ReReadPlayers(platform::Dataset &AList)
 {
-    const platform::SqlConnection &connection = AList.connection();
-    if (connection.isServer() && !(connection.server() && connection.server()->isConnected()))
+    if (!AList.connection().isConnected())
         return;
     try {
         AList.selectById(AList.asInteger("id"));

@@ -353,18 +353,18 @@ int ServerImport(const Args &args)
             const std::string insertCategory = std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns
                 + ") VALUES (" + OwnCategoryValues + ")";
             for (ownCategories.first(); !ownCategories.eof(); ownCategories.next())
-                server.runOnServer(insertCategory, RowValues(ownCategories));
+                server.write(insertCategory, RowValues(ownCategories));
             const std::string insertTask =
                 std::string("INSERT INTO tOwnTasks (") + OwnTaskColumns + ") VALUES (" + OwnTaskValues + ")";
             for (ownTasks.first(); !ownTasks.eof(); ownTasks.next()) {
-                server.runOnServer(insertTask, RowValues(ownTasks));
+                server.write(insertTask, RowValues(ownTasks));
                 ++copiedOwnTasks;
             }
         }
         const std::string insertPlayer =
             std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")";
         for (players.first(); !players.eof(); players.next()) {
-            server.runOnServer(insertPlayer, RowValues(players));
+            server.write(insertPlayer, RowValues(players));
             ++copiedPlayers;
             removedPlayers += players.asInteger("isDeleted") != 0;
         }
@@ -377,7 +377,7 @@ int ServerImport(const Args &args)
               "expositionId = excluded.expositionId, timeToSearchId = excluded.timeToSearchId, "
               "questionCountId = excluded.questionCountId";
         for (states.first(); !states.eof(); states.next()) {
-            server.runOnServer(upsertState, RowValues(states));
+            server.write(upsertState, RowValues(states));
             ++copiedStates;
         }
         // New players get ids after the copied ones.
