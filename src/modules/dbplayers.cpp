@@ -428,9 +428,29 @@ void TPlayersDataModule::ConnectToServer(const std::string &AUri)
     qryPlayers2.open();
 }
 
+TPlayersDbKind TPlayersDataModule::StoredKind()
+{
+    if (!dtmOptions)
+        return TPlayersDbKind::Local;
+    switch (const int32_t stored = dtmOptions->GetIntSetting(KindSetting)) {
+    case static_cast<int32_t>(TPlayersDbKind::SharedFolder):
+    case static_cast<int32_t>(TPlayersDbKind::Server):
+        return static_cast<TPlayersDbKind>(stored);
+    default:
+        return TPlayersDbKind::Local;
+    }
+}
+
+void TPlayersDataModule::StoreKind(TPlayersDbKind AKind, const std::string &AServerUri)
+{
+    dtmOptions->SaveIntSetting(KindSetting, static_cast<int32_t>(AKind));
+    if (AKind == TPlayersDbKind::Server)
+        dtmOptions->SaveStringSetting(ServerUrlSetting, AServerUri);
+}
+
 void TPlayersDataModule::Connect()
 {
-    if (dtmOptions && dtmOptions->GetIntSetting("NetworkPlayersDb") == ServerPlayersDb) {
+    if (StoredKind() == TPlayersDbKind::Server) {
         ConnectToServer(dtmOptions->GetStringSetting(ServerUrlSetting));
         return;
     }

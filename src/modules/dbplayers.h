@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// Where the players database is. The option "NetworkPlayersDb" stores the number, so the
+// numbers stay as they are in every options.db.
+enum class TPlayersDbKind : int32_t {
+    Local = 0, // players.db of this computer
+    SharedFolder = 1, // players.db in a folder the classroom's computers share
+    Server = 2, // a PostgreSQL server, at the address the option "PlayersServerUrl" holds
+};
+
 // The players in players.db: the two seats' lists, the name check, one progress row and the
 // records lists. The current row of qryPlayers is the current player, the first seat's.
 class TPlayersDataModule
@@ -29,8 +37,8 @@ public:
     platform::Dataset qryOwnTasks;
     platform::Dataset qryOwnScoreTasks;
 
-    // Opens the players database the options name and the players lists: players.db beside
-    // the executable, or with "NetworkPlayersDb" 2 the server whose URI is the stringValue of
+    // Opens the players database the options name and the players lists: players.db (beside
+    // the executable, or in the shared folder), or the server whose URI is the stringValue of
     // "PlayersServerUrl". Never falls back from a server to the file: throws DbError.
     void Connect();
     // Opens the players database on the PostgreSQL server at AUri and the players lists; throws
@@ -65,10 +73,14 @@ public:
     // them is given them by Connect, unless it cannot be changed).
     bool HasOwnTasks() const { return FHasOwnTasks; }
 
-    // The value of "NetworkPlayersDb" that puts the players on a server, and the option that
-    // holds the server's URI in its stringValue.
-    static constexpr int32_t ServerPlayersDb = 2;
+    // The option that holds the kind of the players database, and the one that holds the
+    // server's URI in its stringValue.
+    static constexpr const char *KindSetting = "NetworkPlayersDb";
     static constexpr const char *ServerUrlSetting = "PlayersServerUrl";
+    // The kind the options hold; a number that names no kind counts as the local file.
+    static TPlayersDbKind StoredKind();
+    // Stores AKind, and with a server its address AServerUri.
+    static void StoreKind(TPlayersDbKind AKind, const std::string &AServerUri = {});
 
     // One table or index of the players database on a server, in the order they are made.
     struct ServerObject {
