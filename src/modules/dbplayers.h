@@ -1,6 +1,7 @@
 #pragma once
 
 // own
+#include "playersschema.h"
 #include "platform/dataset.h"
 #include "platform/sqlconnection.h"
 // std
@@ -83,18 +84,14 @@ public:
     static void StoreKind(TPlayersDbKind AKind, const std::string &AServerUri = {});
 
     // One table or index of the players database on a server, in the order they are made.
-    struct ServerObject {
-        const char *name; // as PostgreSQL names it (lower case)
-        const char *description; // Russian, for the administrator
-        const char *sql; // makes it when missing
-    };
-    static const std::vector<ServerObject> &ServerSchema();
+    using ServerObject = TPlayersSchema::ServerObject;
+    static const std::vector<ServerObject> &ServerSchema() { return TPlayersSchema::ServerObjects(); }
     // What the game does with one table of the players' database on a server. The classroom's
     // role is given these rights and no others.
     struct GameRight {
         const char *table; // as PostgreSQL names it (lower case)
         const char *privilege; // SELECT, INSERT or UPDATE
-        const char *columns; // "a, b": these columns only; "": the whole table
+        std::string columns; // "a, b": these columns only; "": the whole table
     };
     static const std::vector<GameRight> &GameRights();
     // The statements, run by the owner of the database ADatabase, that leave the role ARole
@@ -121,7 +118,7 @@ private:
     // Adds the tables of the teacher's own tasks where a file lacks them; false when the file
     // lacks them and cannot be changed.
     bool EnsureOwnTables();
-    // The tables of the teacher's own subjects and tasks as players.db holds them.
+    // The tables of the teacher's own subjects and tasks as data/players.sql makes them.
     static const std::string OwnTablesSql;
 
     bool FHasTaskStateKey = true;
