@@ -26,7 +26,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::DbError;
@@ -524,6 +526,85 @@ TEST_F(ServerModulesTest, recordsListTheSameRowsAsTheFile)
         }
     }
 }
+
+// ---- two writers at once ----
+
+struct StoreCase {
+    const char *what;
+    bool onServer;
+};
+
+// Two teachers add tasks to one subject at the same moment, each from a computer of its own, to
+// one shared players.db or to one server.
+class TwoTeachersTest : public ::testing::TestWithParam<StoreCase>
+{
+protected:
+    void open(platform::SqlConnection &connection) const
+    {
+        if (GetParam().onServer)
+            connection.setServerUri(db.uri());
+        else
+            connection.setDatabasePath(folder.playersDb());
+        connection.open();
+    }
+
+    testdata::Folder folder;
+    pgtest::Database db;
+};
+
+// The first teacher's task is written but not yet committed when the second adds one: the second
+// waits for the first and takes the next id, where it took the same one and failed.
+TEST_P(TwoTeachersTest, aTaskAddedWhileAnotherIsBeingAddedGetsAnIdOfItsOwn)
+{
+    platform::SqlConnection firstComputer, secondComputer;
+    open(firstComputer);
+    open(secondComputer);
+    TOwnTasks first(firstComputer, nullptr), second(secondComputer, nullptr);
+    first.Add("Английский", "Цвета", {"red"}, {"красный"});
+
+    int32_t firstId = 0, secondId = 0;
+    std::string firstFailure, secondFailure;
+    {
+        platform::SqlTransaction writing(firstComputer);
+        firstId = first.Add("Английский", "Животные", {"cat"}, {"кошка"});
+        std::thread other([&] {
+            try {
+                secondId = second.Add("Английский", "Числа", {"one"}, {"один"});
+            } catch (const std::exception &error) {
+                secondFailure = error.what();
+            }
+        });
+        if (GetParam().onServer) {
+            // The second computer is inside its own addition, waiting for a lock of the first.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (db.queryInt("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND wait_event_type = 'Lock'")
+                       == 0
+                   && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+        try {
+            writing.commit();
+        } catch (const std::exception &error) {
+            firstFailure = error.what();
+        }
+        other.join();
+    }
+    EXPECT_EQ(firstFailure, "");
+    EXPECT_EQ(secondFailure, "");
+    EXPECT_NE(secondId, firstId);
+    platform::SqlConnection connection;
+    open(connection);
+    std::set<std::string> names;
+    for (const TOwnTasks::Task &task : TOwnTasks(connection, nullptr).Tasks())
+        names.insert(std::to_string(task.id) + " " + task.name);
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count(std::to_string(secondId) + " Числа"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TwoTeachersTest,
+                         ::testing::Values(StoreCase{"a shared players.db", false}, StoreCase{"a server", true}),
+                         [](const auto &info) { return info.param.onServer ? "server" : "file"; });
 
 // ---- failures ----
 
