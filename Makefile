@@ -35,6 +35,7 @@ package: build
 bench: build
 	$(BUILD_DIR)/bench/quillomar_bench
 	bash bench/first-window.sh $(BUILD_DIR)/app $(BUILD_DIR)/bench/bare_window
+	bash bench/board-painted.sh $(BUILD_DIR)/app
 
 # The test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -161,6 +161,7 @@ int main(int argc, char *argv[])
     frmNetwork = new TfrmNetwork(mainForm.get());
     ScoreForm = new TScoreForm(mainForm.get());
     frmFrameTest = new TfrmFrameTest(mainForm.get());
+    frmFrameTest->Board = [window = mainForm.get()] { return window->GameFrame(); };
 
     return app.exec();
 }

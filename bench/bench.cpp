@@ -2,6 +2,7 @@
 // It measures and prints; it judges nothing.
 
 // own
+#include "forms/lookupcombo.h"
 #include "forms/main.h"
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 // std
 #include <fstream>
@@ -362,6 +364,11 @@ void benchAnHourOfPlay()
         QPainter painter(&screen);
         form->render(&painter);
     };
+    // Space on the pause button, which has the keys during a game.
+    auto shoot = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(form->btnPause, &press);
+    };
     // A first game warms every cache up.
     auto play = [&](uint32_t duration) {
         const uint32_t end = time.clock.now() + duration;
@@ -370,10 +377,10 @@ void benchAnHourOfPlay()
             switch (form->CurrentGameState()) {
             case gsWaitingAnswer:
                 if (++turn % 3 == 0)
-                    form->DoFire();
+                    shoot();
                 break;
             case gsGameFinished:
-                form->cmbPlayerSelect(); // a new game
+                form->cmbPlayer->ChooseRecNo(modules.players.qryPlayers.recNo()); // a new game
                 break;
             case gsGameAction:
                 break;

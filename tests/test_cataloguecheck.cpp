@@ -6,6 +6,7 @@
 #include "modules/cataloguecheck.h"
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
+#include "platform/signature.h"
 #include "admintool.h"
 #include "testdata.h"
 #include "updateservers.h"
@@ -18,6 +19,8 @@
 #include <httplib.h>
 // std
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -132,7 +135,7 @@ const std::vector<Crafted> &CraftedCatalogues()
 
 // A program folder with the delivered catalogue, and a server that hands out whatever the
 // test puts up.
-class CraftedDownloadTest : public ::testing::TestWithParam<Crafted>
+class DownloadFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -140,6 +143,7 @@ protected:
         ASSERT_TRUE(served.isValid());
         ASSERT_GT(server.port(), 0);
         setup.PicturesDir = testdata::appPath("images/");
+        setup.TrustedKeys.push_back(TestPublisher().publicKey);
         oldTasksDb = readFile(folder.tasksDb());
     }
     // Serves the newer catalogue spoiled by sql.
@@ -153,8 +157,7 @@ protected:
     }
     TSetupDataModule::Outcome download()
     {
-        return setup.DownloadTasksDbFrom(LocalAddress(server.port()) + "/quillomar/api/update.php?a=update",
-                                         folder.path() + "tasks.new.db");
+        return setup.DownloadTasksDbFrom(LocalAddress(server.port()), folder.path() + "tasks.new.db");
     }
 
     testdata::Folder folder{testdata::Folder::Catalogue::Delivered};
@@ -162,6 +165,10 @@ protected:
     LocalServer server;
     TSetupDataModule setup;
     std::string oldTasksDb;
+};
+
+class CraftedDownloadTest : public DownloadFixture, public ::testing::WithParamInterface<Crafted>
+{
 };
 
 TEST_P(CraftedDownloadTest, isRefusedWithItsReasonAndTasksDbStaysUsable)
@@ -189,12 +196,108 @@ TEST_P(CraftedDownloadTest, isRefusedWithItsReasonAndTasksDbStaysUsable)
 INSTANTIATE_TEST_SUITE_P(Catalogues, CraftedDownloadTest, ::testing::ValuesIn(CraftedCatalogues()),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(CraftedDownloadTest, aSoundCatalogueIsAcceptedAndKeptForInstalling)
+TEST_F(DownloadFixture, aSoundCatalogueIsAcceptedAndKeptForInstalling)
 {
     ASSERT_NO_FATAL_FAILURE(serve(""));
     const TSetupDataModule::Outcome outcome = download();
     EXPECT_TRUE(outcome.ok) << outcome.message << "\n" << TCatalogueCheck::JoinReasons(outcome.reasons);
     EXPECT_TRUE(fs::is_regular_file(folder.path() + "tasks.new.db"));
+}
+
+// ---- where a download comes from ----
+
+struct Provenance {
+    const char *name;
+    std::string sql; // run on the newer catalogue
+    // The signature served, given the catalogue's bytes; nullopt: none (404).
+    std::function<std::optional<std::string>(const std::string &)> signature;
+    std::optional<std::string> offeredVersion;
+    std::string reason; // a part of the message; empty: the download is taken
+};
+
+void PrintTo(const Provenance &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+std::optional<std::string> Honest(const std::string &bytes)
+{
+    return SignedByTestPublisher(bytes);
+}
+
+const platform::signature::KeyPair &Stranger()
+{
+    static const platform::signature::KeyPair pair = platform::signature::NewKeyPair();
+    return pair;
+}
+
+const std::vector<Provenance> &Provenances()
+{
+    static const std::vector<Provenance> cases = {
+        {"signedAndAsOffered", "", Honest, "99", ""},
+        {"noSignature", "", [](const std::string &) { return std::nullopt; }, "99", "не прислал подпись"},
+        {"signedByAStranger", "",
+         [](const std::string &bytes) { return platform::signature::Sign(bytes, Stranger().secretKey); }, "99",
+         "не подходит ни к одному из доверенных ключей"},
+        {"signatureOfOtherBytes", "", [](const std::string &bytes) { return Honest(bytes + "x"); }, "99",
+         "не подходит ни к одному из доверенных ключей"},
+        {"signatureThatIsNoSignature", "", [](const std::string &) { return std::string("подпись"); }, "99",
+         "не подходит ни к одному из доверенных ключей"},
+        // A forged file is refused before it is opened: its view never runs.
+        {"forgedWithAnEndlessView",
+         "DROP TABLE tTimes; CREATE VIEW tTimes AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+         "SELECT x AS id, 'минут' AS name FROM n;",
+         [](const std::string &bytes) { return platform::signature::Sign(bytes, Stranger().secretKey); }, "99",
+         "не подходит ни к одному из доверенных ключей"},
+        // One catalogue with a huge version would make every later check say there is nothing new.
+        {"aboveWhatTheServiceOffered", "INSERT INTO tVersions (id) VALUES (1000000);", Honest, "99",
+         "новее, чем предлагал сервис обновления (версия 99)"},
+        {"offerWithoutAVersion", "", Honest, "", "не сообщил, какую версию"},
+        {"offerWithAWordForAVersion", "", Honest, "новая", "не сообщил, какую версию"},
+    };
+    return cases;
+}
+
+class ProvenanceTest : public DownloadFixture, public ::testing::WithParamInterface<Provenance>
+{
+};
+
+TEST_P(ProvenanceTest, onlyASignedCatalogueNoNewerThanOfferedIsTaken)
+{
+    const Provenance &c = GetParam();
+    const std::string path = served.path().toStdString() + "/served.db";
+    const auto bytes = std::make_shared<std::string>(MakeCatalogue(path, NewerCatalogueSql + c.sql));
+    const auto signature = std::make_shared<std::optional<std::string>>(c.signature(*bytes));
+    server.answerSignaturesItself();
+    server.respond([bytes, signature](LocalServer &, const httplib::Request &request, httplib::Response &response) {
+        if (request.get_param_value("a") != "signature")
+            response.set_content(*bytes, "application/octet-stream");
+        else if (*signature)
+            response.set_content(**signature, "text/plain");
+        else
+            response.status = 404;
+    });
+    setup.InstalledVersion = std::to_string(DeliveredVersion);
+    setup.OfferedVersion = c.offeredVersion;
+    const TSetupDataModule::Outcome outcome = download();
+    EXPECT_EQ(outcome.ok, c.reason.empty()) << outcome.message;
+    EXPECT_NE(outcome.message.find(c.reason), std::string::npos) << outcome.message;
+    EXPECT_EQ(fs::exists(folder.path() + "tasks.new.db"), c.reason.empty());
+    EXPECT_TRUE(readFile(folder.tasksDb()) == oldTasksDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, ProvenanceTest, ::testing::ValuesIn(Provenances()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The publisher's key is always trusted, a school's only when the options name it.
+TEST(TrustedKeys, arePublishersAndTheValidOnesOfTheOption)
+{
+    const std::string school = Stranger().publicKey;
+    const std::vector<std::string> keys =
+        TSetupDataModule::TrustedKeysFrom(" " + school + "\nне-ключ, " + TestPublisher().publicKey + ";");
+    EXPECT_EQ(keys, (std::vector<std::string>{CataloguePublisherKey, school, TestPublisher().publicKey}));
+    EXPECT_EQ(TSetupDataModule::TrustedKeysFrom(""), std::vector<std::string>{CataloguePublisherKey});
+    EXPECT_TRUE(platform::signature::IsPublicKey(CataloguePublisherKey));
 }
 
 TEST(CatalogueCheck, aFileThatIsNoCatalogueIsNamedForWhatItIs)
@@ -313,9 +416,15 @@ protected:
         fs::create_directory_symlink(testdata::appPath("images"), path("images"));
         MakeCatalogue(path("tasks.db"), "");
         execSql(path("options.db"), readFile(testdata::sourcePath("data/options.sql")));
+        trust(TestPublisher().publicKey);
         oldTasksDb = readFile(path("tasks.db"));
     }
     std::string path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
+    // The keys whose signatures the program folder accepts besides the publisher's.
+    void trust(const std::string &keys)
+    {
+        execSql(path("options.db"), "UPDATE tSettings SET stringValue='" + keys + "' WHERE name='UpdateTrustedKeys'");
+    }
     AdminRun admin(const QStringList &arguments)
     {
         return testdata::runAdmin(QString::fromStdString(path("quillomar-admin")), arguments);
@@ -385,9 +494,10 @@ TEST_F(AdminTest, catalogueUpdateRefusesACraftedCatalogueAndKeepsTasksDb)
     const auto crafted = std::make_shared<std::string>(
         MakeCatalogue(served.path().toStdString() + "/crafted.db", NewerCatalogueSql + "DELETE FROM tCategories;"));
     server.respond([crafted](LocalServer &, const httplib::Request &request, httplib::Response &response) {
-        if (request.get_param_value("a") == "check")
+        if (request.get_param_value("a") == "check") {
             response.set_content("2Есть новее", "text/plain");
-        else
+            response.set_header("X-Catalogue-Version", "99");
+        } else
             response.set_content(*crafted, "application/octet-stream");
     });
     const AdminRun run = admin({"catalogue", "update", QString::fromStdString(LocalAddress(server.port()))});
@@ -402,6 +512,70 @@ TEST_F(AdminTest, catalogueUpdateRefusesACraftedCatalogueAndKeepsTasksDb)
     const AdminRun notHttp = admin({"catalogue", "update", "file:///etc"});
     EXPECT_EQ(notHttp.status, 2);
     EXPECT_TRUE(readFile(path("tasks.db")) == oldTasksDb);
+}
+
+// A school's own service: the teacher makes a key pair, signs the catalogue the service
+// serves, and the computers that trust the public key take it; a computer that does not is
+// not fooled, and a catalogue changed after signing is refused everywhere.
+TEST_F(AdminTest, aSchoolSignsItsOwnCatalogueAndOnlyComputersThatTrustTheKeyTakeIt)
+{
+    QTemporaryDir keys;
+    const std::string secret = keys.path().toStdString() + "/school.key";
+    const std::string publicKey = keys.path().toStdString() + "/school.pub";
+    AdminRun run = admin({"catalogue", "keygen", QString::fromStdString(secret), QString::fromStdString(publicKey)});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string schoolKey = testdata::readFile(publicKey).substr(0, 44);
+    EXPECT_NE(run.out.find(schoolKey), std::string::npos) << run.out;
+    run = admin({"catalogue", "keygen", QString::fromStdString(secret), QString::fromStdString(publicKey)});
+    EXPECT_EQ(run.status, 1) << "an existing key is never overwritten";
+
+    QTemporaryDir served;
+    const std::string servedPath = served.path().toStdString() + "/tasks.db";
+    const std::string newer = MakeCatalogue(servedPath, NewerCatalogueSql);
+    fs::remove(servedPath + ".sig");
+    run = admin({"catalogue", "sign", QString::fromStdString(servedPath), "--key", QString::fromStdString(secret)});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(fs::exists(servedPath + ".sig"));
+    ServiceProcess service(servedPath);
+    ASSERT_GT(service.port, 0);
+    const QString address = QString::fromStdString(LocalAddress(service.port));
+
+    // Only the tests' publisher is trusted: the school's signature does not count.
+    run = admin({"catalogue", "update", address});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("не подходит ни к одному из доверенных ключей"), std::string::npos) << run.err;
+    EXPECT_TRUE(readFile(path("tasks.db")) == oldTasksDb);
+
+    // The school's key among others in the option: taken.
+    trust(TestPublisher().publicKey + " " + schoolKey);
+    run = admin({"catalogue", "update", address});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(readFile(path("tasks.db")) == newer);
+}
+
+TEST_F(AdminTest, signingRefusesAnUnfitCatalogueAndAKeyFileWithoutAKey)
+{
+    QTemporaryDir keys;
+    const std::string secret = keys.path().toStdString() + "/school.key";
+    ASSERT_EQ(admin({"catalogue", "keygen", QString::fromStdString(secret),
+                     QString::fromStdString(keys.path().toStdString() + "/school.pub")})
+                  .status,
+              0);
+    MakeCatalogue(path("crafted.db"), "DELETE FROM tCategories;");
+    fs::remove(path("crafted.db.sig"));
+    AdminRun run = admin({"catalogue", "sign", QString::fromStdString(path("crafted.db")), "--key",
+                          QString::fromStdString(secret)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("нет ни одного предмета"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(path("crafted.db.sig")));
+
+    fs::remove(path("tasks.db.sig"));
+    run = admin({"catalogue", "sign", QString::fromStdString(path("tasks.db")), "--key",
+                 QString::fromStdString(path("options.db"))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("нет секретного ключа"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(path("tasks.db.sig")));
 }
 
 } // namespace

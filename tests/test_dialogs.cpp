@@ -14,6 +14,7 @@
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
+#include "modules/dboptions.h"
 #include "platform/appdir.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
@@ -259,6 +260,25 @@ TEST_F(AddPlayerTest, cancelStoresNothingAndTheNextShowingStartsEmpty)
 
 class AddPlayerInGameTest : public MainWindowTest
 {
+protected:
+    // Opens the dialog from the players' menu as the user does, types the name and presses
+    // Add, then Cancel when the dialog stays open; returns the message boxes Add brought up.
+    std::vector<testdata::Box> addFromTheMenu(const QString &name)
+    {
+        TAddPlayerForm dialog(form.get());
+        AddPlayerForm = &dialog;
+        std::vector<testdata::Box> boxes;
+        QTimer::singleShot(0, [&] {
+            typeText(dialog.edtName, name);
+            boxes = answerBoxes([&] { click(dialog.btnAdd); });
+            if (dialog.isVisible())
+                click(dialog.btnCancel);
+        });
+        form->mnuPlayer->mniAddPlayer->trigger();
+        AddPlayerForm = nullptr;
+        EXPECT_FALSE(dialog.isVisible());
+        return boxes;
+    }
 };
 
 TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
@@ -270,11 +290,8 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     const QColor green(6, 176, 37);
     ASSERT_EQ(form->imgTime->pixmap().toImage().pixelColor(2, 5), green);
 
-    TAddPlayerForm dialog(form.get());
-    dialog.show();
-    typeText(dialog.edtName, QStringLiteral("Оля"));
-    EXPECT_TRUE(answerBoxes([&] { click(dialog.btnAdd); }).empty());
-    EXPECT_FALSE(dialog.isVisible());
+    // The window acts on the player the dialog added.
+    EXPECT_TRUE(addFromTheMenu(QStringLiteral("Оля")).empty());
 
     const long long id = queryInt(folder.playersDb(), "SELECT id FROM tPlayers WHERE name='Оля'");
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Оля"));
@@ -289,6 +306,19 @@ TEST_F(AddPlayerInGameTest, theNewPlayerTakesTheFirstSeatAndTheGameStartsAfresh)
     EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
 }
 
+TEST_F(AddPlayerInGameTest, aRefusedNameThenCancelLeavesTheGameRunning)
+{
+    clickBoard();
+    time.clock.runFor(2000);
+    ASSERT_EQ(form->CurrentGameState(), gsWaitingAnswer);
+    const int32_t seconds = game().TimerSecCounter();
+
+    EXPECT_EQ(addFromTheMenu(QStringLiteral("Игрок")).size(), 1u) << "the name is taken";
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
+    EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer);
+    EXPECT_EQ(game().TimerSecCounter(), seconds);
+}
+
 TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
 {
     TAddPlayerForm dialog(form.get());
@@ -300,7 +330,7 @@ TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
         typeText(dialog.edtName, QStringLiteral("Оля"));
         click(dialog.btnAdd);
     });
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     AddPlayerForm = nullptr;
     EXPECT_TRUE(dialogCameUp);
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
@@ -565,9 +595,9 @@ TEST(AboutTest, theWebAddressOpensTheProgramsPage)
     QStringList opened;
     window.OpenUrl = [&](const QString &url) { opened << url; };
     window.show();
-    EXPECT_EQ(window.lblWebSite->text(), QString::fromLatin1(TMainForm::WebSiteUrl));
+    EXPECT_EQ(window.lblWebSite->text(), QString::fromLatin1(TdtmOptions::WebSiteUrl));
     QTest::mouseClick(window.lblWebSite, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QString::fromLatin1(TMainForm::WebSiteUrl)});
+    EXPECT_EQ(opened, QStringList{QString::fromLatin1(TdtmOptions::WebSiteUrl)});
 }
 
 // ---- the developer's frame test ----
@@ -589,6 +619,7 @@ protected:
 TEST_F(FrameTestWindowTest, eachBoardButtonShowsItsStepOnTheBoard)
 {
     TfrmFrameTest window;
+    window.Board = [this] { return form->GameFrame(); };
     window.show();
     struct Step {
         const char *name;
@@ -654,6 +685,7 @@ TEST_F(FrameTestWindowTest, eachBoardButtonShowsItsStepOnTheBoard)
 TEST_F(FrameTestWindowTest, theButtonsFollowTheBoardReplacedWithTheTheme)
 {
     TfrmFrameTest window;
+    window.Board = [this] { return form->GameFrame(); };
     window.show();
     TAbstractFrame *before = form->GameFrame();
     TTasksDataModule::SelectById(modules->tasks.qryThem, 3);

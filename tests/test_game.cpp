@@ -7,6 +7,7 @@
 #include "forms/summarybox.h"
 #include "forms/update.h"
 #include "frames/modernframe.h"
+#include "modules/dboptions.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "platform/appdir.h"
@@ -20,12 +21,16 @@
 // Qt
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWheelEvent>
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <functional>
 #include <memory>
 
 using testdata::execSql;
@@ -61,7 +66,7 @@ protected:
     // Aims at the target to hit (or past it) with the arrow keys and shoots with Space.
     void shoot(bool hit)
     {
-        const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+        const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
         const int target = hit ? correct : (correct + 1) % 5;
         while (game().CurrentTargetNumber() > target)
             key(Qt::Key_Left);
@@ -104,8 +109,8 @@ TEST_F(GameTest, aHitIsSavedAtOnceThenTheTargetFallsAndTheNextTurnComes)
     EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень"));
     EXPECT_FALSE(form->btnPause->isHidden());
     EXPECT_EQ(game().CurrentTargetNumber(), 2);
-    const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
-    const std::string question = form->GetCurrentTaskState()->GetDeskTaskQuestion(target);
+    const int target = game().CurrentTaskState().GetCorrectTaskIndex();
+    const std::string question = game().CurrentTaskState().GetDeskTaskQuestion(target);
     EXPECT_EQ(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)]->Question(), question);
 
     bool savedBeforeTheFall = false;
@@ -124,7 +129,7 @@ TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
 {
     open();
     clickBoard();
-    const int correct = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+    const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
     bool shownFront = false;
     // After the shot (750 ms), the turn back (150 ms) and the one-second wait, the right
     // target turns to its front for a while.
@@ -480,7 +485,7 @@ TEST_F(GameTest, aThemeChangeDuringAFallReplacesTheBoardAndReleasesTheOldOne)
     // Hovering over the new targets aims at them.
     clickBoard();
     ASSERT_EQ(state(), gsWaitingAnswer);
-    form->pnlGameBoardMouseEnter(form->GameFrame()->ImgTarget_Front_Arr[4]);
+    frame().ImgTarget_Front_Arr[4]->OnMouseEnter();
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
     EXPECT_TRUE(shown(frame().ImgTarget_Cross_Arr[4]));
 }
@@ -508,18 +513,127 @@ TEST_F(GameTest, choosingAnotherSubjectAlwaysReloads)
 TEST_F(GameTest, mouseAimsOnlyWhileAnAnswerIsAwaitedAndAnyBoardClickShoots)
 {
     open();
-    form->pnlGameBoardMouseEnter(frame().ImgTarget_Front_Arr[0]);
+    frame().ImgTarget_Front_Arr[0]->OnMouseEnter();
     EXPECT_EQ(game().CurrentTargetNumber(), 2);
     clickBoard();
-    form->pnlGameBoardMouseMove(frame().ImgTarget_Text_Arr[4]);
+    frame().ImgTarget_Text_Arr[4]->OnMouseMove();
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
-    form->pnlGameBoardMouseMove(form->pnlGameBoard);
+    QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), form->pnlGameBoard->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->pnlGameBoard, &move);
     EXPECT_EQ(game().CurrentTargetNumber(), 4) << "the aim stays off the targets";
     key(Qt::Key_Right);
     EXPECT_EQ(game().CurrentTargetNumber(), 4);
-    const bool hit = form->GetCurrentTaskState()->GetCorrectTaskIndex() == 4;
+    const bool hit = game().CurrentTaskState().GetCorrectTaskIndex() == 4;
     QTest::mouseClick(frame().ImgBox_Center, Qt::RightButton);
     EXPECT_EQ(stored(hit ? "rightItemsCount" : "wrongItemsCount"), "1");
+}
+
+// A child shoots a target, sees the next board and clicks the same place without moving the
+// mouse: the shot goes to the target under the pointer, never to the middle one the board
+// used to aim at. A click on the board's background shoots the aimed target.
+TEST_F(GameTest, aClickShootsTheTargetUnderThePointerAlsoOnANewBoard)
+{
+    open();
+    // Whether the item tested on the board went to the right items (a hit) or the wrong ones.
+    const auto shot = [&](const std::function<void()> &click) {
+        TTaskState &seat = game().CurrentTaskState();
+        const std::string item = seat.GetDeskTaskQuestion(seat.GetCorrectTaskIndex());
+        click();
+        EXPECT_NE(seat.RightTasks.IndexOf(item) >= 0, seat.WrongTasks.IndexOf(item) >= 0);
+        return seat.RightTasks.IndexOf(item) >= 0;
+    };
+    clickBoard();
+    for (int board = 0; board < 5; ++board) {
+        SCOPED_TRACE(board);
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+        const int target = game().CurrentTaskState().GetCorrectTaskIndex();
+        QWidget *front = frame().ImgTarget_Front_Arr[static_cast<size_t>(target)];
+        const QPoint inside = front->rect().center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(inside), front->mapToGlobal(QPointF(inside)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(front, &move);
+        ASSERT_EQ(game().CurrentTargetNumber(), target);
+        // The keys take the aim elsewhere; a click on the target's text still hits it.
+        key(target < 4 ? Qt::Key_Right : Qt::Key_Left);
+        EXPECT_TRUE(shot([&] {
+            QTest::mouseClick(frame().ImgTarget_Text_Arr[static_cast<size_t>(target)], Qt::LeftButton);
+        })) << "the shot went where the child clicked";
+
+        // The pointer rests; the next board is dealt aiming under it, and a click on the
+        // board's background shoots what is aimed.
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+        EXPECT_EQ(game().CurrentTargetNumber(), target) << "the new board aims under the pointer";
+        const bool underThePointer = game().CurrentTaskState().GetCorrectTaskIndex() == target;
+        EXPECT_EQ(shot([&] { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }),
+                  underThePointer);
+    }
+    // Off the targets, a new board aims at the middle as before.
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    QMouseEvent off(QEvent::MouseMove, QPointF(3, 3), form->pnlGameBoard->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->pnlGameBoard, &off);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_EQ(game().CurrentTargetNumber(), 2);
+}
+
+// Every shot says what it was in words: a hit "Верно!", a miss or a timeout the right pair;
+// the running score of the game follows on the prompt.
+TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
+{
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    QString during;
+    const auto feedbackOf = [&](const std::function<void()> &turn) {
+        during.clear();
+        clock().after(1500, [&] { during = prompt(); });
+        turn();
+        return during;
+    };
+    EXPECT_EQ(feedbackOf([&] { shoot(true); }), QStringLiteral("Верно!\nВерно: 1, неверно: 0"));
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    EXPECT_EQ(prompt(), QStringLiteral("Найдите верную мишень\nВерно: 1, неверно: 0"));
+
+    TTaskState &seat = game().CurrentTaskState();
+    const int correct = seat.GetCorrectTaskIndex();
+    const QString pair = QString::fromStdString(seat.GetDeskTaskQuestion(correct) + " = "
+                                                + seat.GetDeskTaskRightAnswer(correct));
+    EXPECT_TRUE(pair.contains(QRegularExpression(QStringLiteral("^1 \\+ (\\d) = \\d$")))) << pair.toStdString();
+    EXPECT_EQ(feedbackOf([&] { shoot(false); }),
+              QStringLiteral("Неверно. Правильно: ") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
+
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    const int next = game().CurrentTaskState().GetCorrectTaskIndex();
+    const QString timedOut = QString::fromStdString(game().CurrentTaskState().GetDeskTaskQuestion(next) + " = "
+                                                    + game().CurrentTaskState().GetDeskTaskRightAnswer(next));
+    // Watched from inside the clock: the turn's end runs its pauses within the timer's tick.
+    QString afterTimeout;
+    std::function<void()> watch = [&] {
+        if (prompt().startsWith(QStringLiteral("Время вышло")))
+            afterTimeout = prompt();
+        else
+            clock().after(100, watch);
+    };
+    clock().after(100, watch);
+    clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000);
+    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно: ") + timedOut
+                                + QStringLiteral("\nВерно: 1, неверно: 2"));
+}
+
+TEST_F(GameTest, pEscAndPauseKeysPauseAndResume)
+{
+    open();
+    clickBoard();
+    for (const Qt::Key pauseKey : {Qt::Key_P, Qt::Key_Escape, Qt::Key_Pause}) {
+        SCOPED_TRACE(pauseKey);
+        ASSERT_EQ(state(), gsWaitingAnswer);
+        key(pauseKey);
+        EXPECT_EQ(state(), gsGamePaused);
+        key(pauseKey);
+        EXPECT_EQ(state(), gsWaitingAnswer);
+    }
 }
 
 TEST_F(GameTest, changingThePlayerEmptiesTheGameTimeBar)
@@ -541,10 +655,10 @@ TEST_F(GameTest, deletingTheLastPlayerLeadsToAddingOneAndStoresNothing)
 {
     open();
     answerYes = false;
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 0);
     answerYes = true;
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(queryInt(folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices.front().contains(QStringLiteral("Добавить игрока")));
@@ -564,7 +678,7 @@ TEST_F(GameTest, deletingAPlayerMakesTheFirstRemainingOneCurrent)
     execSql(folder.optionsDb(), "UPDATE tSettings SET intValue=3 WHERE name='CurrentPlayerId'");
     open();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Вова"));
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
     EXPECT_EQ(modules->options.GetIntSetting("CurrentPlayerId"), 1);
     EXPECT_EQ(form->cmbPlayer->itemText(0), QStringLiteral("Аня")) << "the box lists players by name";
@@ -575,7 +689,7 @@ TEST_F(GameTest, bothLabelsOpenTheWebPage)
     open();
     QTest::mouseClick(form->lblWebSite, Qt::LeftButton);
     QTest::mouseClick(form->lblGameHelp, Qt::LeftButton);
-    EXPECT_EQ(openedUrls, (QStringList{TMainForm::WebSiteUrl, TMainForm::WebSiteUrl}));
+    EXPECT_EQ(openedUrls, (QStringList{TdtmOptions::WebSiteUrl, TdtmOptions::WebSiteUrl}));
 }
 
 TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
@@ -773,7 +887,7 @@ TEST_F(GameTest, removingTheSecondSeatsPlayerFromTheFirstSeatLeavesOnePlayer)
     EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Маша"));
     TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
     form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Игрок"));
     EXPECT_EQ(form->cmbPlayer2->currentText(), QStringLiteral("Всего один игрок"));
     EXPECT_TRUE(modules->players.IsOnePlayerOnly());
@@ -790,7 +904,7 @@ TEST_F(GameTest, theDeleteConfirmationNamesThePlayer)
         asked = question;
         return false;
     };
-    form->mniDeletePlayerClick();
+    form->mnuPlayer->mniDeletePlayer->trigger();
     EXPECT_TRUE(asked.contains(QStringLiteral("«Игрок»"))) << asked.toStdString();
 }
 
@@ -909,7 +1023,7 @@ TEST_F(GameTest, afterARefusedReplacementThePlayersChoicesArePutBack)
         modules->tasks.Connect();
         dialog.reject();
     });
-    form->mnuUpdateClick();
+    form->mnuPlayer->mnuUpdate->trigger();
     frmUpdate = nullptr;
     EXPECT_EQ(form->cmbCategory->currentText(), QStringLiteral("Буквы"));
     EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
@@ -933,6 +1047,14 @@ TEST_F(GameTest, aLongNameIsElidedAtAReadableSizeOnThePlateAndInTheBoxes)
     plate->grab();
     EXPECT_TRUE(plate->ShownName().endsWith(QChar(0x2026))) << plate->ShownName().toStdString();
     EXPECT_GE(plate->CanvasFont.pointSize(), TBoxNameSprite::MinNamePointSize);
+    // The whole name is a tooltip away, as plain text.
+    QTextDocument tip;
+    tip.setHtml(plate->toolTip());
+    EXPECT_EQ(tip.toPlainText().toStdString(), longName);
+    execSql(folder.playersDb(), "UPDATE tPlayers SET name='Аня' WHERE id=1");
+    plate->SetPlayerName("Аня");
+    plate->grab();
+    EXPECT_TRUE(plate->toolTip().isEmpty()) << "a name shown whole needs no tooltip";
     EXPECT_LE(form->pnlSetupGameBoard->geometry().right(), form->width());
     EXPECT_LE(form->cmbPlayer->geometry().right(), form->pnlSetupGameBoard->width()) << "the box does not grow";
 }

@@ -218,7 +218,7 @@ const WindowCase Windows[] = {
     {"mainWindow", [](PlainTextTest &t) { t.look(*t.form); }},
     {"playerDeleteConfirmation",
      [](PlainTextTest &t) {
-         const auto boxes = t.answered([&] { t.form->mniDeletePlayer->trigger(); }, QMessageBox::Yes);
+         const auto boxes = t.answered([&] { t.form->mnuPlayer->mniDeletePlayer->trigger(); }, QMessageBox::Yes);
          ASSERT_EQ(boxes.size(), 1u);
          EXPECT_EQ(queryInt(t.folder.playersDb(), "SELECT isDeleted FROM tPlayers WHERE id=1"), 1)
              << "the confirmation is answered";

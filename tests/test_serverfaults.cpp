@@ -84,9 +84,10 @@ protected:
     platform::VirtualClock &clock() { return time.clock; }
     void clickBoard() { QTest::mouseClick(frame().ImgBackgroundDay, Qt::LeftButton, {}, QPoint(5, 5)); }
     void key(Qt::Key k) { QTest::keyClick(form->btnPause, k); }
+    bool waitingForServer() const { return TMainForm::TestAccess(*form).IsWaitingForServer(); }
     void shoot()
     {
-        const int target = form->GetCurrentTaskState()->GetCorrectTaskIndex();
+        const int target = TMainForm::TestAccess(*form).CurrentTaskState().GetCorrectTaskIndex();
         while (TMainForm::TestAccess(*form).CurrentTargetNumber() > target)
             key(Qt::Key_Left);
         while (TMainForm::TestAccess(*form).CurrentTargetNumber() < target)
@@ -119,7 +120,7 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     proxy.cut();
     shoot();
     EXPECT_EQ(state(), gsGamePaused) << "no next board while the answer is not saved";
-    EXPECT_TRUE(form->IsWaitingForServer());
+    EXPECT_TRUE(waitingForServer());
     EXPECT_TRUE(form->lblPauseNotice->isVisible());
     EXPECT_TRUE(form->lblPauseNotice->text().contains(QStringLiteral("связь с сервером восстанавливается")))
         << "the board speaks to the child: " << form->lblPauseNotice->text().toStdString();
@@ -137,13 +138,13 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
 
     // Tries go on while the server is away, further and further apart.
     clock().runFor(20000);
-    EXPECT_TRUE(form->IsWaitingForServer());
+    EXPECT_TRUE(waitingForServer());
     EXPECT_EQ(savedRight(), 1);
 
     // However long it was away, the game notices the server within five seconds of its answer.
     clock().runFor(60000);
     proxy.restore();
-    ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 5000))
+    ASSERT_TRUE(clock().runUntil([&] { return !waitingForServer(); }, 5000))
         << "the longest wait between tries is four seconds";
     EXPECT_TRUE(form->lblPauseNotice->toolTip().isEmpty());
     EXPECT_EQ(savedRight(), 2) << "the kept turn, once";
@@ -193,7 +194,7 @@ TEST_F(GameRoleGameTest, aGameIsPlayedAndSavedWithTheGameRole)
     ASSERT_EQ(state(), gsWaitingAnswer);
     shoot();
     EXPECT_EQ(savedRight(), 2);
-    EXPECT_FALSE(form->IsWaitingForServer());
+    EXPECT_FALSE(waitingForServer());
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 }
@@ -205,7 +206,7 @@ TEST_F(ServerGameTest, closingWithATurnNotYetSavedAsksFirst)
     ASSERT_EQ(state(), gsWaitingAnswer);
     proxy.cut();
     shoot();
-    ASSERT_TRUE(form->IsWaitingForServer());
+    ASSERT_TRUE(waitingForServer());
 
     answerYes = false;
     EXPECT_FALSE(form->close());
@@ -224,7 +225,7 @@ TEST_F(ServerGameTest, closingAfterTheServerCameBackSavesWithoutAsking)
     clickBoard();
     proxy.cut();
     shoot();
-    ASSERT_TRUE(form->IsWaitingForServer());
+    ASSERT_TRUE(waitingForServer());
     proxy.restore();
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(questions.isEmpty());
@@ -239,8 +240,8 @@ TEST_F(ServerGameTest, theNetworkWindowWaitsUntilAKeptAnswerIsSaved)
     clickBoard();
     proxy.cut();
     shoot();
-    ASSERT_TRUE(form->IsWaitingForServer());
-    form->mnuNetworkClick();
+    ASSERT_TRUE(waitingForServer());
+    form->mnuPlayer->mnuNetwork->trigger();
     frmNetwork = nullptr;
     EXPECT_FALSE(network.isVisible()) << "the answer must not go to another players database";
     ASSERT_EQ(notices.size(), 1);
@@ -254,7 +255,7 @@ TEST_F(ServerGameTest, theNetworkWindowWaitsUntilAKeptAnswerIsSaved)
 void ExpectPausedForTheServer(const TMainForm &form)
 {
     EXPECT_EQ(form.CurrentGameState(), gsGamePaused);
-    EXPECT_TRUE(form.IsWaitingForServer());
+    EXPECT_TRUE(TMainForm::TestAccess(form).IsWaitingForServer());
     EXPECT_TRUE(form.lblPauseNotice->text().contains(QStringLiteral("связь с сервером восстанавливается")))
         << form.lblPauseNotice->text().toStdString();
     EXPECT_TRUE(form.lblPauseNotice->toolTip().contains(QStringLiteral("не ответил вовремя")))
@@ -284,7 +285,7 @@ TEST_F(ServerGameTest, aLockHeldByAnotherProgramPausesTheGameInTimeAndTheTurnIsS
         EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 
         other.reset();
-        ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 10000));
+        ASSERT_TRUE(clock().runUntil([&] { return !waitingForServer(); }, 10000));
         EXPECT_EQ(savedRight(), ++stored) << "the kept turn, once";
         EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
         clickBoard();
@@ -315,7 +316,7 @@ TEST_F(ServerGameTest, aServerThatStopsAnsweringPausesTheGameInTimeAndTheTurnIsS
     EXPECT_EQ(savedRight(), 1);
 
     proxy.resume();
-    ASSERT_TRUE(clock().runUntil([&] { return !form->IsWaitingForServer(); }, 10000));
+    ASSERT_TRUE(clock().runUntil([&] { return !waitingForServer(); }, 10000));
     EXPECT_EQ(savedRight(), 2) << "the kept turn, once";
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
     clickBoard();
@@ -328,7 +329,7 @@ TEST(ServerRetryTest, triesBackOffFromOneSecondToFourSeconds)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 1000}, {1, 2000}, {2, 4000}, {3, 4000}, {1000, 4000}};
     for (const auto &[attempt, delay] : cases)
-        EXPECT_EQ(TMainForm::ServerRetryDelayMs(attempt), delay) << attempt;
+        EXPECT_EQ(TTurnSaver::ServerRetryDelayMs(attempt), delay) << attempt;
 }
 
 // A start-up that cannot reach its server, as the program meets it.

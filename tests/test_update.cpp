@@ -97,7 +97,8 @@ protected:
     void pointAt(int port)
     {
         execSql(folder.optionsDb(),
-                "UPDATE tSettings SET stringValue='" + LocalAddress(port) + "' WHERE name='UpdateServiceUrl'");
+                "UPDATE tSettings SET stringValue='" + LocalAddress(port) + "' WHERE name='UpdateServiceUrl';"
+                "UPDATE tSettings SET stringValue='" + TestPublisher().publicKey + "' WHERE name='UpdateTrustedKeys';");
     }
     // Starts the program's data and shows the dialog as the menu item does.
     void open()
@@ -254,7 +255,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
             if (frmUpdate->isVisible())
                 frmUpdate->reject();
         });
-        window.mnuUpdateClick();
+        window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
         ExpectOneBox(answerer.boxes, SuccessText);
@@ -303,7 +304,7 @@ TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPla
             if (frmUpdate->isVisible())
                 frmUpdate->reject();
         });
-        window.mnuUpdateClick();
+        window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
         ExpectOneBox(answerer.boxes, SuccessText);
@@ -397,8 +398,10 @@ protected:
     void offerAndAnswer(LocalServer::Responder download)
     {
         server.respond([download](LocalServer &self, const httplib::Request &request, httplib::Response &response) {
-            if (request.get_param_value("a") == "check")
+            if (request.get_param_value("a") == "check") {
                 response.set_content("2Есть новая версия", "text/plain; charset=utf-8");
+                response.set_header("X-Catalogue-Version", "99");
+            }
             else
                 download(self, request, response);
         });
@@ -552,6 +555,8 @@ INSTANTIATE_TEST_SUITE_P(
         // never takes the catalogue back.
         BrokenDownload{"theSameVersion", Delivered("")},
         BrokenDownload{"anOlderVersion", Delivered("DELETE FROM tVersions WHERE id > 1")},
+        // The check offered version 99: a catalogue above it would pin every later check.
+        BrokenDownload{"aboveWhatTheCheckOffered", Delivered("INSERT INTO tVersions (id) VALUES (1000000)")},
         BrokenDownload{"nothing", [](LocalServer &, const std::string &, httplib::Response &r) { Send(r, ""); }},
         BrokenDownload{
             "bytes999",
@@ -588,6 +593,23 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        2}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The signature is checked against the publisher's key and the keys of the options, read
+// when the button is pressed: without the tests' key there, their publisher is a stranger.
+TEST_F(MisbehavingDialogTest, aCatalogueSignedByAKeyTheOptionsDoNotTrustIsRefused)
+{
+    const std::string newer = newerBytes;
+    offerAndAnswer([newer](LocalServer &, const httplib::Request &, httplib::Response &r) { Send(r, newer); });
+    open();
+    checkAndSeeAnUpdate();
+    execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateTrustedKeys'");
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не подходит ни к одному из доверенных ключей")))
+        << boxes[0].text.toStdString();
+    expectOldCatalogueInUse();
+}
 
 TEST_F(MisbehavingDialogTest, aReplacementThatFailsReopensTheOldCatalogue)
 {

@@ -159,13 +159,18 @@ TEST_P(ServiceAddressTest, comesFromTheOptionOrTheBuiltInDefault)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ServiceAddressTest,
-    ::testing::Values(AddressCase{"delivered", "", "http://update.quillomar.example"},
+    ::testing::Values(AddressCase{"delivered", "", "https://update.quillomar.example"},
                       AddressCase{"rowMissing", "DELETE FROM tSettings WHERE name='UpdateServiceUrl'",
-                                  "http://update.quillomar.example"},
+                                  "https://update.quillomar.example"},
                       AddressCase{"empty", "UPDATE tSettings SET stringValue='' WHERE name='UpdateServiceUrl'",
-                                  "http://update.quillomar.example"},
+                                  "https://update.quillomar.example"},
                       AddressCase{"null", "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateServiceUrl'",
-                                  "http://update.quillomar.example"},
+                                  "https://update.quillomar.example"},
+                      // An options file from before the service spoke https keeps its plain default.
+                      AddressCase{"oldPlainDefault",
+                                  "UPDATE tSettings SET stringValue='http://update.quillomar.example' "
+                                  "WHERE name='UpdateServiceUrl'",
+                                  "https://update.quillomar.example"},
                       AddressCase{
                           "schoolServer",
                           "UPDATE tSettings SET stringValue='http://192.0.2.10:8080' WHERE name='UpdateServiceUrl'",
@@ -189,6 +194,70 @@ TEST_F(ClientTest, anAddressChangedWhileTheProgramRunsIsUsedAtTheNextCheck)
     });
     EXPECT_EQ(setup.GetRemoteVersionInfo("1"), "1Нет");
     EXPECT_EQ(server.targets().size(), 1u);
+}
+
+// ---- a service over https ----
+
+// A certificate for name (a subjectAltName such as IP:127.0.0.1), made by openssl for the test.
+bool MakeCertificate(const QString &dir, const QString &file, const QString &name)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=quillomar-test"), QStringLiteral("-addext"),
+                   QStringLiteral("subjectAltName=") + name, QStringLiteral("-keyout"), dir + "/" + file + ".key",
+                   QStringLiteral("-out"), dir + "/" + file + ".crt"});
+    return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+struct HttpsCase {
+    const char *name;
+    const char *certificateFor; // the certificate's subjectAltName
+    bool trusted; // whether the client is given the certificate as an authority
+    bool answered;
+};
+
+// The certificate of an https service must lead to an authority the client trusts and name
+// the host it was asked for; otherwise nothing is read, and the user learns why.
+TEST(HttpsService, isHeardOnlyWhenItsCertificateChecksOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const HttpsCase &c : {HttpsCase{"selfSigned", "IP:127.0.0.1", false, false},
+                               HttpsCase{"trustedAuthority", "IP:127.0.0.1", true, true},
+                               HttpsCase{"anotherHostsCertificate", "DNS:other.example", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MakeCertificate(dir.path(), QString::fromLatin1(c.name), QString::fromLatin1(c.certificateFor)));
+        const std::string base = dir.path().toStdString() + "/" + c.name;
+        httplib::SSLServer server((base + ".crt").c_str(), (base + ".key").c_str());
+        ASSERT_TRUE(server.is_valid());
+        server.Get(".*", [](const httplib::Request &, httplib::Response &response) {
+            response.set_content("1Нет", "text/plain");
+            response.set_header("X-Catalogue-Version", "3");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        std::thread serving([&server] { server.listen_after_bind(); });
+        while (!server.is_running())
+            std::this_thread::yield();
+
+        TSetupDataModule setup;
+        if (c.trusted)
+            setup.CaFile = base + ".crt";
+        const TSetupDataModule::CheckAnswer answer =
+            setup.CheckService("https://127.0.0.1:" + std::to_string(port), "3");
+        server.stop();
+        serving.join();
+        if (c.answered) {
+            EXPECT_EQ(answer.body, "1Нет") << answer.error;
+            EXPECT_EQ(answer.offeredVersion, "3");
+        } else {
+            EXPECT_EQ(answer.body, "");
+            EXPECT_NE(answer.error.find("Сертификат сервиса обновления не прошёл проверку"), std::string::npos)
+                << answer.error;
+        }
+    }
 }
 
 // ---- bounds on what a service can make the client do ----

@@ -4,6 +4,7 @@
 // own
 #include "modules/setup.h"
 #include "testdata.h"
+#include "platform/signature.h"
 #include "updateservers.h"
 // Qt
 #include <QElapsedTimer>
@@ -81,6 +82,24 @@ TEST_P(UpdateServerTest, answersTheApi)
     } else if (c.status == 200) {
         EXPECT_EQ(result->body, c.body);
     }
+    // Every check names the version on offer, which the client installs nothing above.
+    if (std::string(c.target).find("a=check") != std::string::npos) {
+        EXPECT_EQ(result->get_header_value("X-Catalogue-Version"), "99");
+    }
+}
+
+// The signature lies beside the catalogue; until it is there, the service says it has none.
+TEST_F(UpdateServerTest, servesTheSignatureBesideTheCatalogue)
+{
+    httplib::Client client("127.0.0.1", service->port);
+    httplib::Result result = client.Get("/quillomar/api/update.php?a=signature");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(platform::signature::Verify(catalogue, result->body, TestPublisher().publicKey)) << result->body;
+    fs::remove(dir.path().toStdString() + "/tasks.db.sig");
+    result = client.Get("/quillomar/api/update.php?a=signature");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404);
 }
 
 const std::string Offered = "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";

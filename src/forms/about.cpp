@@ -1,8 +1,8 @@
 // own
 #include "about.h"
 #include "formkit.h"
-#include "main.h"
 #include "plaintext.h"
+#include "modules/dboptions.h"
 #include "platform/browser.h"
 #include "version.h"
 // Qt
@@ -167,7 +167,7 @@ TAboutForm::TAboutForm(QWidget *parent)
     Label1 = Heading(QStringLiteral("Авторы:"), Bevel1);
     Label2 = Line(QStringLiteral("Команда Quillomar"), Bevel1);
     Label5 = Heading(QStringLiteral("Сайт программы:"), Bevel1);
-    lblWebSite = Line(TMainForm::WebSiteAddress(), Bevel1);
+    lblWebSite = Line(QString::fromStdString(TdtmOptions::WebSiteAddress()), Bevel1);
     lblWebSite->setCursor(Qt::PointingHandCursor);
     QFont linkFont = lblWebSite->font();
     linkFont.setUnderline(true);
@@ -207,7 +207,7 @@ bool TAboutForm::eventFilter(QObject *watched, QEvent *event)
 
 void TAboutForm::lblWebSiteClick()
 {
-    OpenUrl(TMainForm::WebSiteAddress());
+    OpenUrl(QString::fromStdString(TdtmOptions::WebSiteAddress()));
 }
 
 void TAboutForm::btnCancelClick()

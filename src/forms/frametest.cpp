@@ -1,7 +1,7 @@
 // own
 #include "frametest.h"
 #include "formkit.h"
-#include "main.h"
+#include "frames/abstractframe.h"
 #include "effects/sounds.h"
 #include "platform/gameclock.h"
 #include "platform/tonedevice.h"
@@ -26,13 +26,6 @@ int32_t DecimalField(const QLineEdit *field)
     if (!ok)
         throw std::runtime_error("«" + field->text().toStdString() + "» не является целым числом");
     return value;
-}
-
-// Runs a step on the main window's board as it is now (the board is replaced with the theme).
-void OnBoard(const std::function<void(TAbstractFrame &)> &step)
-{
-    if (MainForm && MainForm->GameFrame())
-        step(*MainForm->GameFrame());
 }
 
 } // namespace
@@ -70,6 +63,12 @@ TfrmFrameTest::TfrmFrameTest(QWidget *parent)
     btnPlayVystrel = button("btnPlayVystrel", 40, 488, 142, &TfrmFrameTest::btnPlayVystrelClick);
     btnPlayFall = button("btnPlayFall", 40, 520, 142, &TfrmFrameTest::btnPlayFallClick);
     btnPlayVzvod = button("btnPlayVzvod", 40, 552, 142, &TfrmFrameTest::btnPlayVzvodClick);
+}
+
+void TfrmFrameTest::OnBoard(const std::function<void(TAbstractFrame &)> &step)
+{
+    if (TAbstractFrame *board = Board ? Board() : nullptr)
+        step(*board);
 }
 
 void TfrmFrameTest::btnHideCrossesClick()

@@ -2,16 +2,24 @@
 
 // Qt
 #include <QWidget>
+// std
+#include <functional>
+
+class TAbstractFrame;
 
 class QLineEdit;
 class QPushButton;
 
 // A developer's window for trying the board's pictures and the sounds by hand: each button
-// does one step on the main window's current board or plays one effect.
+// does one step on the board it is given or plays one effect.
 class TfrmFrameTest : public QWidget
 {
 public:
     explicit TfrmFrameTest(QWidget *parent = nullptr);
+
+    // The board the buttons act on, asked at every press (the window replaces its board with
+    // the theme); the board buttons do nothing without one.
+    std::function<TAbstractFrame *()> Board;
 
     void btnHideCrossesClick();
     void btnShowTurn1Click();
@@ -48,6 +56,10 @@ public:
     QPushButton *btnPlayVystrel = nullptr;
     QPushButton *btnPlayFall = nullptr;
     QPushButton *btnPlayVzvod = nullptr;
+
+private:
+    // Runs a step on the board as it is now.
+    void OnBoard(const std::function<void(TAbstractFrame &)> &step);
 };
 
 extern TfrmFrameTest *frmFrameTest;

@@ -1,58 +1,34 @@
 // own
 #include "main.h"
 #include "formkit.h"
-#include "about.h"
-#include "frames/modernframe.h"
-#include "frametest.h"
 #include "lookupcombo.h"
-#include "mytasks.h"
-#include "summarybox.h"
 #include "network.h"
 #include "plaintext.h"
-#include "playeradd.h"
-#include "score.h"
-#include "scorebycategories.h"
-#include "update.h"
+#include "summarybox.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
-#include "sprites/painthelper.h"
 #include "effects/sounds.h"
 #include "platform/browser.h"
-#include "platform/dberror.h"
-#include "platform/pgsession.h"
-#include "sprites/basepaint.h"
 #include "sprites/basesprite.h"
-#include "sprites/boxnamesprite.h"
+#include "sprites/boardpainter.h"
 #include "sprites/targettext.h"
 // Qt
-#include <QAction>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEvent>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QPainter>
-#include <QTimer>
-#include <QUrl>
-#include <QVBoxLayout>
 // std
 #include <algorithm>
-#include <cmath>
-#include <set>
-#include <utility>
 
 TMainForm *MainForm = nullptr;
 
 namespace {
 
 const QString ReadyToStartText = QStringLiteral("Кликните по игровому полю\nдля начала игры");
-const QString PauseCaption = QStringLiteral("Поставить на паузу");
-const QString ResumeCaption = QStringLiteral("Снять с паузы");
 const QString PausedText = QStringLiteral("Пауза");
 // Two short lines, as the prompt's box holds.
 const QString PausedHelp = QStringLiteral("Пауза. Кликните по полю\nили «Снять с паузы»");
@@ -67,29 +43,7 @@ const QString ServerBackText = QStringLiteral("Пауза\nСвязь с сер�
                                               "Чтобы играть дальше, кликните по игровому полю.");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
-enum Side { LeftBox, RightBox, CenterBox };
-
 } // namespace
-
-// Marks a handler of the window as running; replaced frames are released when the outermost
-// one ends, since a frame may be in use by a sequence suspended in a nested dispatch.
-class TMainForm::Sequence
-{
-public:
-    explicit Sequence(TMainForm &form)
-        : m_form(form)
-    {
-        ++m_form.FSequenceDepth;
-    }
-    ~Sequence()
-    {
-        if (--m_form.FSequenceDepth == 0)
-            m_form.ReleaseRetiredFrames();
-    }
-
-private:
-    TMainForm &m_form;
-};
 
 // ---- construction ----
 
@@ -101,6 +55,7 @@ TMainForm::TMainForm(QWidget *parent)
 
 TMainForm::TMainForm(EmptyWindow, QWidget *parent)
     : QWidget(parent)
+    , FNotices(*this, [this](const QString &text) { Inform(text); })
 {
     MainForm = this;
     BoardHost = this;
@@ -110,6 +65,12 @@ TMainForm::TMainForm(EmptyWindow, QWidget *parent)
     };
     AskYesNo = [this](const QString &question) { return AskYesNoPlain(this, QStringLiteral("Quillomar"), question); };
     Inform = [this](const QString &text) { InformPlain(this, QStringLiteral("Quillomar"), text); };
+    FTurnSaver.OnRefused = [this](const std::string &error) {
+        Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
+               + QString::fromStdString(error));
+    };
+    FTurnSaver.OnServerLost = [this](const std::string &details) { ServerLost(details); };
+    FTurnSaver.OnServerBack = [this](bool saved) { ServerBack(saved); };
     setWindowTitle(QStringLiteral("Quillomar"));
     resize(D(1495), D(828));
     // The smallest window in which the board stays wide enough to read the targets and the
@@ -121,7 +82,7 @@ void TMainForm::Build()
 {
     buildControls();
     FormCreate();
-    FBuilt = true;
+    FNotices.SetBuilt();
     if (!isVisible())
         return;
     // Widgets made inside a shown window stay hidden until shown one by one; those hidden on
@@ -130,7 +91,7 @@ void TMainForm::Build()
         if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
             child->show();
     }
-    deliverPendingNotices();
+    FNotices.deliverPendingNotices();
 }
 
 TMainForm::~TMainForm()
@@ -141,177 +102,16 @@ TMainForm::~TMainForm()
         MainForm = nullptr;
 }
 
-void TMainForm::buildControls()
-{
-    pnlGameBoard = new QFrame(this);
-    pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlGameBoard->setMouseTracking(true);
-    // At rest the board takes the keys: Space or Enter starts the game as a click does.
-    pnlGameBoard->setFocusPolicy(Qt::ClickFocus);
-    pnlGameBoard->installEventFilter(this);
-
-    // Over the board, above its sprites; clicks go through to the board.
-    lblPauseNotice = new QLabel(this);
-    lblPauseNotice->setTextFormat(Qt::PlainText);
-    lblPauseNotice->setAlignment(Qt::AlignCenter);
-    lblPauseNotice->setWordWrap(true);
-    lblPauseNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lblPauseNotice->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 170); color: white; "
-                                                 "border-radius: 12px; padding: 12px; }"));
-    QFont noticeFont = lblPauseNotice->font();
-    noticeFont.setPointSize(noticeFont.pointSize() + 8);
-    noticeFont.setBold(true);
-    lblPauseNotice->setFont(noticeFont);
-    lblPauseNotice->hide();
-
-    buildSettingsPanel();
-
-    // Never visible.
-    Label10 = new QLabel(QStringLiteral("Экран"), this);
-    Label10->hide();
-    cmbScreen = new TLookupComboBox(TasksDataModule->qryScreen, false, this);
-    cmbScreen->hide();
-    btnTestFrame = new QPushButton(QStringLiteral("btnTestFrame"), this);
-    btnTestFrame->hide();
-
-    btnPause = new TPauseButton(PauseCaption, this);
-    btnPause->hide();
-    btnPause->OnKeyDown = [this](int key) { btnPauseKeyDown(key); };
-    btnPause->OnKeyPress = [this] { btnPauseKeyPress(); };
-    btnPause->OnKeyUp = [this] { btnPauseKeyUp(); };
-    btnPause->OnExit = [this] { btnPauseExit(); };
-    btnPause->OnMouseUp = [this] { btnPauseMouseUp(); };
-
-    lblWebSite = new QLabel(this);
-    lblWebSite->setAlignment(Qt::AlignCenter);
-    lblWebSite->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = lblWebSite->font();
-    linkFont.setUnderline(true);
-    lblWebSite->setFont(linkFont);
-    lblWebSite->setForegroundRole(QPalette::Highlight);
-    lblWebSite->setTextFormat(Qt::PlainText);
-    lblWebSite->installEventFilter(this);
-
-    mnuPlayer = new QMenu(this);
-    mniAddPlayer = mnuPlayer->addAction(QStringLiteral("Добавить игрока"));
-    mniDeletePlayer = mnuPlayer->addAction(QStringLiteral("Удалить игрока"));
-    mnuPlayer->addSeparator();
-    mniScoreByTask = mnuPlayer->addAction(QStringLiteral("Рекорды"));
-    mniScoreByCategory = mnuPlayer->addAction(QStringLiteral("Рекорды по категориям"));
-    mniScoreByCategory->setVisible(false);
-    // The teacher's own tasks; the lists are read again when they changed.
-    connect(mnuPlayer->addAction(QStringLiteral("Мои задания")), &QAction::triggered, this, [this] {
-        if (ShowMyTasks(this))
-            UpdateAfterPlayerChanged();
-    });
-    mnuPlayer->addSeparator();
-    mnuNetwork = mnuPlayer->addAction(QStringLiteral("Сеть"));
-    mnuPlayer->addSeparator();
-    mnuUpdate = mnuPlayer->addAction(QStringLiteral("Обновление"));
-    mnuPlayer->addSeparator();
-    mniAbout = mnuPlayer->addAction(QStringLiteral("О программе"));
-    // The dialogs are made after the main window; an item works once its dialog exists.
-    connect(mnuPlayer, &QMenu::aboutToShow, this, [this] {
-        mniAddPlayer->setEnabled(AddPlayerForm);
-        mniScoreByTask->setEnabled(ScoreForm);
-        mniScoreByCategory->setEnabled(frmScoreByCategories);
-        mnuNetwork->setEnabled(frmNetwork);
-        mnuUpdate->setEnabled(frmUpdate);
-        mniAbout->setEnabled(AboutForm);
-    });
-    connect(mniAddPlayer, &QAction::triggered, this, [this] { mniAddPlayerClick(); });
-    connect(mniDeletePlayer, &QAction::triggered, this, [this] { mniDeletePlayerClick(); });
-    connect(mniScoreByTask, &QAction::triggered, this, [this] { mniScoreByTaskClick(); });
-    connect(mniScoreByCategory, &QAction::triggered, this, [this] { mniScoreByCategoryClick(); });
-    connect(mnuNetwork, &QAction::triggered, this, [this] { mnuNetworkClick(); });
-    connect(mnuUpdate, &QAction::triggered, this, [this] { mnuUpdateClick(); });
-    connect(mniAbout, &QAction::triggered, this, [this] { mniAboutClick(); });
-    connect(btnTestFrame, &QPushButton::clicked, this, [this] { btnTestFrameClick(); });
-    btnManagePlayer->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(btnManagePlayer, &QPushButton::customContextMenuRequested, this,
-            [this](const QPoint &at) { mnuPlayer->popup(btnManagePlayer->mapToGlobal(at)); });
-    connect(btnManagePlayer, &QPushButton::clicked, this, [this] { btnManagePlayerClick(); });
-
-    // After a choice the keyboard goes back to the game, so that Space shoots (or starts)
-    // instead of opening the box again.
-    auto onSelected = [this](TLookupComboBox *box, void (TMainForm::*handler)()) {
-        connect(box, &TLookupComboBox::Selected, this, [this, handler] {
-            (this->*handler)();
-            ReturnKeyboardToGame();
-        });
-    };
-    onSelected(cmbPlayer, &TMainForm::cmbPlayerSelect);
-    onSelected(cmbPlayer2, &TMainForm::cmbPlayer2Select);
-    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbTargetTime, cmbThem, cmbScreen})
-        onSelected(box, &TMainForm::GameSettingsSelect);
-    for (TLookupComboBox *box : {cmbCategory, cmbTask})
-        onSelected(box, &TMainForm::GameTaskSelect);
-    onSelected(cmbTimeToSearch, &TMainForm::cmbTimeToSearchSelect);
-
-    tmrTimeToSearch = platform::GameClock::current().createTimer([this] {
-        Sequence sequence(*this);
-        tmrTimeToSearchTimer();
-    });
-    tmrTimeToSearch->setInterval(1000);
-    tmrGameTime = platform::GameClock::current().createTimer([this] {
-        Sequence sequence(*this);
-        tmrGameTimeTimer();
-    });
-    tmrGameTime->setInterval(1000);
-
-    layoutControls();
-}
-
-void TMainForm::layoutControls()
-{
-    const int w = width();
-    const int h = height();
-    // The board takes all growth; the settings, the pause button and the web address keep
-    // their distance from the right (and bottom) edge.
-    pnlGameBoard->setGeometry(D(8), D(8), std::max(w - D(8) - D(378), 1), std::max(h - D(8) - D(16), 1));
-    pnlSetupGameBoard->setGeometry(w - D(368), D(8), D(360), D(696));
-    btnPause->setGeometry(w - D(367), D(625), D(192), D(31));
-    lblWebSite->setGeometry(w - D(373), h - D(45), D(364), D(29));
-    const QRect board = pnlGameBoard->geometry();
-    const int noticeW = std::min(board.width() - D(40), D(640));
-    const int noticeH = std::min(board.height() - D(40), D(200));
-    lblPauseNotice->setGeometry(board.center().x() - noticeW / 2, board.center().y() - noticeH / 2, noticeW, noticeH);
-    lblPauseNotice->raise();
-}
-
 void TMainForm::Notify(const QString &text)
 {
-    // Before the window is shown and built (at start-up) a notice waits for it.
-    if (isVisible() && FBuilt)
-        Inform(text);
-    else
-        FPendingNotices << text;
+    FNotices.Notify(text);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (FBuilt)
-        deliverPendingNotices();
-}
-
-void TMainForm::deliverPendingNotices()
-{
-    if (FPendingNotices.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this] {
-        const QStringList notices = std::exchange(FPendingNotices, {});
-        for (const QString &text : notices)
-            Inform(text);
-    });
-}
-
-void TMainForm::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // An empty window shown before Build() has nothing to lay out yet.
-    if (pnlGameBoard)
-        layoutControls();
+    if (FNotices.Built())
+        FNotices.deliverPendingNotices();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -321,8 +121,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             pnlGameBoardResize();
         else if (event->type() == QEvent::Enter)
             pnlGameBoardMouseEnter(pnlGameBoard);
-        else if (event->type() == QEvent::MouseMove)
+        else if (event->type() == QEvent::MouseMove) {
+            // Moves over a target come here too, after the target's own.
+            FPointerTarget = TargetAt(static_cast<QMouseEvent *>(event)->position().toPoint());
             pnlGameBoardMouseMove(pnlGameBoard);
+        } else if (event->type() == QEvent::Leave)
+            FPointerTarget = -1;
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
@@ -344,7 +148,7 @@ void TMainForm::FormCreate()
 {
     FGreenColor = QColor(6, 176, 37);
     dtmOptions->Connect();
-    lblWebSite->setText(WebSiteAddress());
+    lblWebSite->setText(QString::fromStdString(TdtmOptions::WebSiteAddress()));
     PlayersDataModule->Connect();
     PlayersDataModule->SelectCurrentPlayer();
     TasksDataModule->Connect();
@@ -353,26 +157,26 @@ void TMainForm::FormCreate()
         if (!connection->warning().empty())
             Notify(QString::fromStdString(connection->warning()));
     }
-    FTaskState1 = std::make_unique<TTaskState>();
-    FTaskState2 = std::make_unique<TTaskState>();
+    FSeats = std::make_unique<TSeatStates>();
     UpdateAfterPlayerChanged();
 }
 
 void TMainForm::UpdateAfterPlayerChanged()
 {
     TasksDataModule->ShowGameSettings();
-    ChooseLoadableTheme();
+    if (const QString notice = TGameFrames::ChooseLoadableTheme(); !notice.isEmpty())
+        Notify(notice);
     UpdateAppearance();
     UpdateTasks();
 }
 
 void TMainForm::UpdateTasks()
 {
-    SaveUnsavedTurns();
+    FTurnSaver.SaveUnsavedTurns();
     const int32_t task = TasksDataModule->qryTask.asInteger("id");
-    FTaskState1->LoadFromDatabase(PlayersDataModule->qryPlayers.asInteger("id"), task);
-    FTaskState1->ShowLevel();
-    FTaskState2->LoadFromDatabase(PlayersDataModule->qryPlayers2.asInteger("id"), task);
+    FSeats->TaskState1().LoadFromDatabase(PlayersDataModule->qryPlayers.asInteger("id"), task);
+    FSeats->TaskState1().ShowLevel();
+    FSeats->TaskState2().LoadFromDatabase(PlayersDataModule->qryPlayers2.asInteger("id"), task);
     UpdatePlayerBoxes();
     UpdateTime();
     MoveStateToReadyToStart();
@@ -405,16 +209,17 @@ void TMainForm::cmbPlayer2Select()
 {
     Sequence sequence(*this);
     TasksDataModule->SaveGameSettings();
-    FTaskState2->LoadFromDatabase(PlayersDataModule->qryPlayers2.asInteger("id"),
-                                  TasksDataModule->qryTask.asInteger("id"));
-    FTaskState2->GenerateDeskStage();
+    FSeats->TaskState2().LoadFromDatabase(PlayersDataModule->qryPlayers2.asInteger("id"),
+                                          TasksDataModule->qryTask.asInteger("id"));
+    FSeats->TaskState2().GenerateDeskStage();
     MoveStateToReadyToStart();
 }
 
 void TMainForm::GameSettingsSelect()
 {
     Sequence sequence(*this);
-    ChosenThemeLoads();
+    if (QString refusal; !FGameFrames->ChosenThemeLoads(refusal))
+        Inform(refusal);
     TasksDataModule->SaveGameSettings();
     UpdateTime();
     UpdateAppearance();
@@ -425,14 +230,14 @@ void TMainForm::GameTaskSelect()
 {
     Sequence sequence(*this);
     TasksDataModule->SaveGameSettings();
-    if (TasksDataModule->qryTask.asInteger("id") != FTaskState1->TaskId())
+    if (TasksDataModule->qryTask.asInteger("id") != FSeats->TaskState1().TaskId())
         UpdateTasks();
 }
 
 void TMainForm::cmbTimeToSearchSelect()
 {
     Sequence sequence(*this);
-    FTaskState1->SaveToDatabase();
+    FSeats->TaskState1().SaveToDatabase();
     MoveStateToReadyToStart();
 }
 
@@ -443,18 +248,14 @@ void TMainForm::btnManagePlayerClick()
 
 void TMainForm::mniAddPlayerClick()
 {
-    if (AddPlayerForm)
-        AddPlayerForm->exec();
+    if (mnuPlayer->mniAddPlayerClick())
+        cmbPlayerSelect();
 }
 
 void TMainForm::mniDeletePlayerClick()
 {
-    if (!HasPlayer())
+    if (!mnuPlayer->mniDeletePlayerClick(AskYesNo))
         return;
-    const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
-    if (!AskYesNo(QStringLiteral("Удалить игрока «%1»? Его результаты останутся в рекордах.").arg(name)))
-        return;
-    PlayersDataModule->RemoveCurrentPlayer();
     cmbPlayerSelect();
     if (!HasPlayer()) {
         Inform(QStringLiteral("Игроков больше нет. Чтобы играть, добавьте игрока: кнопка «...» рядом с именем, "
@@ -463,76 +264,26 @@ void TMainForm::mniDeletePlayerClick()
     }
 }
 
-void TMainForm::mniScoreByTaskClick()
-{
-    if (!ScoreForm)
-        return;
-    ScoreForm->Reload();
-    ScoreForm->exec();
-}
-
-void TMainForm::mniScoreByCategoryClick()
-{
-    if (!frmScoreByCategories)
-        return;
-    frmScoreByCategories->Reload();
-    frmScoreByCategories->exec();
-}
-
 void TMainForm::mnuNetworkClick()
 {
     if (!frmNetwork)
         return;
     // A kept answer belongs to the players database it was played on.
-    if (!SaveUnsavedTurns()) {
-        if (FServerLost)
+    if (!FTurnSaver.SaveUnsavedTurns()) {
+        if (FTurnSaver.IsWaitingForServer())
             Inform(QStringLiteral("Последний ответ ещё ждёт связи с сервером базы данных игроков. Окно «Сеть» "
                                   "откроется, когда он сохранится."));
         return;
     }
-    frmNetwork->Init();
-    frmNetwork->exec();
-    if (frmNetwork->PlayersReconnected()) {
+    if (mnuPlayer->mnuNetworkClick()) {
         PlayersDataModule->SelectCurrentPlayer();
         UpdateAfterPlayerChanged();
     }
 }
 
-void TMainForm::mnuUpdateClick()
-{
-    if (!frmUpdate)
-        return;
-    const int connects = TasksDataModule->ConnectCount();
-    frmUpdate->Init();
-    frmUpdate->exec();
-    // A reopened catalogue, new or (after a refused replacement) the old one, stands on its
-    // first rows; the player's choices are put back on it and both seats reloaded, so that
-    // the board never shows tasks of the replaced file and no first row is stored as a choice.
-    if (TasksDataModule->ConnectCount() != connects)
-        UpdateAfterPlayerChanged();
-}
-
-void TMainForm::mniAboutClick()
-{
-    if (AboutForm)
-        AboutForm->exec();
-}
-
-void TMainForm::btnTestFrameClick()
-{
-    if (frmFrameTest)
-        frmFrameTest->show();
-}
-
-QString TMainForm::WebSiteAddress()
-{
-    const std::string stored = dtmOptions ? dtmOptions->GetStringSetting(WebSiteSetting) : std::string();
-    return QString::fromStdString(stored.empty() ? std::string(WebSiteUrl) : stored);
-}
-
 void TMainForm::lblWebSiteClick()
 {
-    OpenUrl(WebSiteAddress());
+    OpenUrl(QString::fromStdString(TdtmOptions::WebSiteAddress()));
 }
 
 // ---- the game ----
@@ -557,13 +308,13 @@ void TMainForm::DoNextTask()
             lblGameHelp->setText(NoPlayerText);
             mniAddPlayerClick();
         } else {
-            btnPause->setText(PauseCaption);
+            btnPause->setText(TPauseButton::PauseCaption);
             btnPause->show();
             btnPause->setFocus();
             // A game begins with its clock at zero (a new player starts the clock anew).
             if (FTimerSecCounter == 0)
-                FGameSummary.Start(FTaskState1.get(),
-                                   PlayersDataModule->IsOnePlayerOnly() ? nullptr : FTaskState2.get());
+                FGameSummary.Start(&FSeats->TaskState1(),
+                                   PlayersDataModule->IsOnePlayerOnly() ? nullptr : &FSeats->TaskState2());
             DoStartTurn();
         }
     } else if (FCurrentGameState == gsWaitingAnswer) {
@@ -577,15 +328,15 @@ void TMainForm::DoNextTask()
 void TMainForm::DoStartTurn()
 {
     // No new board while an answer waits for the players' server.
-    if (FServerLost) {
-        FGameFrame->AllTimesToWhite();
+    if (FTurnSaver.IsWaitingForServer()) {
+        GameFrame()->AllTimesToWhite();
         FCurrentGameState = gsGameAction;
         DoPauseClick();
         return;
     }
     if (FStillTurnCounter >= AutoPauseLimit) {
         FStillTurnCounter = 0;
-        FGameFrame->AllTimesToWhite();
+        GameFrame()->AllTimesToWhite();
         FAutoPaused = true;
         DoPauseClick();
         FAutoPaused = false;
@@ -595,14 +346,12 @@ void TMainForm::DoStartTurn()
     if (!PlayersDataModule->IsOnePlayerOnly()) {
         // The active player in the centre box, the other one on his side.
         const bool first = FCurrentPlayerNumber == 1;
-        ShowPlayerBox(first ? LeftBox : RightBox, false);
-        ShowPlayerBox(CenterBox, true);
-        FGameFrame->ImgBoxPlayer_Center->SetPlayerName(first ? PlayersDataModule->GetFirstPlayerName()
-                                                             : PlayersDataModule->GetSecondPlayerName());
-        TPaintHelper::OutPlayerProgressAtBox(FGameFrame->ImgBoxProgress_Center, *SeatState(FCurrentPlayerNumber));
+        const std::string name =
+            first ? PlayersDataModule->GetFirstPlayerName() : PlayersDataModule->GetSecondPlayerName();
+        TBoardPainter::OutTurnBox(GameFrame()->SeatBoxes(), first, name, *SeatState(FCurrentPlayerNumber));
     }
-    FCurrentTargetNumber = 2;
-    FGameFrame->TargetToSelect(2, false);
+    FCurrentTargetNumber = FPointerTarget >= 0 ? FPointerTarget : 2;
+    GameFrame()->TargetToSelect(FCurrentTargetNumber, false);
     platform::GameClock::current().processEvents();
     if (FCurrentGameState != gsGameAction)
         return;
@@ -610,10 +359,10 @@ void TMainForm::DoStartTurn()
     if (FCurrentGameState != gsGameAction)
         return;
     PlayVzvod();
-    FGameFrame->TurnAllTargetsToFront();
+    GameFrame()->TurnAllTargetsToFront();
     if (FCurrentGameState != gsGameAction)
         return;
-    FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
+    GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
     ShowSearchPrompt();
     FTimeToSearchCounter = -1;
     tmrTimeToSearch->setEnabled(true);
@@ -646,22 +395,24 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     // another position, and the board must show the target that was to be hit.
     const int32_t correctTarget = task->GetCorrectTaskIndex();
     FGameSummary.Turn(FCurrentPlayerNumber, *task, AIsWin, unanswered);
+    ShowTurnFeedback(AIsWin, unanswered, task->GetDeskTaskQuestion(correctTarget),
+                     task->GetDeskTaskRightAnswer(correctTarget));
     task->ApplyCurrentTask(AIsWin);
-    SaveTurn(task);
+    FTurnSaver.SaveTurn(task);
     if (AIsWin) {
         MyDelay(200);
         if (FCurrentGameState != gsGameAction)
             return;
-        FGameFrame->FallDownTarget(FCurrentTargetNumber);
+        GameFrame()->FallDownTarget(FCurrentTargetNumber);
         if (FCurrentGameState != gsGameAction)
             return;
         MyDelay(300);
         if (FCurrentGameState != gsGameAction)
             return;
     }
-    FGameFrame->TurnAllTargetsToBack();
-    FGameFrame->HideAllCrosses();
-    FGameFrame->AllTimesToWhite();
+    GameFrame()->TurnAllTargetsToBack();
+    GameFrame()->HideAllCrosses();
+    GameFrame()->AllTimesToWhite();
     UpdatePlayerBoxes();
     if (PlayersDataModule->IsOnePlayerOnly())
         FCurrentPlayerNumber = 1;
@@ -672,150 +423,36 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     if (FCurrentGameState != gsGameAction)
         return;
     if (!AIsWin) {
-        FGameFrame->ShowOneTarget(correctTarget);
+        GameFrame()->ShowOneTarget(correctTarget);
         if (FCurrentGameState != gsGameAction)
             return;
     }
     DoStartTurn();
 }
 
-bool TMainForm::SaveTurn(TTaskState *task)
+void TMainForm::ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion,
+                                 const std::string &AAnswer)
 {
-    // The answer stays in the task state, which is saved whole: a turn that could not be
-    // saved goes into the file with the next save that succeeds, and is counted once.
-    try {
-        task->SaveToDatabase();
-        FUnsavedStates.erase(task);
-        return true;
-    } catch (const platform::DbError &error) {
-        FUnsavedStates.insert(task);
-        if (error.isConnectionFault()) {
-            ServerLost(QString::fromStdString(error.what()));
-            return false;
-        }
-        Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
-               + QString::fromStdString(error.what()));
-        return false;
-    }
-}
-
-int TMainForm::ServerRetryDelayMs(int attempt)
-{
-    // Short enough that every computer of a room sees the server back within five seconds of
-    // its first answer; a refused connection costs the server next to nothing.
-    constexpr int FirstMs = 1000;
-    constexpr int LongestMs = 4000;
-    int delay = FirstMs;
-    for (int i = 0; i < attempt && delay < LongestMs; ++i)
-        delay *= 2;
-    return std::min(delay, LongestMs);
-}
-
-void TMainForm::ServerLost(const QString &details)
-{
-    if (!FServerLost) {
-        FServerLost = true;
-        FServerRetries = 0;
-    }
-    // The server's name and the driver's words, for the teacher who points at the notice.
-    if (!details.isEmpty()) {
-        lblPauseNotice->setToolTip(PlainToolTip(details));
-        lblGameHelp->setToolTip(PlainToolTip(details));
-    }
-    if (!tmrServerRetry)
-        tmrServerRetry = platform::GameClock::current().createTimer([this] { RetryServer(); });
-    tmrServerRetry->setInterval(ServerRetryDelayMs(FServerRetries));
-    tmrServerRetry->setEnabled(true);
-    if (FCurrentGameState == gsGamePaused) {
-        lblPauseNotice->setText(ServerLostText);
-        lblGameHelp->setText(ServerLostHelp);
-    }
-}
-
-void TMainForm::ServerDetailsGone()
-{
-    lblPauseNotice->setToolTip(QString());
-    lblGameHelp->setToolTip(QString());
-}
-
-void TMainForm::RetryServer()
-{
-    tmrServerRetry->setEnabled(false);
-    if (FServerProbing)
-        return;
-    // Whether the server answers is asked away from the window: a server whose network drops
-    // packets keeps the question waiting up to the connect timeout, and the window stays alive.
-    FServerProbing = true;
-    auto answers = std::make_shared<bool>(false);
-    platform::GameClock::current().runAside(
-        [uri = PlayersDataModule->conPlayers.serverUri(), answers] { *answers = platform::PgSession::Answers(uri); },
-        [this, answers] {
-            FServerProbing = false;
-            if (!*answers) {
-                ++FServerRetries;
-                ServerLost();
-                return;
-            }
-            SaveKeptTurns();
-        },
-        this);
-}
-
-void TMainForm::SaveKeptTurns()
-{
-    const std::set<TTaskState *> unsaved = FUnsavedStates;
-    try {
-        // The whole task state is saved: a turn whose first save did reach the server before
-        // the connection broke is not counted twice.
-        for (TTaskState *task : unsaved) {
-            task->SaveToDatabase();
-            FUnsavedStates.erase(task);
-        }
-    } catch (const platform::DbError &error) {
-        if (error.isConnectionFault()) {
-            ++FServerRetries;
-            ServerLost(QString::fromStdString(error.what()));
-            return;
-        }
-        // The server answers again but refuses the save: said as any failed save is.
-        FServerLost = false;
-        ServerDetailsGone();
-        if (FCurrentGameState == gsGamePaused) {
-            lblPauseNotice->setText(PausedText);
-            lblGameHelp->setText(PausedHelp);
-        }
-        Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
-               + QString::fromStdString(error.what()));
-        return;
-    }
-    FServerLost = false;
-    FServerRetries = 0;
-    ServerDetailsGone();
-    if (FCurrentGameState == gsGamePaused) {
-        lblPauseNotice->setText(ServerBackText);
-        lblGameHelp->setText(PausedHelp);
-    }
+    QString text;
+    if (AIsWin)
+        text = QStringLiteral("Верно!");
+    else
+        text = (AUnanswered ? QStringLiteral("Время вышло.") : QStringLiteral("Неверно."))
+            + QStringLiteral(" Правильно: ") + QString::fromStdString(AQuestion) + QStringLiteral(" = ")
+            + QString::fromStdString(AAnswer);
+    const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
+    lblGameHelp->setText(text + QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!FUnsavedStates.empty() && !SaveUnsavedTurns()
+    if (FTurnSaver.HasUnsavedTurns() && !FTurnSaver.SaveUnsavedTurns()
         && !AskYesNo(QStringLiteral("Последний ответ ещё не сохранён в базе данных игроков. "
                                     "Закрыть игру и потерять его?"))) {
         event->ignore();
         return;
     }
     QWidget::closeEvent(event);
-}
-
-bool TMainForm::SaveUnsavedTurns()
-{
-    const std::set<TTaskState *> unsaved = FUnsavedStates;
-    for (TTaskState *task : unsaved) {
-        if (!SaveTurn(task))
-            return false;
-    }
-    return true;
 }
 
 void TMainForm::tmrTimeToSearchTimer()
@@ -828,7 +465,7 @@ void TMainForm::tmrTimeToSearchTimer()
     }
     ++FTimeToSearchCounter;
     if (FTimeToSearchCounter < TasksDataModule->TimeToSearchInSec())
-        FGameFrame->TimeToGreen(FTimeToSearchCounter);
+        GameFrame()->TimeToGreen(FTimeToSearchCounter);
     platform::GameClock::current().processEvents();
     if (FCurrentGameState != gsWaitingAnswer)
         return;
@@ -864,8 +501,8 @@ void TMainForm::GoToday(bool IsDay)
             control->setEnabled(IsDay);
     }
     if (IsDay) {
-        FGameFrame->ShowTurn2ForAllTargets();
-        FGameFrame->HideAllCrosses();
+        GameFrame()->ShowTurn2ForAllTargets();
+        GameFrame()->HideAllCrosses();
         FCurrentPlayerNumber = 1;
         return;
     }
@@ -874,10 +511,10 @@ void TMainForm::GoToday(bool IsDay)
     btnPause->hide();
     FCurrentGameState = gsGameAction;
     UpdatePlayerBoxes();
-    FGameFrame->HideAllCrosses();
-    FGameFrame->AllTimesToWhite();
+    GameFrame()->HideAllCrosses();
+    GameFrame()->AllTimesToWhite();
     for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i)
-        FGameFrame->FallDownTarget(i);
+        GameFrame()->FallDownTarget(i);
     FCurrentGameState = gsGameFinished;
     lblPauseNotice->hide();
     lblGameHelp->setText(QStringLiteral("Конец игры. Время закончилось"));
@@ -896,8 +533,8 @@ void TMainForm::MoveStateToReadyToStart()
     tmrTimeToSearch->setEnabled(false);
     btnPause->hide();
     UpdatePlayerBoxes();
-    FGameFrame->ShowTurn2ForAllTargets();
-    FGameFrame->HideAllCrosses();
+    GameFrame()->ShowTurn2ForAllTargets();
+    GameFrame()->HideAllCrosses();
     ShowTimes();
 }
 
@@ -905,15 +542,15 @@ void TMainForm::DoPauseClick()
 {
     Sequence sequence(*this);
     if (FCurrentGameState == gsGamePaused) {
-        btnPause->setText(PauseCaption);
+        btnPause->setText(TPauseButton::PauseCaption);
         lblPauseNotice->hide();
         ShowSearchPrompt();
         if (FPrevGameState == gsWaitingAnswer) {
             FCurrentGameState = gsGameAction;
-            FGameFrame->TurnAllTargetsToFront();
+            GameFrame()->TurnAllTargetsToFront();
             if (FCurrentGameState != gsGameAction)
                 return;
-            FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
+            GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
             FCurrentGameState = gsWaitingAnswer;
             tmrTimeToSearchTimer();
         } else {
@@ -931,39 +568,81 @@ void TMainForm::DoPauseClick()
         btnPause->hide();
         return;
     }
-    btnPause->setText(ResumeCaption);
+    btnPause->setText(TPauseButton::ResumeCaption);
     tmrTimeToSearch->setEnabled(false);
     tmrGameTime->setEnabled(false);
     FPrevGameState = FCurrentGameState;
     FCurrentGameState = gsGameAction;
-    FGameFrame->TurnAllTargetsToBack();
+    GameFrame()->TurnAllTargetsToBack();
     // A change of settings while the targets turned has brought the board to rest.
     if (FCurrentGameState != gsGameAction)
         return;
     FCurrentGameState = gsGamePaused;
     // The board itself says it is paused, and why when the game paused by itself.
-    lblPauseNotice->setText(FServerLost ? ServerLostText : FAutoPaused ? AutoPausedText : PausedText);
+    const bool serverLost = FTurnSaver.IsWaitingForServer();
+    lblPauseNotice->setText(serverLost ? ServerLostText : FAutoPaused ? AutoPausedText : PausedText);
     lblPauseNotice->show();
     lblPauseNotice->raise();
-    lblGameHelp->setText(FServerLost ? ServerLostHelp : FAutoPaused ? AutoPausedHelp : PausedHelp);
+    lblGameHelp->setText(serverLost ? ServerLostHelp : FAutoPaused ? AutoPausedHelp : PausedHelp);
+}
+
+void TMainForm::ServerLost(const std::string &details)
+{
+    // The server's name and the driver's words, for the teacher who points at the notice.
+    if (!details.empty()) {
+        lblPauseNotice->setToolTip(PlainToolTip(QString::fromStdString(details)));
+        lblGameHelp->setToolTip(PlainToolTip(QString::fromStdString(details)));
+    }
+    if (FCurrentGameState == gsGamePaused) {
+        lblPauseNotice->setText(ServerLostText);
+        lblGameHelp->setText(ServerLostHelp);
+    }
+}
+
+void TMainForm::ServerBack(bool saved)
+{
+    lblPauseNotice->setToolTip(QString());
+    lblGameHelp->setToolTip(QString());
+    if (FCurrentGameState == gsGamePaused) {
+        lblPauseNotice->setText(saved ? ServerBackText : PausedText);
+        lblGameHelp->setText(PausedHelp);
+    }
 }
 
 void TMainForm::ShowSearchPrompt()
 {
-    lblGameHelp->setText(TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
-                                                            : QStringLiteral("Найдите неверную мишень"));
+    QString text = TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
+                                                      : QStringLiteral("Найдите неверную мишень");
+    const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
+    if (tally.right + tally.wrong > 0)
+        text += QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong);
+    lblGameHelp->setText(text);
 }
 
 void TMainForm::pnlGameBoardMouseEnter(QObject *Sender)
 {
-    if (FCurrentGameState != gsWaitingAnswer)
-        return;
     for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (Sender == FGameFrame->ImgTarget_Front_Arr[k] || Sender == FGameFrame->ImgTarget_Text_Arr[k])
-            FCurrentTargetNumber = i;
+        if (Sender == GameFrame()->ImgTarget_Front_Arr[k] || Sender == GameFrame()->ImgTarget_Text_Arr[k]) {
+            FPointerTarget = i;
+            if (FCurrentGameState == gsWaitingAnswer)
+                FCurrentTargetNumber = i;
+        }
     }
-    FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
+    if (FCurrentGameState != gsWaitingAnswer)
+        return;
+    GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
+}
+
+int32_t TMainForm::TargetAt(const QPoint &APoint) const
+{
+    for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (GameFrame()->ImgTarget_Front_Arr[k]->geometry().contains(APoint)
+            || GameFrame()->ImgTarget_Text_Arr[k]->geometry().contains(APoint))
+            return i;
+    }
+    return -1;
 }
 
 void TMainForm::pnlGameBoardMouseMove(QObject *Sender)
@@ -975,18 +654,24 @@ void TMainForm::btnPauseKeyDown(int Key)
 {
     Sequence sequence(*this);
     FIsControlKeyPressed = true;
+    // P, Pause and Esc pause a game and take it on again, as in other games.
+    if (Key == Qt::Key_P || Key == Qt::Key_Pause || Key == Qt::Key_Escape) {
+        if (FCurrentGameState == gsWaitingAnswer || FCurrentGameState == gsGamePaused)
+            DoPauseClick();
+        return;
+    }
     if (FCurrentGameState != gsWaitingAnswer)
         return;
     switch (Key) {
     case Qt::Key_Left:
         if (FCurrentTargetNumber > 0)
             --FCurrentTargetNumber;
-        FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
+        GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
         break;
     case Qt::Key_Right:
         if (FCurrentTargetNumber < TAbstractFrame::TargetCount - 1)
             ++FCurrentTargetNumber;
-        FGameFrame->TargetToSelect(FCurrentTargetNumber, true);
+        GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
         break;
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -1029,102 +714,23 @@ bool TMainForm::IsSoundOn() const
 
 QColor TMainForm::GameFrameTargetColor() const
 {
-    return FGameFrame ? FGameFrame->GetTargetColor() : QColor(0, 0, 0);
-}
-
-std::unique_ptr<TAbstractFrame> TMainForm::BuildFrame(const std::string &theme)
-{
-    auto frame = std::make_unique<TModernFrame>(pnlGameBoard);
-    try {
-        frame->LoadAllImages(theme);
-    } catch (...) {
-        // The sprites made before the missing picture go with the unfinished frame.
-        frame->ReleaseSprites();
-        throw;
-    }
-    return frame;
+    return GameFrame() ? GameFrame()->GetTargetColor() : QColor(0, 0, 0);
 }
 
 void TMainForm::ReinitGameFrame()
 {
-    const std::string theme = TasksDataModule->GetThem();
-    if (!FGameFrame || FGameFrame->GetThem() != theme) {
-        // Built before the old frame is retired: a theme whose pictures are missing leaves
-        // the board as it was.
-        std::unique_ptr<TAbstractFrame> frame = BuildFrame(theme);
-        if (FGameFrame) {
-            for (QWidget *sprite : FGameFrame->Sprites())
-                sprite->hide();
-            FRetiredFrames.push_back(std::move(FGameFrame));
-        }
-        FGameFrame = std::move(frame);
-        if (FSequenceDepth == 0)
-            ReleaseRetiredFrames();
-    }
+    FGameFrames->ReinitGameFrame();
+    if (FSequenceDepth == 0)
+        FGameFrames->ReleaseRetiredFrames();
+    TAbstractFrame &frame = *GameFrame();
     for (size_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
-        TSpriteImage *front = FGameFrame->ImgTarget_Front_Arr[i];
-        TTargetTextSprite *text = FGameFrame->ImgTarget_Text_Arr[i];
+        TSpriteImage *front = frame.ImgTarget_Front_Arr[i];
+        TTargetTextSprite *text = frame.ImgTarget_Text_Arr[i];
         front->OnMouseEnter = [this, front] { pnlGameBoardMouseEnter(front); };
         front->OnMouseMove = [this, front] { pnlGameBoardMouseMove(front); };
         text->OnMouseEnter = [this, text] { pnlGameBoardMouseEnter(text); };
         text->OnMouseMove = [this, text] { pnlGameBoardMouseMove(text); };
     }
-}
-
-bool TMainForm::ChosenThemeLoads()
-{
-    const std::string theme = TasksDataModule->GetThem();
-    if (FGameFrame && FGameFrame->GetThem() == theme)
-        return true;
-    const std::string missing = TModernFrame::FirstMissingPicture(theme);
-    if (missing.empty())
-        return true;
-    // The choice goes back to the theme on the board, and so is never stored.
-    if (FGameFrame)
-        SelectThemeByKey(FGameFrame->GetThem());
-    Inform(QStringLiteral("Этот цвет выбрать нельзя: не хватает его картинок.\n")
-           + QString::fromStdString(TPictureError(missing).what()));
-    return false;
-}
-
-void TMainForm::SelectThemeByKey(const std::string &key)
-{
-    platform::Dataset &themes = TasksDataModule->qryThem;
-    for (themes.first(); !themes.eof(); themes.next()) {
-        if (themes.asString("shortKey") == key)
-            return;
-    }
-    themes.first();
-}
-
-void TMainForm::ChooseLoadableTheme()
-{
-    platform::Dataset &themes = TasksDataModule->qryThem;
-    const std::string stored = TasksDataModule->GetThem();
-    const std::string missing = TModernFrame::FirstMissingPicture(stored);
-    if (missing.empty())
-        return;
-    // A catalogue may bring a theme the program folder has no pictures for: the first theme
-    // that has them all takes its place.
-    const std::string storedName = themes.asString("shortName");
-    for (themes.first(); !themes.eof(); themes.next()) {
-        if (!TModernFrame::FirstMissingPicture(themes.asString("shortKey")).empty())
-            continue;
-        TTasksDataModule::SelectById(themes, themes.asInteger("id"));
-        Notify(QStringLiteral("Для цвета «%1» не хватает картинок, поэтому выбран цвет «%2».\n%3")
-                   .arg(QString::fromStdString(storedName), QString::fromStdString(themes.asString("shortName")),
-                        QString::fromUtf8(TPictureError(missing).what())));
-        return;
-    }
-    // No theme can be shown: the board cannot be built at all.
-    throw TPictureError(missing);
-}
-
-void TMainForm::ReleaseRetiredFrames()
-{
-    for (auto &frame : FRetiredFrames)
-        frame->ReleaseSprites();
-    FRetiredFrames.clear();
 }
 
 void TMainForm::UpdateAppearance()
@@ -1133,86 +739,43 @@ void TMainForm::UpdateAppearance()
     GoToday(true);
 }
 
-void TMainForm::ShowPlayerBox(int side, bool visible)
-{
-    TAbstractFrame &frame = *FGameFrame;
-    QWidget *sprites[3][3] = {
-        {frame.ImgBox_Left, frame.ImgBoxPlayer_Left, frame.ImgBoxProgress_Left},
-        {frame.ImgBox_Right, frame.ImgBoxPlayer_Right, frame.ImgBoxProgress_Right},
-        {frame.ImgBox_Center, frame.ImgBoxPlayer_Center, frame.ImgBoxProgress_Center},
-    };
-    for (QWidget *sprite : sprites[side])
-        sprite->setVisible(visible);
-}
-
 void TMainForm::UpdatePlayerBoxes()
 {
     tmrTimeToSearch->setEnabled(false);
-    FGameFrame->HideAllCrosses();
+    GameFrame()->HideAllCrosses();
+    const TSeatBoxes boxes = GameFrame()->SeatBoxes();
     if (PlayersDataModule->IsOnePlayerOnly()) {
-        ShowPlayerBox(LeftBox, false);
-        ShowPlayerBox(RightBox, false);
-        ShowPlayerBox(CenterBox, true);
-        FGameFrame->ImgBoxPlayer_Center->SetPlayerName(PlayersDataModule->GetFirstPlayerName());
-        TPaintHelper::OutPlayerProgressAtBox(FGameFrame->ImgBoxProgress_Center, *FTaskState1);
-    } else {
-        ShowPlayerBox(LeftBox, true);
-        ShowPlayerBox(RightBox, true);
-        ShowPlayerBox(CenterBox, false);
-        FGameFrame->ImgBoxPlayer_Left->SetPlayerName(PlayersDataModule->GetFirstPlayerName());
-        FGameFrame->ImgBoxPlayer_Right->SetPlayerName(PlayersDataModule->GetSecondPlayerName());
-        TPaintHelper::OutPlayerProgressAtBox(FGameFrame->ImgBoxProgress_Left, *FTaskState1);
-        TPaintHelper::OutPlayerProgressAtBox(FGameFrame->ImgBoxProgress_Right, *SecondSeatState());
+        TBoardPainter::OutPlayerBoxes(boxes, PlayersDataModule->GetFirstPlayerName(), FSeats->TaskState1());
+        return;
     }
+    // The names first: reading them reads the players lists again.
+    const std::string first = PlayersDataModule->GetFirstPlayerName();
+    const std::string second = PlayersDataModule->GetSecondPlayerName();
+    TBoardPainter::OutPlayerBoxes(boxes, first, FSeats->TaskState1(), second, *SeatState(2));
 }
 
 void TMainForm::ShowTasks()
 {
-    TTaskState *task = GetCurrentTaskState();
-    for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i) {
-        const std::string answer = task->GetDeskTaskAnswer(i);
-        const std::string question = task->GetDeskTaskQuestion(i);
-        FGameFrame->ImgTarget_Text_Arr[static_cast<size_t>(i)]->SetQuestionAnswer(question, answer);
-    }
+    TBoardPainter::OutTasks(GameFrame()->ImgTarget_Text_Arr, *GetCurrentTaskState());
 }
 
 void TMainForm::ShowTimes()
 {
-    FGameFrame->LoadTimesImages(TasksDataModule->qryTimeToSearch.asInteger("id"));
-    FGameFrame->AllTimesToWhite();
+    GameFrame()->LoadTimesImages(TasksDataModule->qryTimeToSearch.asInteger("id"));
+    GameFrame()->AllTimesToWhite();
 }
 
 void TMainForm::UpdateTime()
 {
-    const int32_t minutes = TasksDataModule->qryTime.asInteger("id");
-    QImage bar(imgTime->size(), QImage::Format_RGB32);
-    QPainter painter(&bar);
-    DrawRectangle(painter, RectLTRB(0, 0, bar.width(), bar.height()), QColor(QRgb(TPaintHelper::BackgroundRgb)),
-                  QColor(QRgb(TPaintHelper::BorderRgb)));
-    if (FTimerSecCounter > 0 && minutes > 0) {
-        const double share = static_cast<double>(FTimerSecCounter) / (minutes * 60.0);
-        const int right = RoundHalfEven(bar.width() * share);
-        DrawRectangle(painter, RectLTRB(1, 1, std::min(right - 1, bar.width()), bar.height() - 1), FGreenColor,
-                      FGreenColor);
-    }
-    painter.end();
-    imgTime->setPixmap(QPixmap::fromImage(bar));
+    TBoardPainter::OutGameTime(imgTime, FTimerSecCounter, TasksDataModule->qryTime.asInteger("id"), FGreenColor);
 }
 
-TTaskState *TMainForm::SecondSeatState()
+TTaskState *TMainForm::SeatState(int32_t seat) const
 {
-    const int32_t second = PlayersDataModule->qryPlayers2.asInteger("id");
-    if (second > 0 && second == FTaskState1->PlayerId())
-        return FTaskState1.get();
-    return FTaskState2.get();
+    return FSeats->SeatState(seat, PlayersDataModule->qryPlayers2.asInteger("id"));
 }
 
-TTaskState *TMainForm::SeatState(int32_t seat)
-{
-    return seat == 1 ? FTaskState1.get() : SecondSeatState();
-}
-
-TTaskState *TMainForm::GetCurrentTaskState()
+TTaskState *TMainForm::GetCurrentTaskState() const
 {
     return SeatState(FCurrentPlayerNumber);
 }

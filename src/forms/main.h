@@ -2,41 +2,32 @@
 
 // own
 #include "frames/abstractframe.h"
+#include "frames/gameframes.h"
 #include "gameplay/gamesummary.h"
 #include "gameplay/gamestate.h"
-#include "gameplay/taskstate.h"
+#include "gameplay/seatstates.h"
+#include "gameplay/turnsaver.h"
+#include "noticequeue.h"
 #include "pausebutton.h"
+#include "playermenu.h"
 #include "platform/gameclock.h"
 #include "sprites/boardhost.h"
 // Qt
 #include <QColor>
-#include <QStringList>
 #include <QPushButton>
 #include <QWidget>
 // std
 #include <functional>
 #include <memory>
-#include <set>
-#include <vector>
 
-class QAction;
 class QFrame;
 class QLabel;
-class QMenu;
 class TLookupComboBox;
 
 // The game's window: the board on the left, the settings on the right, and the game itself.
 class TMainForm : public QWidget, public TBoardHost
 {
 public:
-    // The program's web page, opened from the web-site label and the prompt.
-    static constexpr const char *WebSiteUrl = "https://quillomar.example/quillomar";
-    // The option of options.db (its stringValue) that names another web page.
-    static constexpr const char *WebSiteSetting = "WebSiteUrl";
-    // The WebSiteUrl option, or the built-in address when it is missing or empty.
-    static QString WebSiteAddress();
-    static constexpr int AutoPauseLimit = 15;
-
     // Builds the window and runs FormCreate: opens the three databases (throws
     // platform::DbError naming a file that cannot be opened), loads both seats and the board.
     explicit TMainForm(QWidget *parent = nullptr);
@@ -55,74 +46,7 @@ public:
     TGameStateEnum CurrentGameState() const override { return FCurrentGameState; }
     QColor GameFrameTargetColor() const override;
     bool IsSoundOn() const override;
-    TAbstractFrame *GameFrame() const { return FGameFrame.get(); }
-
-    // ---- start-up and settings ----
-    void FormCreate();
-    void UpdateAfterPlayerChanged();
-    void UpdateTasks();
-    void cmbPlayerSelect();
-    void cmbPlayer2Select();
-    void GameSettingsSelect();
-    void GameTaskSelect();
-    void cmbTimeToSearchSelect();
-    void btnManagePlayerClick();
-    void mniAddPlayerClick();
-    void mniDeletePlayerClick();
-    void mniScoreByTaskClick();
-    void mniScoreByCategoryClick();
-    void mnuNetworkClick();
-    void mnuUpdateClick();
-    void mniAboutClick();
-    void lblWebSiteClick();
-    void btnTestFrameClick();
-
-    // ---- the game ----
-    void DoStartTurn();
-    void DoFire();
-    void DoFinishTurn(bool AIsWin);
-    void DoPauseClick();
-    void MoveStateToReadyToStart();
-    void GoToday(bool IsDay);
-    void tmrTimeToSearchTimer();
-    void tmrGameTimeTimer();
-    void pnlGameBoardMouseEnter(QObject *Sender);
-    void pnlGameBoardMouseMove(QObject *Sender);
-    void btnPauseKeyDown(int Key);
-    void btnPauseKeyPress();
-    void btnPauseKeyUp();
-    void btnPauseExit();
-    void btnPauseMouseUp();
-
-    // ---- the board ----
-    void ReinitGameFrame();
-    void UpdateAppearance();
-    void UpdatePlayerBoxes();
-    void ShowTasks();
-    void ShowTimes();
-    void UpdateTime();
-    // The task state of the seat whose turn it is.
-    TTaskState *GetCurrentTaskState();
-    void pnlGameBoardResize();
-
-    // Saves the task state after a turn; when the database refuses, tells the user and keeps
-    // the state to be saved with the next turn. When the players' server does not answer, the
-    // game pauses after the turn instead and the kept state is saved as soon as the server
-    // answers again (ServerRetryDelayMs). False when it was not saved.
-    bool SaveTurn(TTaskState *task);
-    // How long the window waits before the attempt-th new try to reach the players' server
-    // (0 first): doubling from one second, never above half a minute.
-    static int ServerRetryDelayMs(int attempt);
-    // True while a turn waits for the players' server to answer again.
-    bool IsWaitingForServer() const { return FServerLost; }
-    // Saves the task states whose last save failed; false when one still cannot be saved.
-    bool SaveUnsavedTurns();
-
-    // Gives the keyboard to the game: the pause button during a game, the board at rest.
-    void ReturnKeyboardToGame();
-
-    // True while the first seat has a player (every player may have been removed).
-    bool HasPlayer() const;
+    TAbstractFrame *GameFrame() const { return FGameFrames ? FGameFrames->GameFrame() : nullptr; }
 
     // ---- controls ----
     QFrame *pnlGameBoard = nullptr;
@@ -131,9 +55,6 @@ public:
     QLabel *lblWebSite = nullptr;
     // "Пауза" on the board while the game is paused.
     QLabel *lblPauseNotice = nullptr;
-    QPushButton *btnTestFrame = nullptr;
-    QLabel *Label10 = nullptr;
-    TLookupComboBox *cmbScreen = nullptr;
     TLookupComboBox *cmbPlayer = nullptr;
     QPushButton *btnManagePlayer = nullptr;
     TLookupComboBox *cmbPlayer2 = nullptr;
@@ -146,16 +67,14 @@ public:
     TLookupComboBox *cmbTimeToSearch = nullptr;
     TLookupComboBox *cmbTargetTime = nullptr;
     TLookupComboBox *cmbThem = nullptr;
-    QMenu *mnuPlayer = nullptr;
-    QAction *mniAddPlayer = nullptr;
-    QAction *mniDeletePlayer = nullptr;
-    QAction *mniScoreByTask = nullptr;
-    QAction *mniScoreByCategory = nullptr;
-    QAction *mnuNetwork = nullptr;
-    QAction *mnuUpdate = nullptr;
-    QAction *mniAbout = nullptr;
+    TPlayerMenu *mnuPlayer = nullptr;
     std::unique_ptr<platform::GameTimer> tmrTimeToSearch;
     std::unique_ptr<platform::GameTimer> tmrGameTime;
+
+    // What the window does outside itself; tests replace these.
+    std::function<void(const QString &url)> OpenUrl;
+    std::function<bool(const QString &question)> AskYesNo;
+    std::function<void(const QString &text)> Inform;
 
     // The game's state below is the window's own; this is what the tests read of it. The
     // window itself does not use it.
@@ -177,38 +96,15 @@ public:
         // Turns in a row whose search time ran out; the game pauses by itself at AutoPauseLimit.
         int32_t StillTurnCounter() const { return m_form.FStillTurnCounter; }
         // The first seat's task state.
-        const TTaskState &TaskState1() const { return *m_form.FTaskState1; }
+        const TTaskState &TaskState1() const { return m_form.FSeats->TaskState1(); }
+        // The task state of the seat whose turn it is, with the board of the turn.
+        TTaskState &CurrentTaskState() const { return *m_form.GetCurrentTaskState(); }
+        // True while a turn waits for the players' server to answer again.
+        bool IsWaitingForServer() const { return m_form.FTurnSaver.IsWaitingForServer(); }
 
     private:
         const TMainForm &m_form;
     };
-
-private:
-    // ---- state ----
-    int32_t FTimerSecCounter = 0;
-    int32_t FCurrentPlayerNumber = 1;
-    int32_t FCurrentTargetNumber = 2;
-    int32_t FTimeToSearchCounter = -1;
-    QColor FGreenColor;
-    std::unique_ptr<TTaskState> FTaskState1;
-    std::unique_ptr<TTaskState> FTaskState2;
-    TGameStateEnum FPrevGameState = gsReadyToStart;
-    TGameStateEnum FCurrentGameState = gsReadyToStart;
-    bool FIsControlKeyPressed = false;
-    int32_t FStillTurnCounter = 0;
-    // Set while the game pauses by itself after too many unanswered turns.
-    bool FAutoPaused = false;
-    // What each seat did in this game, shown when its time runs out.
-    TGameSummary FGameSummary;
-
-public:
-    // What the window does outside itself; tests replace these.
-    std::function<void(const QString &url)> OpenUrl;
-    std::function<bool(const QString &question)> AskYesNo;
-    std::function<void(const QString &text)> Inform;
-
-    // Tells the user something through Inform, once the window is shown.
-    void Notify(const QString &text);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -218,53 +114,120 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    class Sequence;
-    // Shows the notices that waited for the window, once the event loop runs.
-    void deliverPendingNotices();
+    static constexpr int AutoPauseLimit = 15;
+
+    // Marks a handler of the window as running; replaced frames are released when the
+    // outermost one ends, since a frame may be in use by a sequence suspended in a nested
+    // dispatch.
+    class Sequence
+    {
+    public:
+        explicit Sequence(TMainForm &form)
+            : m_form(form)
+        {
+            ++m_form.FSequenceDepth;
+        }
+        ~Sequence()
+        {
+            if (--m_form.FSequenceDepth == 0 && m_form.FGameFrames)
+                m_form.FGameFrames->ReleaseRetiredFrames();
+        }
+
+    private:
+        TMainForm &m_form;
+    };
     friend class Sequence;
 
+    // Builds the controls and ties them to their handlers (in maincontrols.cpp).
     void buildControls();
     // Builds the settings panel and its boxes (in settingspanel.cpp).
     void buildSettingsPanel();
     void layoutControls();
-    // The second seat's task state; the first seat's when both seats name one player, so
-    // that one copy of the progress takes every answer.
-    TTaskState *SecondSeatState();
-    TTaskState *SeatState(int32_t seat);
-    void ShowPlayerBox(int side, bool visible);
-    void UpdateGameHelp();
-    void ReleaseRetiredFrames();
-    // A frame of the theme, or TPictureError naming a picture that could not be loaded.
-    std::unique_ptr<TAbstractFrame> BuildFrame(const std::string &theme);
-    // True when the chosen theme has all its pictures; otherwise the choice goes back to the
-    // board's theme and the user is told which picture is missing.
-    bool ChosenThemeLoads();
-    // Makes the first theme with all its pictures current when the chosen one lacks some, with
-    // a notice; TPictureError when no theme has its pictures.
-    void ChooseLoadableTheme();
-    void SelectThemeByKey(const std::string &key);
+
+    // ---- start-up and settings ----
+    void FormCreate();
+    void UpdateAfterPlayerChanged();
+    void UpdateTasks();
+    void cmbPlayerSelect();
+    void cmbPlayer2Select();
+    void GameSettingsSelect();
+    void GameTaskSelect();
+    void cmbTimeToSearchSelect();
+    void btnManagePlayerClick();
+    // The players' menu items whose dialogs change what the game plays.
+    void mniAddPlayerClick();
+    void mniDeletePlayerClick();
+    void mnuNetworkClick();
+    void lblWebSiteClick();
+    // Tells the user something through Inform, once the window is shown.
+    void Notify(const QString &text);
+    // True while the first seat has a player (every player may have been removed).
+    bool HasPlayer() const;
+    // Gives the keyboard to the game: the pause button during a game, the board at rest.
+    void ReturnKeyboardToGame();
+
+    // ---- the game ----
+    void DoStartTurn();
+    void DoFire();
+    void DoFinishTurn(bool AIsWin);
+    void DoPauseClick();
+    void MoveStateToReadyToStart();
+    void GoToday(bool IsDay);
+    void tmrTimeToSearchTimer();
+    void tmrGameTimeTimer();
     void ShowSearchPrompt();
+    // What the board and the prompt say while a turn waits for the players' server, and once
+    // it answers again.
+    void ServerLost(const std::string &details);
+    void ServerBack(bool saved);
+    void pnlGameBoardMouseEnter(QObject *Sender);
+    void pnlGameBoardMouseMove(QObject *Sender);
+    // The target whose picture or text covers APoint of the board, -1 for none.
+    int32_t TargetAt(const QPoint &APoint) const;
+    // The prompt after a shot or a timeout: "Верно!" or the right pair in words, and the
+    // seat's running score of this game.
+    void ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion, const std::string &AAnswer);
+    void btnPauseKeyDown(int Key);
+    void btnPauseKeyPress();
+    void btnPauseKeyUp();
+    void btnPauseExit();
+    void btnPauseMouseUp();
 
-    std::unique_ptr<TAbstractFrame> FGameFrame;
-    // Replaced frames, released once no sequence that may still hold them is running.
-    std::vector<std::unique_ptr<TAbstractFrame>> FRetiredFrames;
+    // ---- the board ----
+    void ReinitGameFrame();
+    void UpdateAppearance();
+    void UpdatePlayerBoxes();
+    void ShowTasks();
+    void ShowTimes();
+    void UpdateTime();
+    // The task state of a seat (1 or 2), and of the seat whose turn it is.
+    TTaskState *SeatState(int32_t seat) const;
+    TTaskState *GetCurrentTaskState() const;
+    void pnlGameBoardResize();
+
+    // ---- state ----
+    int32_t FTimerSecCounter = 0;
+    int32_t FCurrentPlayerNumber = 1;
+    int32_t FCurrentTargetNumber = 2;
+    // The target the pointer rests over, -1 when it is over none or off the board: a new board
+    // aims there, so that a click without moving the mouse shoots what is under it.
+    int32_t FPointerTarget = -1;
+    int32_t FTimeToSearchCounter = -1;
+    QColor FGreenColor;
+    std::unique_ptr<TSeatStates> FSeats;
+    TGameStateEnum FPrevGameState = gsReadyToStart;
+    TGameStateEnum FCurrentGameState = gsReadyToStart;
+    bool FIsControlKeyPressed = false;
+    int32_t FStillTurnCounter = 0;
+    // Set while the game pauses by itself after too many unanswered turns.
+    bool FAutoPaused = false;
+    // What each seat did in this game, shown when its time runs out.
+    TGameSummary FGameSummary;
+    // Handlers running now; replaced frames are released when the outermost one ends.
     int FSequenceDepth = 0;
-    QStringList FPendingNotices;
-    bool FBuilt = false;
-    std::set<TTaskState *> FUnsavedStates;
-
-    // The players' server stopped answering: schedules the next try; details (the failure's
-    // text) become the notices' hint for the teacher.
-    void ServerLost(const QString &details = QString());
-    // The server answers again: the hint goes.
-    void ServerDetailsGone();
-    // Asks whether the server answers again, and if so saves the kept turns.
-    void RetryServer();
-    void SaveKeptTurns();
-    bool FServerLost = false;
-    bool FServerProbing = false;
-    int FServerRetries = 0;
-    std::unique_ptr<platform::GameTimer> tmrServerRetry;
+    std::unique_ptr<TGameFrames> FGameFrames;
+    TNoticeQueue FNotices;
+    TTurnSaver FTurnSaver;
 };
 
 extern TMainForm *MainForm;

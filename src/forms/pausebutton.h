@@ -11,6 +11,10 @@ class TPauseButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // The captions: while the game runs, and while it is paused.
+    static inline const QString PauseCaption = QStringLiteral("Поставить на паузу");
+    static inline const QString ResumeCaption = QStringLiteral("Снять с паузы");
+
     std::function<void(int key)> OnKeyDown;
     std::function<void()> OnKeyPress;
     std::function<void()> OnKeyUp;

@@ -1,7 +1,6 @@
 // own
 #include "playeradd.h"
 #include "formkit.h"
-#include "main.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 // Qt
@@ -77,8 +76,6 @@ void TAddPlayerForm::btnAddClick()
     }
     PlayersDataModule->AddNewPlayer(Name);
     TasksDataModule->ShowGameSettings();
-    if (MainForm)
-        MainForm->cmbPlayerSelect();
     accept();
 }
 

@@ -9,8 +9,9 @@ class QLineEdit;
 class QPushButton;
 
 // Adds a player: a name that no listed player has (regardless of letter case) becomes a new
-// player with the default settings and the current player of the game. Reused: every showing
-// starts with an empty name box.
+// player with the default settings and the current player of the game. Accepted when a player
+// was added, so that the window that opened it starts the game afresh for the new player.
+// Reused: every showing starts with an empty name box.
 class TAddPlayerForm : public QDialog
 {
 public:

@@ -77,6 +77,8 @@ void TMainForm::buildSettingsPanel()
     lblGameHelp->setFixedHeight(D(52));
     lblGameHelp->setAlignment(Qt::AlignCenter);
     lblGameHelp->setWordWrap(true);
+    // The feedback quotes the task's texts: never rich text.
+    lblGameHelp->setTextFormat(Qt::PlainText);
     lblGameHelp->setCursor(Qt::PointingHandCursor);
     QFont helpFont = lblGameHelp->font();
     helpFont.setPointSize(helpFont.pointSize() + 3);

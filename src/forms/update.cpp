@@ -191,12 +191,12 @@ void TfrmUpdate::btnCheckUpdateClick()
     }
     const std::string version = dbtVersion->text().toStdString();
     // options.db is read here, on the window's thread; only the transfer runs on the worker.
-    const std::string url = SetupDataModule->CheckUrl(version);
+    const std::string address = SetupDataModule->ServiceAddress();
     TSetupDataModule *setup = SetupDataModule;
-    std::string info;
-    RunOffThread([&](platform::HttpGet::Progress &progress) {
-        info = setup->GetFromURL(url, TSetupDataModule::MaxCheckAnswerBytes, &progress);
-    });
+    TSetupDataModule::CheckAnswer answer;
+    RunOffThread(
+        [&](platform::HttpGet::Progress &progress) { answer = setup->CheckService(address, version, &progress); });
+    const std::string &info = answer.body;
     if (m_closeWhenDone) {
         close();
         return;
@@ -216,8 +216,11 @@ void TfrmUpdate::btnCheckUpdateClick()
     // The first byte is the service's verdict, the rest its message.
     memInfo->setPlainText(QString::fromUtf8(info.data() + 1, static_cast<qsizetype>(info.size() - 1)));
     memInfo->show();
-    if (info[0] == '2')
+    if (answer.newer()) {
+        // The download may bring no more than this answer offered.
+        m_offeredVersion = answer.offeredVersion;
         btnUpdate->show();
+    }
 }
 
 void TfrmUpdate::btnUpdateClick()
@@ -228,17 +231,20 @@ void TfrmUpdate::btnUpdateClick()
     const std::string tasksDb = platform::UpdatedTasksDbPath();
     const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
     const std::string newDb = folder + "tasks.new.db";
-    const std::string url = SetupDataModule->DownloadUrl();
+    const std::string address = SetupDataModule->ServiceAddress();
     TSetupDataModule *setup = SetupDataModule;
-    // A service may offer only what is newer than the catalogue the window shows.
+    // A service may offer only what is newer than the catalogue the window shows, and no more
+    // than its check said; the file must be signed by the publisher or a key of the options.
     setup->InstalledVersion = dbtVersion->text().toStdString();
+    setup->OfferedVersion = m_offeredVersion;
+    setup->TrustedKeys = setup->TrustedKeysNow();
 
     // The download is written beside the catalogue and checked there, on the worker; until
     // it has proved to be a catalogue the program can read, tasks.db and the open lists stay
     // as they are.
     TSetupDataModule::Outcome outcome;
     RunOffThread(
-        [&](platform::HttpGet::Progress &progress) { outcome = setup->DownloadTasksDbFrom(url, newDb, &progress); });
+        [&](platform::HttpGet::Progress &progress) { outcome = setup->DownloadTasksDbFrom(address, newDb, &progress); });
     if (m_closeWhenDone) {
         close();
         return;

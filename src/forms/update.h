@@ -64,6 +64,8 @@ private:
 
     platform::HttpGet::Progress *m_progress = nullptr;
     bool m_closeWhenDone = false;
+    // The version the last check that offered a newer catalogue named; empty when it named none.
+    std::string m_offeredVersion;
 
     QPointer<platform::Dataset> m_version;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+// own
+#include "sprites/boardpainter.h"
 // Qt
 #include <QColor>
 #include <QPointer>
@@ -66,6 +68,12 @@ public:
     TSpriteImage *ImgBoxProgress_Left = nullptr;
     TSpriteImage *ImgBoxProgress_Right = nullptr;
     TSpriteImage *ImgBoxProgress_Center = nullptr;
+    TSeatBoxes SeatBoxes() const
+    {
+        return {{ImgBox_Left, ImgBoxPlayer_Left, ImgBoxProgress_Left},
+                {ImgBox_Right, ImgBoxPlayer_Right, ImgBoxProgress_Right},
+                {ImgBox_Center, ImgBoxPlayer_Center, ImgBoxProgress_Center}};
+    }
     std::array<TSpriteImage *, TargetCount> ImgTarget_Front_Arr{};
     std::array<TTargetTextSprite *, TargetCount> ImgTarget_Text_Arr{};
 

@@ -66,6 +66,16 @@ void TGameSummary::Turn(int32_t ASeat, const TTaskState &ATask, bool ARight, boo
     seat.unanswered += AUnanswered ? 1 : 0;
 }
 
+TGameSummary::Tally TGameSummary::Running(int32_t ASeat) const
+{
+    Tally tally;
+    if (ASeat < 1 || ASeat > 2)
+        return tally;
+    for (const Answer &answer : FSeats[ASeat - 1].answers)
+        ++(answer.right ? tally.right : tally.wrong);
+    return tally;
+}
+
 std::vector<TGameSummary::Seat> TGameSummary::Finish(const std::string &APlayer1, const std::string &APlayer2) const
 {
     std::vector<Seat> seats;

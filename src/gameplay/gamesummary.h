@@ -37,6 +37,12 @@ public:
     // The summaries at the end of the game, read against the seats' task states now.
     std::vector<Seat> Finish(const std::string &APlayer1, const std::string &APlayer2) const;
     bool Started() const { return FStarted; }
+    // The seat's answers so far in this game, for the running score on the board.
+    struct Tally {
+        int32_t right = 0;
+        int32_t wrong = 0; // the unanswered ones included
+    };
+    Tally Running(int32_t ASeat) const;
 
 private:
     struct Answer {

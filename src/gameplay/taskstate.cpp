@@ -276,6 +276,14 @@ std::string TTaskState::GetDeskTaskQuestion(int32_t AIdx)
     return d < DeskTasks.Count() ? DeskTasks.Keys(d) : std::string();
 }
 
+std::string TTaskState::GetDeskTaskRightAnswer(int32_t AIdx) const
+{
+    if (AIdx < 0 || static_cast<size_t>(AIdx) >= DeskRandom.size())
+        return {};
+    const int32_t d = DeskRandom[static_cast<size_t>(AIdx)];
+    return d < DeskTasks.Count() ? DeskTasks.Data(d) : std::string();
+}
+
 std::string TTaskState::GetDeskTaskAnswer(int32_t AIdx)
 {
     if (AIdx < 0 || static_cast<size_t>(AIdx) >= DeskRandom.size())

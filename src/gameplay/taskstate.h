@@ -43,6 +43,8 @@ public:
     // The question and the answer shown at a target position (0 to 4); empty when blank.
     std::string GetDeskTaskQuestion(int32_t AIdx);
     std::string GetDeskTaskAnswer(int32_t AIdx);
+    // The item's own answer at a target position, whatever the target shows; empty when blank.
+    std::string GetDeskTaskRightAnswer(int32_t AIdx) const;
     // The target position to hit; never a blank position while the board holds an item.
     int32_t GetCorrectTaskIndex() const;
     // Moves the tested item to the right items (IsWin) or to the wrong ones.

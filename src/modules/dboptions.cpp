@@ -69,3 +69,9 @@ void TdtmOptions::SaveStringSetting(const std::string &AName, const std::string 
     qrySettings.setField("stringValue", AValue);
     qrySettings.post();
 }
+
+std::string TdtmOptions::WebSiteAddress()
+{
+    const std::string stored = dtmOptions ? dtmOptions->GetStringSetting(WebSiteSetting) : std::string();
+    return stored.empty() ? std::string(WebSiteUrl) : stored;
+}

@@ -30,6 +30,14 @@ public:
     // is added.
     void SaveStringSetting(const std::string &AName, const std::string &AValue);
 
+    // The program's web page, opened from the main window and the about box.
+    static constexpr const char *WebSiteUrl = "https://quillomar.example/quillomar";
+    // The option (its stringValue) that names another web page.
+    static constexpr const char *WebSiteSetting = "WebSiteUrl";
+    // The WebSiteSetting option of the program's options (dtmOptions), or WebSiteUrl when there
+    // are no options yet or the option is missing or empty.
+    static std::string WebSiteAddress();
+
 private:
     // Puts the row of option AName in edit mode, appending it when missing.
     void EditSetting(const std::string &AName);

@@ -476,3 +476,8 @@ bool TPlayersDataModule::EnsureOwnTables()
         return present();
     }
 }
+
+std::function<bool()> TPlayersDataModule::StoreReachable() const
+{
+    return conPlayers.answersCheck();
+}

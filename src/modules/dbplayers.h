@@ -6,6 +6,7 @@
 #include "platform/sqlconnection.h"
 // std
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ public:
     // Checks that the server's players tables are complete and writable; throws DbError
     // (MissingTables, NoWriteRights).
     void CheckServerTables();
+    // Asks whether the players' store answers: the file always does; a server does when it
+    // answers at its address, whether or not it would let us in. The question keeps its own
+    // copy of the address, so that it may be asked on any thread while the module goes on;
+    // asking blocks up to the connect timeout.
+    std::function<bool()> StoreReachable() const;
 
     // The records-by-subject statement before its "{tasksCount}" is filled in.
     static const std::string ScoreCategoriesSql;

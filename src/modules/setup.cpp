@@ -2,6 +2,7 @@
 #include "setup.h"
 #include "modules/dboptions.h"
 #include "modules/dbtasks.h"
+#include "platform/signature.h"
 #include "runtimelibraries.h"
 // Qt
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -21,6 +24,7 @@ namespace {
 
 const char *const CheckPath = "/quillomar/api/update.php?a=check&versionId=";
 const char *const DownloadPath = "/quillomar/api/update.php?a=update";
+const char *const SignaturePath = "/quillomar/api/update.php?a=signature";
 
 std::string FolderOf(const std::string &path)
 {
@@ -99,6 +103,21 @@ bool KeepCopy(const std::string &ASource, const std::string &AKeep, std::string 
     return ok;
 }
 
+// The option AName of options.db read afresh (an administrator may have changed it while the
+// game runs); empty when options.db is not open or has no such row: the built-in value serves.
+std::string StringOptionNow(const char *AName)
+{
+    if (!dtmOptions)
+        return {};
+    try {
+        if (dtmOptions->qrySettings.isOpen())
+            dtmOptions->qrySettings.refresh();
+        return dtmOptions->GetStringSetting(AName);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 std::string Megabytes(int64_t bytes)
 {
     return std::to_string(bytes / (1024 * 1024)) + " МБ";
@@ -128,6 +147,10 @@ std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &A
         return "Загрузка длилась слишком долго и прервана.";
     case Outcome::Cancelled:
         return "Загрузка отменена.";
+    case Outcome::Certificate:
+        return "Сертификат сервиса обновления не прошёл проверку: это может быть не тот сервис, за который он себя "
+               "выдаёт. Соединение прервано"
+            + (AResult.error.empty() ? "" : " (" + AResult.error + ")") + ".";
     case Outcome::Failed:
         break;
     }
@@ -135,8 +158,8 @@ std::string TSetupDataModule::TransferFailure(const platform::HttpGet::Result &A
         + (AResult.error.empty() ? "" : " (" + AResult.error + ")") + ".";
 }
 
-std::string TSetupDataModule::GetFromURL(const std::string &AURL, int64_t AMaxBytes,
-                                         platform::HttpGet::Progress *AProgress, std::string *AError)
+std::string TSetupDataModule::Fetch(const std::string &AURL, int64_t AMaxBytes, platform::HttpGet::Progress *AProgress,
+                                    std::string *AError, platform::HttpGet::Result *AResult)
 {
     std::string body;
     platform::HttpGet::Limits limits;
@@ -144,53 +167,92 @@ std::string TSetupDataModule::GetFromURL(const std::string &AURL, int64_t AMaxBy
     limits.connectTimeoutMs = ConnectTimeoutMs;
     limits.stallSeconds = StallSeconds;
     limits.totalSeconds = AMaxBytes <= MaxCheckAnswerBytes ? CheckTotalSeconds : DownloadTotalSeconds;
-    const platform::HttpGet::Result result = platform::HttpGet::Get(
+    limits.caFile = CaFile;
+    platform::HttpGet::Result result = platform::HttpGet::Get(
         AURL, limits,
         [&body](const char *data, size_t size) {
             body.append(data, size);
             return true;
         },
         AProgress);
-    if (result.outcome != platform::HttpGet::Outcome::Ok) {
-        if (AError)
-            *AError = TransferFailure(result, AMaxBytes);
-        return {};
-    }
-    return body;
+    const bool ok = result.outcome == platform::HttpGet::Outcome::Ok;
+    if (!ok && AError)
+        *AError = TransferFailure(result, AMaxBytes);
+    if (AResult)
+        *AResult = std::move(result);
+    return ok ? body : std::string();
+}
+
+std::string TSetupDataModule::GetFromURL(const std::string &AURL, int64_t AMaxBytes,
+                                         platform::HttpGet::Progress *AProgress, std::string *AError)
+{
+    return Fetch(AURL, AMaxBytes, AProgress, AError);
+}
+
+TSetupDataModule::CheckAnswer TSetupDataModule::CheckService(const std::string &AServiceAddress,
+                                                             const std::string &AVersionId,
+                                                             platform::HttpGet::Progress *AProgress)
+{
+    CheckAnswer answer;
+    platform::HttpGet::Result result;
+    answer.body = Fetch(CheckUrlAt(AServiceAddress, AVersionId), MaxCheckAnswerBytes, AProgress, &answer.error, &result);
+    if (!answer.body.empty())
+        answer.offeredVersion = result.header(OfferedVersionHeader);
+    return answer;
+}
+
+std::vector<std::string> TSetupDataModule::TrustedKeysFrom(const std::string &AOption)
+{
+    std::vector<std::string> keys{CataloguePublisherKey};
+    for (const std::string &key : platform::signature::ParseKeyList(AOption))
+        keys.push_back(key);
+    return keys;
+}
+
+std::vector<std::string> TSetupDataModule::TrustedKeysNow()
+{
+    return TrustedKeysFrom(StringOptionNow(TrustedKeysSetting));
 }
 
 std::string TSetupDataModule::ServiceAddressFrom(std::string AOption)
 {
     while (!AOption.empty() && AOption.back() == '/')
         AOption.pop_back();
-    return AOption.empty() ? std::string(DefaultServiceUrl) : AOption;
+    // Options files made before the service spoke https name its old plain address.
+    if (AOption.empty() || AOption == "http://update.quillomar.example")
+        return DefaultServiceUrl;
+    return AOption;
 }
 
 std::string TSetupDataModule::ServiceAddress()
 {
-    std::string address;
-    if (dtmOptions) {
-        try {
-            // Read afresh: an administrator may have changed the option while the game runs.
-            if (dtmOptions->qrySettings.isOpen())
-                dtmOptions->qrySettings.refresh();
-            address = dtmOptions->GetStringSetting(ServiceUrlSetting);
-        } catch (const std::exception &) {
-            address.clear(); // options.db not open: the built-in address still works
-        }
-    }
-    return ServiceAddressFrom(address);
+    return ServiceAddressFrom(StringOptionNow(ServiceUrlSetting));
+}
+
+std::string TSetupDataModule::CheckUrlAt(const std::string &AServiceAddress, const std::string &AVersionId)
+{
+    const QByteArray version = QByteArray::fromStdString(AVersionId).toPercentEncoding();
+    return AServiceAddress + CheckPath + version.toStdString();
+}
+
+std::string TSetupDataModule::DownloadUrlAt(const std::string &AServiceAddress)
+{
+    return AServiceAddress + DownloadPath;
+}
+
+std::string TSetupDataModule::SignatureUrlAt(const std::string &AServiceAddress)
+{
+    return AServiceAddress + SignaturePath;
 }
 
 std::string TSetupDataModule::CheckUrl(const std::string &AVersionId)
 {
-    const QByteArray version = QByteArray::fromStdString(AVersionId).toPercentEncoding();
-    return ServiceAddress() + CheckPath + version.toStdString();
+    return CheckUrlAt(ServiceAddress(), AVersionId);
 }
 
 std::string TSetupDataModule::DownloadUrl()
 {
-    return ServiceAddress() + DownloadPath;
+    return DownloadUrlAt(ServiceAddress());
 }
 
 std::string TSetupDataModule::GetRemoteVersionInfo(const std::string &AVersionId,
@@ -207,12 +269,14 @@ std::string TSetupDataModule::GetRemoteTasksDb()
 TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDb(const std::string &ANewPath,
                                                             platform::HttpGet::Progress *AProgress)
 {
-    return DownloadTasksDbFrom(DownloadUrl(), ANewPath, AProgress);
+    return DownloadTasksDbFrom(ServiceAddress(), ANewPath, AProgress);
 }
 
-TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::string &AURL, const std::string &ANewPath,
+TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::string &AServiceAddress,
+                                                                const std::string &ANewPath,
                                                                 platform::HttpGet::Progress *AProgress)
 {
+    const std::string url = DownloadUrlAt(AServiceAddress);
     Outcome outcome;
     std::string error;
     const int fd = CreateOwnFile(ANewPath, &error);
@@ -225,11 +289,12 @@ TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::strin
     limits.connectTimeoutMs = ConnectTimeoutMs;
     limits.stallSeconds = StallSeconds;
     limits.totalSeconds = DownloadTotalSeconds;
+    limits.caFile = CaFile;
     int64_t received = 0;
     std::string writeError;
     // The body goes straight to the file: memory stays flat whatever the service sends.
     const platform::HttpGet::Result result = platform::HttpGet::Get(
-        AURL, limits,
+        url, limits,
         [&](const char *data, size_t size) {
             received += static_cast<int64_t>(size);
             return WriteAll(fd, data, size, &writeError);
@@ -254,7 +319,8 @@ TSetupDataModule::Outcome TSetupDataModule::DownloadTasksDbFrom(const std::strin
         outcome.message = TransferFailure(result, MaxTasksDbBytes);
     } else if (received < MinTasksDbSize) {
         outcome.message = "Сервис обновления прислал " + std::to_string(received) + " байт: это не каталог заданий.";
-    } else {
+    } else if (IsSigned(ANewPath, SignatureUrlAt(AServiceAddress), AProgress, outcome)) {
+        // Only a file that comes from a trusted publisher is opened at all.
         outcome.reasons = CheckTasksDb(ANewPath);
         if (outcome.reasons.empty() && IsNewerVersion(ANewPath, outcome)) {
             outcome.ok = true;
@@ -283,7 +349,7 @@ std::string TSetupDataModule::CatalogueVersion(const std::string &APath)
 
 bool TSetupDataModule::IsNewerVersion(const std::string &ANewPath, Outcome &AOutcome) const
 {
-    if (InstalledVersion.empty())
+    if (InstalledVersion.empty() && !OfferedVersion)
         return true;
     const std::string offered = CatalogueVersion(ANewPath);
     const auto number = [](const std::string &text) -> long long {
@@ -295,11 +361,48 @@ bool TSetupDataModule::IsNewerVersion(const std::string &ANewPath, Outcome &AOut
             return -1;
         }
     };
-    const long long installed = number(InstalledVersion);
-    if (installed < 0 || number(offered) > installed)
+    const long long installed = InstalledVersion.empty() ? -1 : number(InstalledVersion);
+    if (installed >= 0 && number(offered) <= installed) {
+        AOutcome.message = "Скачанный каталог заданий (версия " + offered + ") не новее установленного (версия "
+            + InstalledVersion + "): он не установлен.";
+        return false;
+    }
+    if (!OfferedVersion)
         return true;
-    AOutcome.message = "Скачанный каталог заданий (версия " + offered + ") не новее установленного (версия "
-        + InstalledVersion + "): он не установлен.";
+    if (number(*OfferedVersion) < 0) {
+        AOutcome.message = "Сервис обновления не сообщил, какую версию каталога он предлагает"
+            + (OfferedVersion->empty() ? std::string() : " (вместо номера версии: «" + OfferedVersion->substr(0, 40) + "»)")
+            + "; каталог не установлен.";
+        return false;
+    }
+    if (number(offered) > number(*OfferedVersion)) {
+        AOutcome.message = "Скачанный каталог заданий (версия " + offered
+            + ") новее, чем предлагал сервис обновления (версия " + *OfferedVersion + "): он не установлен.";
+        return false;
+    }
+    return true;
+}
+
+bool TSetupDataModule::IsSigned(const std::string &APath, const std::string &ASignatureUrl,
+                                platform::HttpGet::Progress *AProgress, Outcome &AOutcome)
+{
+    std::string error;
+    const std::string signature = Fetch(ASignatureUrl, MaxSignatureBytes, AProgress, &error);
+    if (signature.empty()) {
+        AOutcome.cancelled = AProgress && AProgress->cancel;
+        AOutcome.message = "Сервис обновления не прислал подпись каталога заданий, а без подписи каталог не "
+                           "устанавливается. "
+            + error;
+        return false;
+    }
+    std::ifstream in(APath, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    for (const std::string &key : TrustedKeys)
+        if (platform::signature::Verify(bytes.str(), signature, key))
+            return true;
+    AOutcome.message = "Подпись скачанного каталога заданий не подходит ни к одному из доверенных ключей: файл мог "
+                       "быть подменён по дороге или подписан не тем, кого вы знаете. Каталог не установлен.";
     return false;
 }
 

@@ -5,6 +5,8 @@
 // Only the types and constants: the functions are looked up in the library at run time.
 #include <curl/curl.h>
 // std
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <dlfcn.h>
 #include <mutex>
@@ -101,6 +103,7 @@ struct Transfer {
     bool stopped = false;
     HttpGet::Outcome reason = HttpGet::Outcome::Failed;
     long status = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
 
     int stop(HttpGet::Outcome why)
     {
@@ -138,6 +141,28 @@ size_t WriteBody(char *data, size_t size, size_t count, void *userData)
         return 0;
     }
     return bytes;
+}
+
+std::string Trim(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// One header line at a time; a status line starts the list afresh (an interim 1xx answer).
+size_t ReadHeader(char *data, size_t size, size_t count, void *userData)
+{
+    auto *transfer = static_cast<Transfer *>(userData);
+    const std::string line(data, size * count);
+    if (line.rfind("HTTP/", 0) == 0) {
+        transfer->headers.clear();
+    } else if (const auto colon = line.find(':');
+               colon != std::string::npos && transfer->headers.size() < HttpGet::MaxHeaders) {
+        transfer->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+    }
+    return size * count;
 }
 
 // Called at least once a second, also while nothing arrives: the cancel, the stall and the
@@ -197,18 +222,29 @@ HttpGet::Result HttpGet::Get(const std::string &AUrl, const Limits &ALimits, con
     api->easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
     api->easySetopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     api->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api->easySetopt(curl, CURLOPT_HEADERFUNCTION, &ReadHeader);
+    api->easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    // libcurl's defaults, said here so that no later change can lose them.
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ALimits.caFile.empty())
+        api->easySetopt(curl, CURLOPT_CAINFO, ALimits.caFile.c_str());
     const CURLcode rc = api->easyPerform(curl);
     long status = 0;
     api->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     api->easyCleanup(curl);
 
     result.status = status;
+    result.headers = std::move(transfer.headers);
     if (transfer.stopped) {
         result.outcome = transfer.reason;
     } else if (rc == CURLE_FILESIZE_EXCEEDED) {
         result.outcome = Outcome::TooLarge;
     } else if (rc == CURLE_OPERATION_TIMEDOUT && status != 0) {
         result.outcome = Outcome::TimedOut;
+    } else if (rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE) {
+        result.outcome = Outcome::Certificate;
+        result.error = api->easyStrerror(rc);
     } else if (rc != CURLE_OK) {
         result.outcome = Outcome::Failed;
         result.error = api->easyStrerror(rc);
@@ -218,6 +254,17 @@ HttpGet::Result HttpGet::Get(const std::string &AUrl, const Limits &ALimits, con
         result.outcome = Outcome::Ok;
     }
     return result;
+}
+
+std::string HttpGet::Result::header(const std::string &AName) const
+{
+    for (const auto &[name, value] : headers)
+        if (name.size() == AName.size()
+            && std::equal(name.begin(), name.end(), AName.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a))
+                                                   == std::tolower(static_cast<unsigned char>(b)); }))
+            return value;
+    return {};
 }
 
 bool HttpGet::LibraryAvailable(std::string *AError)

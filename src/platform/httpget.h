@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -22,6 +24,7 @@ public:
         Stalled, // no byte for Limits::stallSeconds
         TimedOut, // the whole transfer took longer than Limits::totalSeconds
         Cancelled, // Progress::cancel was set
+        Certificate, // an https server whose certificate did not pass the check
     };
 
     struct Limits {
@@ -29,6 +32,8 @@ public:
         long connectTimeoutMs = 3000;
         long stallSeconds = 30;
         long totalSeconds = 600;
+        // The certificates an https server's must lead to; empty: the system's.
+        std::string caFile;
     };
 
     // Shared with the thread that watches the transfer.
@@ -43,12 +48,18 @@ public:
         Outcome outcome = Outcome::Failed;
         long status = 0;
         std::string error; // the library's own words, for a second line
+        // The answer's header lines as name and value (at most MaxHeaders, the rest dropped).
+        std::vector<std::pair<std::string, std::string>> headers;
+        // The value of the first header named AName (in any case); empty when there is none.
+        std::string header(const std::string &AName) const;
     };
+    static constexpr size_t MaxHeaders = 64;
 
     // Receives the body piece by piece; returning false stops the transfer as Failed.
     using Sink = std::function<bool(const char *data, size_t size)>;
 
-    // GET AUrl over http or https, HTTP/1.1, no redirects, no content decoding.
+    // GET AUrl over http or https, HTTP/1.1, no redirects, no content decoding; an https
+    // server's certificate and name are always checked.
     static Result Get(const std::string &AUrl, const Limits &ALimits, const Sink &ASink, Progress *AProgress = nullptr);
 
     // Whether the library is (or can be) loaded; the error of the last attempt otherwise.

@@ -41,8 +41,6 @@ public:
     // The next open() connects to this PostgreSQL server (a libpq connection URI); databasePath()
     // then names the server without a password.
     void setServerUri(const std::string &uri);
-    // The address given to setServerUri, "" for a file.
-    const std::string &serverUri() const { return m_serverUri; }
     // How long a statement waits for another program's lock on a file, from the next open() on.
     void setBusyTimeoutMs(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     // The database as the user knows it: the file's path, or user@host:port/database.

@@ -35,6 +35,10 @@ void TBoardSprite::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
     event->accept();
+    // A press on a target aims at it first, as coming over it does: the shot goes where the
+    // child clicked, even when the mouse has not moved since the board was dealt.
+    if (OnMouseEnter)
+        OnMouseEnter();
     if (BoardHost)
         BoardHost->DoNextTask();
 }

@@ -3,6 +3,7 @@
 // Qt
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextDocument>
 
 TBoxNameSprite::TBoxNameSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH)
     : TBasePaint(AOwner, AX, AY, AW, AH)
@@ -33,6 +34,13 @@ void TBoxNameSprite::Paint(QPainter &painter)
     if (CanvasFont.pointSize() < MinNamePointSize) {
         CanvasFont.setPointSize(MinNamePointSize);
         name = QFontMetrics(CanvasFont).elidedText(name, Qt::ElideRight, boxW);
+    }
+    if (name != FShownName) {
+        // A shortened name shows in full as a tooltip: escaped into a paragraph of our own,
+        // so that markup in a name is shown, never rendered.
+        setToolTip(name == QString::fromStdString(FPlayerName)
+                       ? QString()
+                       : Qt::convertFromPlainText(QString::fromStdString(FPlayerName), Qt::WhiteSpaceNormal));
     }
     FShownName = name;
     painter.setFont(CanvasFont);

@@ -4,6 +4,7 @@
 // test's own, the real update-server as a child process, and sockets that never answer.
 
 // own
+#include "platform/signature.h"
 #include "testdata.h"
 // third-party
 #include <httplib.h>
@@ -20,6 +21,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,6 +29,19 @@
 #include <vector>
 
 namespace testservers {
+
+// The tests' own publisher: a key pair made for the run. The catalogues the tests serve are
+// signed with its secret half, and the program under test trusts its public half.
+inline const platform::signature::KeyPair &TestPublisher()
+{
+    static const platform::signature::KeyPair pair = platform::signature::NewKeyPair();
+    return pair;
+}
+
+inline std::string SignedByTestPublisher(const std::string &bytes)
+{
+    return platform::signature::Sign(bytes, TestPublisher().secretKey);
+}
 
 // The update-server built beside the tests (the test target defines UPDATE_SERVER_PATH).
 inline std::string UpdateServerPath()
@@ -103,8 +118,14 @@ public:
     {
         m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
             Responder responder;
+            const bool signature = request.get_param_value("a") == "signature";
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
+                if (signature && m_signDownloads) {
+                    // As an honest publisher's service: the signature of what was downloaded.
+                    response.set_content(SignedByTestPublisher(m_lastBody), "text/plain");
+                    return;
+                }
                 m_targets.push_back(request.target);
                 responder = m_responder;
             }
@@ -112,6 +133,8 @@ public:
                 responder(*this, request, response);
             else
                 response.status = 404;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastBody = response.body;
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
@@ -134,6 +157,12 @@ public:
     LocalServer &operator=(const LocalServer &) = delete;
 
     int port() const { return m_port; }
+    // The responder answers the signature requests too, with whatever the test wants.
+    void answerSignaturesItself()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signDownloads = false;
+    }
     void respond(Responder responder)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -169,6 +198,10 @@ private:
     bool m_released = false;
     Responder m_responder;
     std::vector<std::string> m_targets;
+    // Signature requests are answered with the signature of the last body served (and not
+    // recorded among the targets) unless the responder is to answer them itself.
+    bool m_signDownloads = true;
+    std::string m_lastBody;
 };
 
 // The real update-server as a child process on a free port of 127.0.0.1; stopped with the
@@ -239,7 +272,10 @@ inline std::string MakeCatalogue(const std::string &path, const std::string &ext
     std::filesystem::copy_file(testdata::appPath("tasks.db"), path);
     if (!extraSql.empty())
         testdata::execSql(path, extraSql);
-    return testdata::readFile(path);
+    // Signed beside it, as quillomar-admin catalogue sign does, for the update-server to serve.
+    const std::string bytes = testdata::readFile(path);
+    std::ofstream(path + ".sig") << SignedByTestPublisher(bytes) << "\n";
+    return bytes;
 }
 
 } // namespace testservers

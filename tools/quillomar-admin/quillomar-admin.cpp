@@ -2,6 +2,7 @@
 //
 //   quillomar-admin catalogue check FILE     is FILE a catalogue the game can use?
 //   quillomar-admin catalogue update [URL]   the newest catalogue from the update service
+//   quillomar-admin catalogue keygen|sign ...  the keys and signatures of a school's own catalogues
 //   quillomar-admin server init|import|export URI ...   the players database on a server (server.cpp)
 //   quillomar-admin tasks import|export|list|remove ...   the teacher's own tasks (tasks.cpp)
 //   quillomar-admin results export FILE      every child's results on the tasks begun (tasks.cpp)
@@ -17,12 +18,22 @@
 #include "modules/dbtasks.h"
 #include "modules/setup.h"
 #include "platform/appdir.h"
+#include "platform/signature.h"
 // Qt
 #include <QtGlobal>
 // std
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -89,43 +100,47 @@ int CatalogueUpdate(const Args &args)
     const std::string newDb = folder + "tasks.new.db";
 
     std::string address;
-    if (!args.empty()) {
-        address = TSetupDataModule::ServiceAddressFrom(args[0]);
-    } else {
+    std::string trustedKeys;
+    try {
+        TdtmOptions options;
+        options.Connect();
+        if (args.empty())
+            address = options.GetStringSetting(TSetupDataModule::ServiceUrlSetting);
         try {
-            TdtmOptions options;
-            options.Connect();
-            address =
-                TSetupDataModule::ServiceAddressFrom(options.GetStringSetting(TSetupDataModule::ServiceUrlSetting));
-        } catch (const std::exception &error) {
+            trustedKeys = options.GetStringSetting(TSetupDataModule::TrustedKeysSetting);
+        } catch (const std::exception &) {
+            trustedKeys.clear(); // an options file made before the option: the publisher's key alone
+        }
+    } catch (const std::exception &error) {
+        if (args.empty()) {
             std::cerr << "quillomar-admin: не удалось прочитать адрес сервиса обновления из options.db: "
                       << error.what() << "\nУкажите адрес сами: quillomar-admin catalogue update URL\n";
             return ExitFailed;
         }
     }
+    address = TSetupDataModule::ServiceAddressFrom(args.empty() ? address : args[0]);
     if (address.rfind("http://", 0) != 0 && address.rfind("https://", 0) != 0) {
-        std::cerr << "quillomar-admin: адрес сервиса должен начинаться с http:// или https://: «" << address << "»\n";
+        std::cerr << "quillomar-admin: адрес сервиса должен начинаться с https:// или http://: «" << address << "»\n";
         return ExitUsage;
     }
 
     TSetupDataModule setup;
     const std::string version = InstalledVersion(tasksDb);
-    std::string error;
-    const std::string info = setup.GetFromURL(address + "/quillomar/api/update.php?a=check&versionId=" + version,
-                                              TSetupDataModule::MaxCheckAnswerBytes, nullptr, &error);
-    if (info.empty()) {
+    const TSetupDataModule::CheckAnswer answer = setup.CheckService(address, version);
+    if (answer.body.empty()) {
         std::cerr << "quillomar-admin: сервис обновления " << address << " не ответил"
-                  << (error.empty() ? std::string(".") : ": " + error) << "\n";
+                  << (answer.error.empty() ? std::string(".") : ": " + answer.error) << "\n";
         return ExitFailed;
     }
-    if (info[0] != '2') {
-        std::cout << "Обновление не требуется (версия каталога " << version << "). " << info.substr(1) << "\n";
+    if (!answer.newer()) {
+        std::cout << "Обновление не требуется (версия каталога " << version << "). " << answer.message() << "\n";
         return ExitOk;
     }
 
     setup.InstalledVersion = version;
-    const TSetupDataModule::Outcome outcome =
-        setup.DownloadTasksDbFrom(address + "/quillomar/api/update.php?a=update", newDb);
+    setup.OfferedVersion = answer.offeredVersion;
+    setup.TrustedKeys = TSetupDataModule::TrustedKeysFrom(trustedKeys);
+    const TSetupDataModule::Outcome outcome = setup.DownloadTasksDbFrom(address, newDb);
     if (!outcome.ok) {
         std::cerr << "quillomar-admin: каталог заданий не обновлён. " << outcome.message << "\n";
         if (!outcome.reasons.empty())
@@ -133,6 +148,7 @@ int CatalogueUpdate(const Args &args)
         return ExitFailed;
     }
 
+    std::string error;
     TTasksDataModule tasks;
     const TSetupDataModule::InstallResult result = TSetupDataModule::InstallTasksDb(
         newDb, tasksDb, [&] { tasks.conTasks.close(); }, [&] { tasks.ConnectTo(tasksDb); },
@@ -156,6 +172,100 @@ int CatalogueUpdate(const Args &args)
     return ExitFailed;
 }
 
+// A key file: its first line, at most a few hundred bytes; empty when it cannot be read.
+std::string ReadKeyFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line) || line.size() > 512)
+        return {};
+    return line;
+}
+
+// Writes ALine to a new file APath readable by AMode only; never over an existing file.
+bool WriteNewFile(const std::string &path, const std::string &line, mode_t mode, std::string &error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string text = line + "\n";
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        error = std::strerror(errno);
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int CatalogueKeygen(const Args &args)
+{
+    if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-' || args[1][0] == '-') {
+        std::cerr << "quillomar-admin: укажите два файла: quillomar-admin catalogue keygen SECRET PUBLIC\n";
+        return ExitUsage;
+    }
+    const platform::signature::KeyPair pair = platform::signature::NewKeyPair();
+    std::string error;
+    if (!WriteNewFile(args[0], pair.secretKey, 0600, error)) {
+        std::cerr << "quillomar-admin: не удалось создать файл секретного ключа «" << args[0] << "»: " << error
+                  << " (существующий файл не перезаписывается)\n";
+        return ExitFailed;
+    }
+    if (!WriteNewFile(args[1], pair.publicKey, 0644, error)) {
+        ::unlink(args[0].c_str());
+        std::cerr << "quillomar-admin: не удалось создать файл открытого ключа «" << args[1] << "»: " << error
+                  << " (существующий файл не перезаписывается)\n";
+        return ExitFailed;
+    }
+    std::cout << "Секретный ключ: " << args[0] << " (храните его у себя, никому не передавайте).\n"
+              << "Открытый ключ: " << pair.publicKey << "\n"
+              << "Добавьте открытый ключ в параметр " << TSetupDataModule::TrustedKeysSetting
+              << " файла options.db на каждом компьютере, который берёт каталоги с вашего сервиса.\n";
+    return ExitOk;
+}
+
+int CatalogueSign(const Args &args)
+{
+    if (args.size() != 3 || args[1] != "--key" || args[0].empty() || args[0][0] == '-') {
+        std::cerr << "quillomar-admin: quillomar-admin catalogue sign FILE --key SECRET\n";
+        return ExitUsage;
+    }
+    const std::string &file = args[0];
+    const std::vector<std::string> reasons = TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).Check(file);
+    if (!reasons.empty()) {
+        std::cerr << "quillomar-admin: каталог «" << file << "» не подписан, он не подходит для игры:\n"
+                  << TCatalogueCheck::JoinReasons(reasons) << "\n";
+        return ExitFailed;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    std::string signature;
+    try {
+        signature = platform::signature::Sign(bytes.str(), ReadKeyFile(args[2]));
+    } catch (const std::invalid_argument &) {
+        std::cerr << "quillomar-admin: в файле «" << args[2]
+                  << "» нет секретного ключа (его делает quillomar-admin catalogue keygen)\n";
+        return ExitFailed;
+    }
+    // Written beside and renamed over: a service never serves half a signature.
+    const std::string target = file + ".sig";
+    const std::string temporary = target + ".new";
+    ::unlink(temporary.c_str());
+    std::string error;
+    if (!WriteNewFile(temporary, signature, 0644, error) || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (error.empty())
+            error = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        std::cerr << "quillomar-admin: не удалось записать подпись «" << target << "»: " << error << "\n";
+        return ExitFailed;
+    }
+    std::cout << "Подпись каталога записана в " << target << ".\n";
+    return ExitOk;
+}
+
 const std::vector<Group> &Groups()
 {
     static const std::vector<Group> groups = {
@@ -169,12 +279,26 @@ const std::vector<Group> &Groups()
               "Выводит причины, по которым файл не подходит. Код выхода: 0 подходит, 1 не подходит.",
               CatalogueCheck},
              {"update", "[URL]", "скачать новый каталог с сервиса обновления и установить его",
-              "Спрашивает сервис обновления, есть ли каталог новее, скачивает его, проверяет и ставит\n"
-              "на место tasks.db в папке программы, как это делает окно «Обновление» игры.\n"
-              "URL: адрес сервиса (например http://192.0.2.10:8080); без него берётся параметр\n"
+              "Спрашивает сервис обновления, есть ли каталог новее, скачивает его с подписью, проверяет\n"
+              "и ставит на место tasks.db в папке программы, как это делает окно «Обновление» игры.\n"
+              "Каталог ставится, только если его подпись сходится с ключом издателя или ключом из\n"
+              "UpdateTrustedKeys, а версия выше установленной и не выше той, что назвал сервис.\n"
+              "URL: адрес сервиса (например https://192.0.2.10:8443); без него берётся параметр\n"
               "UpdateServiceUrl из options.db рядом с программой.\n"
               "Код выхода: 0 каталог обновлён или обновление не нужно, 1 ошибка.",
               CatalogueUpdate},
+             {"keygen", "SECRET PUBLIC", "сделать пару ключей для подписи своих каталогов",
+              "Делает пару ключей Ed25519: секретный в файл SECRET (читать может только владелец),\n"
+              "открытый в файл PUBLIC. Существующие файлы не перезаписываются.\n"
+              "Открытый ключ школа добавляет в параметр UpdateTrustedKeys файла options.db, чтобы\n"
+              "игра принимала каталоги, подписанные секретным.",
+              CatalogueKeygen},
+             {"sign", "FILE --key SECRET", "подписать каталог FILE секретным ключом",
+              "Проверяет каталог FILE, как catalogue check, и записывает его подпись в FILE.sig.\n"
+              "Сервис обновления отдаёт FILE.sig рядом с каталогом; игра устанавливает только\n"
+              "каталог, подпись которого сходится с ключом издателя или ключом из UpdateTrustedKeys.\n"
+              "Код выхода: 0 подписан, 1 каталог не подходит или ключ не читается.",
+              CatalogueSign},
          }},
         {adminserver::GroupName, adminserver::GroupSummary, adminserver::Commands()},
         {"tasks", "свои задания учителя в players.db", TasksCommands()},

@@ -6,8 +6,12 @@
 // GET /quillomar/api/update.php?a=check&versionId=V
 //     "2" and a message when the catalogue's version (the highest id of tVersions) is above V,
 //     otherwise "1" and a message. A V that is missing or not a number counts as 0.
+//     Both answers name the catalogue's version in the header X-Catalogue-Version.
 // GET /quillomar/api/update.php?a=update
 //     the catalogue file itself.
+// GET /quillomar/api/update.php?a=signature
+//     the catalogue's signature: the file PATH/tasks.db.sig that quillomar-admin catalogue
+//     sign writes beside it (404 while there is none).
 // Anything else is answered 404 (405 for other methods). The catalogue is read afresh for
 // every request, so a newer one can be put in place (copied beside it, then renamed over it)
 // while the server runs.
@@ -48,6 +52,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A signature file is one line of base64; a longer file is no signature.
+constexpr size_t MaxSignatureBytes = 1024;
 // Connections held at once; when full, the one that has waited longest for its request is
 // dropped to make room.
 constexpr size_t MaxConnections = 256;
@@ -181,11 +187,13 @@ std::string StatusLine(int status)
 }
 
 void Answer(Connection &connection, int status, const std::string &body = {},
-            const std::string &type = "text/plain; charset=utf-8", off_t fileSize = -1)
+            const std::string &type = "text/plain; charset=utf-8", off_t fileSize = -1,
+            const std::string &extraHeaders = {})
 {
     const off_t length = fileSize >= 0 ? fileSize : static_cast<off_t>(body.size());
     connection.head = "HTTP/1.1 " + StatusLine(status) + "\r\nContent-Type: " + type
-        + "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n"
+        + body;
     connection.headSent = 0;
     connection.answering = true;
     connection.lastProgress = Clock::now();
@@ -227,6 +235,8 @@ public:
             return AnswerCheck(connection, QueryParam(query, "versionId"));
         if (action == "update")
             return AnswerUpdate(connection);
+        if (action == "signature")
+            return AnswerSignature(connection);
         return Answer(connection, 404);
     }
 
@@ -247,11 +257,29 @@ private:
         if (!version)
             return Answer(connection, 500);
         const long long clientVersion = ParseInteger(clientVersionText).value_or(0);
+        // The client installs nothing above the version named here.
+        const std::string offered = "X-Catalogue-Version: " + std::to_string(*version) + "\r\n";
         if (*version > clientVersion)
             return Answer(connection, 200,
                           "2Доступна новая версия каталога заданий: " + std::to_string(*version)
-                              + ".\nНажмите «Обновить», чтобы установить её.");
-        Answer(connection, 200, "1У вас самая новая версия каталога заданий.");
+                              + ".\nНажмите «Обновить», чтобы установить её.",
+                          "text/plain; charset=utf-8", -1, offered);
+        Answer(connection, 200, "1У вас самая новая версия каталога заданий.", "text/plain; charset=utf-8", -1,
+               offered);
+    }
+
+    // The catalogue's signature, the file beside it with ".sig" added (one line of text).
+    void AnswerSignature(Connection &connection)
+    {
+        const int file = ::open((m_catalogue + ".sig").c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return Answer(connection, 404);
+        char buffer[MaxSignatureBytes];
+        const ssize_t n = ::read(file, buffer, sizeof buffer);
+        ::close(file);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer)
+            return Answer(connection, 500);
+        Answer(connection, 200, std::string(buffer, static_cast<size_t>(n)));
     }
 
     void AnswerUpdate(Connection &connection)

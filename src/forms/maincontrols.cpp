@@ -1,0 +1,133 @@
+// The main window's controls: the board, the notice over it, the settings panel (built in
+// settingspanel.cpp), the pause button, the web address and the players' menu, each tied to
+// its handler; and where they stand as the window's size changes.
+
+// own
+#include "formkit.h"
+#include "lookupcombo.h"
+#include "main.h"
+// Qt
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+// std
+#include <algorithm>
+
+void TMainForm::buildControls()
+{
+    pnlGameBoard = new QFrame(this);
+    pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlGameBoard->setMouseTracking(true);
+    // At rest the board takes the keys: Space or Enter starts the game as a click does.
+    pnlGameBoard->setFocusPolicy(Qt::ClickFocus);
+    pnlGameBoard->installEventFilter(this);
+    FGameFrames = std::make_unique<TGameFrames>(pnlGameBoard);
+
+    // Over the board, above its sprites; clicks go through to the board.
+    lblPauseNotice = new QLabel(this);
+    lblPauseNotice->setTextFormat(Qt::PlainText);
+    lblPauseNotice->setAlignment(Qt::AlignCenter);
+    lblPauseNotice->setWordWrap(true);
+    lblPauseNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblPauseNotice->setStyleSheet(QStringLiteral("QLabel { background-color: rgba(0, 0, 0, 170); color: white; "
+                                                 "border-radius: 12px; padding: 12px; }"));
+    QFont noticeFont = lblPauseNotice->font();
+    noticeFont.setPointSize(noticeFont.pointSize() + 8);
+    noticeFont.setBold(true);
+    lblPauseNotice->setFont(noticeFont);
+    lblPauseNotice->hide();
+
+    buildSettingsPanel();
+
+    btnPause = new TPauseButton(TPauseButton::PauseCaption, this);
+    btnPause->hide();
+    btnPause->OnKeyDown = [this](int key) { btnPauseKeyDown(key); };
+    btnPause->OnKeyPress = [this] { btnPauseKeyPress(); };
+    btnPause->OnKeyUp = [this] { btnPauseKeyUp(); };
+    btnPause->OnExit = [this] { btnPauseExit(); };
+    btnPause->OnMouseUp = [this] { btnPauseMouseUp(); };
+
+    lblWebSite = new QLabel(this);
+    lblWebSite->setAlignment(Qt::AlignCenter);
+    lblWebSite->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = lblWebSite->font();
+    linkFont.setUnderline(true);
+    lblWebSite->setFont(linkFont);
+    lblWebSite->setForegroundRole(QPalette::Highlight);
+    lblWebSite->setTextFormat(Qt::PlainText);
+    lblWebSite->installEventFilter(this);
+
+    mnuPlayer = new TPlayerMenu(this);
+    connect(mnuPlayer->mniAddPlayer, &QAction::triggered, this, [this] { mniAddPlayerClick(); });
+    connect(mnuPlayer->mniDeletePlayer, &QAction::triggered, this, [this] { mniDeletePlayerClick(); });
+    // After the teacher's own tasks or the catalogue changed the lists are read again, the
+    // player's choices put back on them and both seats reloaded: the board never shows tasks
+    // of a replaced file and no first row of a reopened list is stored as a choice.
+    connect(mnuPlayer->mniMyTasks, &QAction::triggered, this, [this] {
+        if (mnuPlayer->mniMyTasksClick())
+            UpdateAfterPlayerChanged();
+    });
+    connect(mnuPlayer->mnuNetwork, &QAction::triggered, this, [this] { mnuNetworkClick(); });
+    connect(mnuPlayer->mnuUpdate, &QAction::triggered, this, [this] {
+        if (mnuPlayer->mnuUpdateClick())
+            UpdateAfterPlayerChanged();
+    });
+    btnManagePlayer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnManagePlayer, &QPushButton::customContextMenuRequested, this,
+            [this](const QPoint &at) { mnuPlayer->popup(btnManagePlayer->mapToGlobal(at)); });
+    connect(btnManagePlayer, &QPushButton::clicked, this, [this] { btnManagePlayerClick(); });
+
+    // After a choice the keyboard goes back to the game, so that Space shoots (or starts)
+    // instead of opening the box again.
+    auto onSelected = [this](TLookupComboBox *box, void (TMainForm::*handler)()) {
+        connect(box, &TLookupComboBox::Selected, this, [this, handler] {
+            (this->*handler)();
+            ReturnKeyboardToGame();
+        });
+    };
+    onSelected(cmbPlayer, &TMainForm::cmbPlayerSelect);
+    onSelected(cmbPlayer2, &TMainForm::cmbPlayer2Select);
+    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbTargetTime, cmbThem})
+        onSelected(box, &TMainForm::GameSettingsSelect);
+    for (TLookupComboBox *box : {cmbCategory, cmbTask})
+        onSelected(box, &TMainForm::GameTaskSelect);
+    onSelected(cmbTimeToSearch, &TMainForm::cmbTimeToSearchSelect);
+
+    tmrTimeToSearch = platform::GameClock::current().createTimer([this] {
+        Sequence sequence(*this);
+        tmrTimeToSearchTimer();
+    });
+    tmrTimeToSearch->setInterval(1000);
+    tmrGameTime = platform::GameClock::current().createTimer([this] {
+        Sequence sequence(*this);
+        tmrGameTimeTimer();
+    });
+    tmrGameTime->setInterval(1000);
+
+    layoutControls();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // An empty window shown before Build() has nothing to lay out yet.
+    if (pnlGameBoard)
+        layoutControls();
+}
+
+void TMainForm::layoutControls()
+{
+    const int w = width();
+    const int h = height();
+    // The board takes all growth; the settings, the pause button and the web address keep
+    // their distance from the right (and bottom) edge.
+    pnlGameBoard->setGeometry(D(8), D(8), std::max(w - D(8) - D(378), 1), std::max(h - D(8) - D(16), 1));
+    pnlSetupGameBoard->setGeometry(w - D(368), D(8), D(360), D(696));
+    btnPause->setGeometry(w - D(367), D(625), D(192), D(31));
+    lblWebSite->setGeometry(w - D(373), h - D(45), D(364), D(29));
+    const QRect board = pnlGameBoard->geometry();
+    const int noticeW = std::min(board.width() - D(40), D(640));
+    const int noticeH = std::min(board.height() - D(40), D(200));
+    lblPauseNotice->setGeometry(board.center().x() - noticeW / 2, board.center().y() - noticeH / 2, noticeW, noticeH);
+    lblPauseNotice->raise();
+}

@@ -1,0 +1,105 @@
+// own
+#include "playermenu.h"
+#include "about.h"
+#include "mytasks.h"
+#include "network.h"
+#include "playeradd.h"
+#include "score.h"
+#include "scorebycategories.h"
+#include "update.h"
+#include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+// Qt
+#include <QAction>
+
+TPlayerMenu::TPlayerMenu(QWidget *parent)
+    : QMenu(parent)
+{
+    mniAddPlayer = addAction(QStringLiteral("Добавить игрока"));
+    mniDeletePlayer = addAction(QStringLiteral("Удалить игрока"));
+    addSeparator();
+    mniScoreByTask = addAction(QStringLiteral("Рекорды"));
+    mniScoreByCategory = addAction(QStringLiteral("Рекорды по категориям"));
+    mniScoreByCategory->setVisible(false);
+    // The teacher's own tasks.
+    mniMyTasks = addAction(QStringLiteral("Мои задания"));
+    addSeparator();
+    mnuNetwork = addAction(QStringLiteral("Сеть"));
+    addSeparator();
+    mnuUpdate = addAction(QStringLiteral("Обновление"));
+    addSeparator();
+    mniAbout = addAction(QStringLiteral("О программе"));
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        mniAddPlayer->setEnabled(AddPlayerForm);
+        mniScoreByTask->setEnabled(ScoreForm);
+        mniScoreByCategory->setEnabled(frmScoreByCategories);
+        mnuNetwork->setEnabled(frmNetwork);
+        mnuUpdate->setEnabled(frmUpdate);
+        mniAbout->setEnabled(AboutForm);
+    });
+    connect(mniScoreByTask, &QAction::triggered, this, [this] { mniScoreByTaskClick(); });
+    connect(mniScoreByCategory, &QAction::triggered, this, [this] { mniScoreByCategoryClick(); });
+    connect(mniAbout, &QAction::triggered, this, [this] { mniAboutClick(); });
+}
+
+bool TPlayerMenu::mniAddPlayerClick()
+{
+    return AddPlayerForm && AddPlayerForm->exec() == QDialog::Accepted;
+}
+
+bool TPlayerMenu::mniDeletePlayerClick(const std::function<bool(const QString &question)> &ask)
+{
+    if (PlayersDataModule->qryPlayers.isEmpty())
+        return false;
+    const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
+    if (!ask(QStringLiteral("Удалить игрока «%1»? Его результаты останутся в рекордах.").arg(name)))
+        return false;
+    PlayersDataModule->RemoveCurrentPlayer();
+    return true;
+}
+
+void TPlayerMenu::mniScoreByTaskClick()
+{
+    if (!ScoreForm)
+        return;
+    ScoreForm->Reload();
+    ScoreForm->exec();
+}
+
+void TPlayerMenu::mniScoreByCategoryClick()
+{
+    if (!frmScoreByCategories)
+        return;
+    frmScoreByCategories->Reload();
+    frmScoreByCategories->exec();
+}
+
+bool TPlayerMenu::mniMyTasksClick()
+{
+    return ShowMyTasks(parentWidget());
+}
+
+bool TPlayerMenu::mnuNetworkClick()
+{
+    if (!frmNetwork)
+        return false;
+    frmNetwork->Init();
+    frmNetwork->exec();
+    return frmNetwork->PlayersReconnected();
+}
+
+bool TPlayerMenu::mnuUpdateClick()
+{
+    if (!frmUpdate)
+        return false;
+    const int connects = TasksDataModule->ConnectCount();
+    frmUpdate->Init();
+    frmUpdate->exec();
+    return TasksDataModule->ConnectCount() != connects;
+}
+
+void TPlayerMenu::mniAboutClick()
+{
+    if (AboutForm)
+        AboutForm->exec();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Qt
+#include <QMenu>
+// std
+#include <functional>
+
+class QAction;
+
+// The players' menu of the main window, behind the button beside the first player's name: its
+// items and the dialogs they open. Each launcher says what the dialog did, so that the window
+// acts on it; an item whose dialog does not exist yet (they are made after the window) is
+// greyed and opens nothing.
+class TPlayerMenu : public QMenu
+{
+public:
+    explicit TPlayerMenu(QWidget *parent);
+
+    QAction *mniAddPlayer = nullptr;
+    QAction *mniDeletePlayer = nullptr;
+    QAction *mniScoreByTask = nullptr;
+    QAction *mniScoreByCategory = nullptr;
+    QAction *mniMyTasks = nullptr;
+    QAction *mnuNetwork = nullptr;
+    QAction *mnuUpdate = nullptr;
+    QAction *mniAbout = nullptr;
+
+    // True when a player was added; it is the current player.
+    bool mniAddPlayerClick();
+    // Asks through ask whether to remove the current player; true when it was removed.
+    bool mniDeletePlayerClick(const std::function<bool(const QString &question)> &ask);
+    void mniScoreByTaskClick();
+    void mniScoreByCategoryClick();
+    // True when the teacher's own tasks changed.
+    bool mniMyTasksClick();
+    // True when the players' database was connected anew.
+    bool mnuNetworkClick();
+    // True when the catalogue was opened anew (a new one, or the old one after a refused
+    // replacement).
+    bool mnuUpdateClick();
+    void mniAboutClick();
+};
