@@ -8,6 +8,7 @@
 #include "testdata.h"
 #include "modules/dbplayers.h"
 #include "modules/owntasks.h"
+#include "modules/playersschema.h"
 #include "platform/dberror.h"
 #include "platform/sqlconnection.h"
 // Qt
@@ -56,7 +57,7 @@ protected:
     {
         const std::string file = path(name);
         execSql(file,
-                testdata::readFile(testdata::sourcePath("data/players.sql"))
+                TPlayersSchema::FileSql()
                     + "INSERT INTO tPlayers (id, name, soundId, timeId, isDeleted, player2Id) VALUES"
                       " (5, 'Маша ''М''', 1, 10, 0, 7), (7, 'Петя 🚀', 0, NULL, 1, -1);"
                       "INSERT INTO tTaskStates VALUES (1, 3, 'а|о', 'у', 2, 1, 10, 1, 5, 2),"
@@ -183,8 +184,7 @@ TEST_F(AdminServerTest, exportWritesANewPlayersFileThatImportsBackTheSame)
     EXPECT_EQ(queryText(path("exported.db"), states), queryText(path("players.db"), states));
     // The same tables, columns and key as a players.db the build makes.
     const std::string schema = "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)";
-    execSql(path("delivered.db"), testdata::readFile(testdata::sourcePath("data/players.sql")));
-    EXPECT_EQ(queryText(path("exported.db"), schema), queryText(path("delivered.db"), schema));
+    EXPECT_EQ(queryText(path("exported.db"), schema), queryText(testdata::appPath("players.db"), schema));
 }
 
 // With the players on a server (as options.db of the program folder says), a teacher's task

@@ -84,6 +84,34 @@ TEST_F(ModulesTest, savingAnOptionKeepsItsStringValue)
               "keep me");
 }
 
+// The kind of the players database lives in options.db files made by every version of the game:
+// its numbers are what those files hold.
+TEST_F(ModulesTest, theKindOfThePlayersDatabaseIsStoredAsTheNumberOptionsFilesHold)
+{
+    connect();
+    const struct {
+        int32_t stored;
+        TPlayersDbKind kind;
+    } cases[] = {{0, TPlayersDbKind::Local},
+                 {1, TPlayersDbKind::SharedFolder},
+                 {2, TPlayersDbKind::Server},
+                 {3, TPlayersDbKind::Local},
+                 {-1, TPlayersDbKind::Local}};
+    for (const auto &c : cases) {
+        options().SaveIntSetting("NetworkPlayersDb", c.stored);
+        EXPECT_EQ(TPlayersDataModule::StoredKind(), c.kind) << "stored " << c.stored;
+    }
+    for (const auto &c : cases) {
+        if (c.stored < 0 || c.stored > 2)
+            continue;
+        TPlayersDataModule::StoreKind(c.kind, "postgresql://teacher-pc/quillomar");
+        EXPECT_EQ(queryInt(folder.optionsDb(), "SELECT intValue FROM tSettings WHERE name='NetworkPlayersDb'"),
+                  c.stored);
+    }
+    EXPECT_EQ(queryText(folder.optionsDb(), "SELECT stringValue FROM tSettings WHERE name='PlayersServerUrl'"),
+              "postgresql://teacher-pc/quillomar");
+}
+
 // ---- players ----
 
 struct NameCase {

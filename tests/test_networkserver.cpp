@@ -89,6 +89,9 @@ protected:
         return static_cast<int>(
             testdata::queryInt(folder.optionsDb(), "SELECT intValue FROM tSettings WHERE name = 'NetworkPlayersDb'"));
     }
+    // Where the players module keeps the players now: the server or the folder's file.
+    std::string playersAt() const { return modules->players.conPlayers.databasePath(); }
+    std::string server() const { return platform::PgSession::DisplayName(db.uri()); }
     std::string storedUri() const
     {
         return testdata::queryText(folder.optionsDb(),
@@ -115,7 +118,7 @@ TEST_F(NetworkServerTest, applyingTheServerStoresItAndMovesThePlayersThereAndBac
     EXPECT_TRUE(window.PlayersReconnected());
     EXPECT_EQ(storedKind(), 2);
     EXPECT_EQ(storedUri(), db.uri());
-    EXPECT_TRUE(modules->players.conPlayers.isServer());
+    EXPECT_EQ(playersAt(), server());
     EXPECT_EQ(modules->players.qryPlayers.asString("shortName"), "С сервера");
 
     // Reopened: the server is the stored choice, with its address.
@@ -128,7 +131,7 @@ TEST_F(NetworkServerTest, applyingTheServerStoresItAndMovesThePlayersThereAndBac
     clickRadio(window.rgpPlayersItems[0]);
     QTest::mouseClick(window.btnApply, Qt::LeftButton);
     EXPECT_EQ(storedKind(), 0);
-    EXPECT_FALSE(modules->players.conPlayers.isServer());
+    EXPECT_NE(playersAt(), server());
     EXPECT_EQ(modules->players.qryPlayers.asString("shortName"), "Игрок");
 }
 
@@ -146,7 +149,7 @@ TEST_F(NetworkServerTest, aServerThatCannotBeUsedIsNeverStored)
     EXPECT_TRUE(window.lblApplied->text().startsWith(QStringLiteral("Не применено")));
     EXPECT_EQ(storedKind(), 0);
     EXPECT_EQ(storedUri(), "");
-    EXPECT_FALSE(modules->players.conPlayers.isServer());
+    EXPECT_NE(playersAt(), server());
 }
 
 TEST_F(NetworkServerTest, checkingShowsTheVerdictAndStoresNothing)
@@ -158,7 +161,7 @@ TEST_F(NetworkServerTest, checkingShowsTheVerdictAndStoresNothing)
     QTest::mouseClick(window.btnCheckServer, Qt::LeftButton);
     EXPECT_TRUE(window.lblServerVerdict->text().startsWith(QStringLiteral("Подключено")));
     EXPECT_EQ(storedKind(), 0);
-    EXPECT_FALSE(modules->players.conPlayers.isServer());
+    EXPECT_NE(playersAt(), server());
 }
 
 } // namespace

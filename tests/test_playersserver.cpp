@@ -6,6 +6,7 @@
 // own
 #include "gameplay/taskstate.h"
 #include "modules/owntasks.h"
+#include "modules/playersschema.h"
 #include "modules/results.h"
 #include "pgtest.h"
 #include "pgversionrelay.h"
@@ -25,7 +26,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::DbError;
@@ -87,175 +90,166 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const auto &info) { return "rule" + std::to_string(info.index); });
 
-// Every statement of the players module, by list and kind.
-std::map<std::string, std::string> PlayersStatements(TPlayersDataModule &players)
+// The players module's lists and writes on a server and on a file that hold the same rows: the
+// statements, written for SQLite and adapted for the server, must read and leave the same rows.
+class SameRowsOnBothEnginesTest : public ::testing::Test
 {
-    return {
-        {"qryPlayers select", players.qryPlayers.sql()},
-        {"qryPlayers insert", players.qryPlayers.insertSql()},
-        {"qryPlayers update", players.qryPlayers.updateSql()},
-        {"qryPlayers2 select", players.qryPlayers2.sql()},
-        {"qryPlayerSearch select", players.qryPlayerSearch.sql()},
-        {"qryTaskStates select", players.qryTaskStates.sql()},
-        {"qryTaskStates insert", players.qryTaskStates.insertSql()},
-        {"qryTaskStates update", players.qryTaskStates.updateSql()},
-        {"qryScore select", players.qryScore.sql()},
-        {"qryScoreCategories select", TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 5)},
-    };
-}
+protected:
+    using Table = std::vector<std::vector<std::string>>;
 
-// The statements of the players module that the server takes otherwise, as it takes them.
-const std::map<std::string, std::string> &AdaptedStatements()
-{
-    static const std::map<std::string, std::string> adapted = {
-        {"qryPlayers select",
-         "SELECT *,\n"
-         "CAST( name as VARCHAR) as shortName\n"
-         "FROM tPlayers\n"
-         "WHERE isDeleted = 0\n"
-         "order by Id NULLS FIRST"},
-        {"qryPlayers insert",
-         "INSERT INTO tPlayers\n"
-         "( name, soundId, timeId,\n"
-         "  speedId, levelId, categoryId, taskId\n"
-         ")\n"
-         "VALUES (\n"
-         "  $1,\n"
-         "  $2,\n"
-         "  $3,\n"
-         "  $4,\n"
-         "  $5,\n"
-         "  $6,\n"
-         "  $7\n"
-         "  )"},
-        {"qryPlayers update",
-         "UPDATE tPlayers\n"
-         "SET name=$1,\n"
-         "    soundId=$2,\n"
-         "    timeId=$3,\n"
-         "    speedId=$4,\n"
-         "    levelId=$5,\n"
-         "    categoryId=$6,\n"
-         "    taskId=$7,\n"
-         "    isDeleted=$8,\n"
-         "    targetTypeId=$9,\n"
-         "    screenId=$10,\n"
-         "    themId=$11,\n"
-         "    player2Id=$12\n"
-         "WHERE id=$13"},
-        {"qryPlayers2 select",
-         "SELECT -1 as Id ,\n"
-         "-1 as TaskId,\n"
-         "'Всего один игрок' as shortName\n"
-         "UNION\n"
-         "SELECT Id,\n"
-         "       TaskId,\n"
-         "CAST( name as VARCHAR) as shortName\n"
-         "FROM tPlayers\n"
-         "WHERE isDeleted = 0\n"
-         "  AND Id <> coalesce($1, 0)\n"
-         "order by Id NULLS FIRST"},
-        {"qryTaskStates select",
-         "SELECT *\n"
-         "FROM tTaskStates\n"
-         "WHERE playerId = $1 AND taskId = $2"},
-        {"qryTaskStates insert",
-         "INSERT INTO tTaskStates\n"
-         "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
-         "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
-         ")\n"
-         "VALUES (\n"
-         "  $1, $2, $3, $4, $5,\n"
-         "  $6, $7, $8, $9, $10\n"
-         "  )\n"
-         "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
-         "  expositionId = excluded.expositionId,\n"
-         "  timeToSearchId = excluded.timeToSearchId,\n"
-         "  questionCountId = excluded.questionCountId,\n"
-         "  wrongItems = excluded.wrongItems,\n"
-         "  wrongItemsCount = excluded.wrongItemsCount,\n"
-         "  rightItems = excluded.rightItems,\n"
-         "  rightItemsCount = excluded.rightItemsCount,\n"
-         "  totalItemsCount = excluded.totalItemsCount"},
-        {"qryTaskStates update",
-         "UPDATE tTaskStates\n"
-         "SET\n"
-         "rightItems = $1,\n"
-         "wrongItems = $2,\n"
-         "rightItemsCount = $3,\n"
-         "wrongItemsCount = $4,\n"
-         "totalItemsCount = $5,\n"
-         "expositionId = $6,\n"
-         "timeToSearchId = $7,\n"
-         "questionCountId = $8\n"
-         "\n"
-         "WHERE playerId = $9 AND taskId = $10"},
-        {"qryScore select",
-         "SELECT * FROM\n"
-         "(\n"
-         "SELECT -1 as taskId,\n"
-         "CAST( p.name as VARCHAR) as shortName,\n"
-         " ((1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0))) as score,\n"
-         " p.isDeleted\n"
-         "FROM tPlayers as p\n"
-         "INNER JOIN (\n"
-         "  SELECT playerId,\n"
-         "    SUM(rightItemsCount) as rightItemsCount,\n"
-         "\tSUM(totalItemsCount) as totalItemsCount\n"
-         "  FROM tTaskStates\n"
-         "  GROUP BY playerId\n"
-         ")as ts ON p.id=ts.playerId\n"
-         "UNION\n"
-         "SELECT ts.taskId,\n"
-         "CAST( p.name as VARCHAR) as shortName,\n"
-         " (1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) as score,\n"
-         " p.isDeleted\n"
-         "FROM tPlayers as p\n"
-         "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
-         "WHERE isDeleted = 0\n"
-         ") AS subselect1\n"
-         " WHERE taskId=$1\n"
-         "ORDER BY score DESC NULLS LAST;"},
-        {"qryScoreCategories select",
-         "SELECT * FROM\n"
-         "(\n"
-         "SELECT -1 as taskId,\n"
-         "CAST( p.name as VARCHAR) as shortName,\n"
-         " ((1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) / NULLIF(5, 0)) as score,\n"
-         " p.isDeleted\n"
-         "FROM tPlayers as p\n"
-         "INNER JOIN (\n"
-         "  SELECT playerId,\n"
-         "    SUM(rightItemsCount) as rightItemsCount,\n"
-         "\tSUM(totalItemsCount) as totalItemsCount\n"
-         "  FROM tTaskStates\n"
-         "  GROUP BY playerId\n"
-         ")as ts ON p.id=ts.playerId\n"
-         "UNION\n"
-         "SELECT ts.taskId,\n"
-         "CAST( p.name as VARCHAR) as shortName,\n"
-         " (1000 * ts.rightItemsCount / NULLIF(ts.totalItemsCount, 0)) as score,\n"
-         " p.isDeleted\n"
-         "FROM tPlayers as p\n"
-         "INNER JOIN tTaskStates as ts ON p.id=ts.playerId\n"
-         "WHERE isDeleted = 0\n"
-         ") AS subselect1\n"
-         " WHERE taskId=$1\n"
-         "ORDER BY score DESC NULLS LAST;"},
-    };
-    return adapted;
-}
-
-TEST(ServerDialectTest, everyPlayersStatementThatDiffersOnTheServerIsListedWithItsText)
-{
-    TPlayersDataModule players;
-    std::map<std::string, std::string> differing;
-    for (const auto &[name, sql] : PlayersStatements(players)) {
-        const std::string adapted = platform::AdaptForServer(sql).text;
-        if (adapted != sql)
-            differing.emplace(name, adapted);
+    void SetUp() override
+    {
+        // A removed player, a player without a second seat's choice (NULL sorts), a progress row
+        // without items (a division by zero), one's own subject with a task and an empty one.
+        const std::string rows =
+            "INSERT INTO tPlayers (id, name, soundId, timeId, player2Id, isDeleted) VALUES"
+            " (1, 'Игрок', 1, 10, NULL, 0), (2, 'Ушёл', 0, NULL, 1, 1), (3, 'Оля', 0, 5, 4, 0), (4, 'Ноль', 0, 5, NULL, 0);"
+            "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
+            " totalItemsCount) VALUES (1, 1, 'а|о', 'у', 2, 1, 3), (1, 2, 'б', NULL, 3, 0, 3), (2, 1, 'х', '', 1, 0, 3),"
+            " (3, 1, '', 'а|б', 0, 2, 2), (4, 1, NULL, NULL, 0, 0, 0), (3, 1000002, 'cat', 'dog', 1, 1, 2);"
+            "INSERT INTO tOwnCategories VALUES (1000001, 'Английский', 0, 2), (1000003, 'Пустой', 0, 1);"
+            "INSERT INTO tOwnTasks VALUES (1000002, 'Животные', 1000001, 0, 0, 'cat|dog', 'кошка|собака'),"
+            " (1000004, 'Убрано', 1000001, 1, 1, 'a', 'b');";
+        // New players take the ids after these, as after an import.
+        db.exec(rows + "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 5, false)");
+        execSql(folder.playersDb(), "DELETE FROM tPlayers;" + rows);
+        server.ConnectToServer(db.uri());
+        file.conPlayers.setDatabasePath(folder.playersDb());
+        file.conPlayers.open();
+        file.qryPlayers.open();
     }
-    EXPECT_EQ(differing, AdaptedStatements());
+
+    // Every row of the list, read afresh with these parameters, its values as texts.
+    static Table Listed(platform::Dataset &list, const std::vector<std::pair<std::string, platform::SqlValue>> &params)
+    {
+        for (const auto &[name, value] : params)
+            list.setParam(name, value);
+        list.refresh();
+        Table rows;
+        for (int row = 0; row < list.recordCount(); ++row) {
+            rows.emplace_back();
+            for (size_t column = 0; column < list.columnNames().size(); ++column) {
+                const platform::SqlValue value = list.value(row, static_cast<int>(column));
+                rows.back().push_back(value.isNull() ? "NULL" : value.asString());
+            }
+        }
+        return rows;
+    }
+    static Table Contents(platform::SqlConnection &connection, const std::string &sql)
+    {
+        const platform::SqlRows rows = connection.query(sql, [](const std::string &) { return platform::SqlValue(); });
+        Table texts;
+        for (const auto &row : rows.rows) {
+            texts.emplace_back();
+            for (const platform::SqlValue &value : row)
+                texts.back().push_back(value.isNull() ? "NULL" : value.asString());
+        }
+        return texts;
+    }
+
+    testdata::Folder folder;
+    pgtest::Database db;
+    TPlayersDataModule server;
+    TPlayersDataModule file;
+};
+
+TEST_F(SameRowsOnBothEnginesTest, everyListReadsTheSameRows)
+{
+    using Params = std::vector<std::pair<std::string, platform::SqlValue>>;
+    const struct {
+        const char *list;
+        platform::Dataset TPlayersDataModule::*dataset;
+        Params params;
+    } lists[] = {
+        {"players", &TPlayersDataModule::qryPlayers, {}},
+        {"second seat", &TPlayersDataModule::qryPlayers2, {{"firstPlayerId", 3}}},
+        {"second seat without a first", &TPlayersDataModule::qryPlayers2, {}},
+        {"name search", &TPlayersDataModule::qryPlayerSearch, {}},
+        {"progress row", &TPlayersDataModule::qryTaskStates, {{"playerId", 1}, {"taskId", 1}}},
+        {"no progress row", &TPlayersDataModule::qryTaskStates, {{"playerId", 4}, {"taskId", 2}}},
+        {"records of all tasks", &TPlayersDataModule::qryScore, {{"id", -1}}},
+        {"records of a task, an empty score among them", &TPlayersDataModule::qryScore, {{"id", 1}}},
+        {"records of one's own task", &TPlayersDataModule::qryScore, {{"id", 1000002}}},
+        {"own subjects with a task", &TPlayersDataModule::qryOwnCategories, {}},
+        {"own tasks of a subject", &TPlayersDataModule::qryOwnTasks, {{"id", 1000001}}},
+        {"own tasks in the records", &TPlayersDataModule::qryOwnScoreTasks, {}},
+    };
+    for (const auto &c : lists) {
+        SCOPED_TRACE(c.list);
+        const Table served = Listed(server.*c.dataset, c.params);
+        EXPECT_EQ(served, Listed(file.*c.dataset, c.params));
+    }
+    for (TPlayersDataModule *players : {&server, &file})
+        players->qryScoreCategories.setSql(TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 3));
+    for (int id : {-1, 1}) {
+        SCOPED_TRACE("records by subject " + std::to_string(id));
+        EXPECT_EQ(Listed(server.qryScoreCategories, {{"id", id}}), Listed(file.qryScoreCategories, {{"id", id}}));
+    }
+}
+
+TEST_F(SameRowsOnBothEnginesTest, everyWriteLeavesTheSameRows)
+{
+    for (TPlayersDataModule *players : {&server, &file}) {
+        players->AddNewPlayer("Новый «ученик»");
+        players->qryPlayers.edit();
+        players->qryPlayers.setField("timeId", 7);
+        players->qryPlayers.setField("player2Id", 3);
+        players->qryPlayers.post();
+        // A first save of a pair (an insert), a second of it (the insert meets the row), and an
+        // update of an existing row.
+        for (const auto &[taskId, right] : {std::pair{5, 1}, std::pair{5, 2}, std::pair{1, 4}}) {
+            if (players->SelectTaskState(3, taskId))
+                players->qryTaskStates.edit();
+            else
+                players->qryTaskStates.append();
+            players->qryTaskStates.setField("playerId", 3);
+            players->qryTaskStates.setField("taskId", taskId);
+            players->qryTaskStates.setField("rightItems", "а|б");
+            players->qryTaskStates.setField("rightItemsCount", right);
+            players->qryTaskStates.setField("totalItemsCount", 5);
+            players->qryTaskStates.post();
+        }
+        players->qryPlayers.selectById(2);
+        players->RemoveCurrentPlayer();
+    }
+    for (const char *table : {"tPlayers ORDER BY id", "tTaskStates ORDER BY playerId, taskId"}) {
+        SCOPED_TRACE(table);
+        const std::string sql = std::string("SELECT * FROM ") + table;
+        EXPECT_EQ(Contents(server.conPlayers, sql), Contents(file.conPlayers, sql));
+    }
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tTaskStates WHERE playerId = 3 AND taskId = 5"), 1);
+}
+
+// The server's tables are made from data/players.sql: the same columns, in the same order, with
+// the same rules for a missing value.
+TEST(ServerSchemaTest, theServersTablesHaveTheColumnsOfAPlayersFile)
+{
+    pgtest::Database db;
+    testdata::Folder folder;
+    for (const TPlayersSchema::Table *table : {&TPlayersSchema::Players(), &TPlayersSchema::TaskStates(),
+                                               &TPlayersSchema::OwnCategories(), &TPlayersSchema::OwnTasks()}) {
+        SCOPED_TRACE(table->name);
+        const std::string name = table->name;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string onFile = testdata::queryText(
+            folder.playersDb(),
+            "SELECT group_concat(lower(name) || ':' || (\"notnull\" OR pk > 0) || ':' || coalesce(dflt_value, '-'), ',') "
+            "FROM pragma_table_info('" + name + "')");
+        const std::string onServer = db.queryText(
+            "SELECT string_agg(column_name || ':' || (is_nullable = 'NO')::int || ':' || "
+            "coalesce(column_default, '-'), ',' ORDER BY ordinal_position) FROM information_schema.columns "
+            "WHERE table_name = '" + lower + "'");
+        EXPECT_EQ(onServer, onFile);
+        std::string columns;
+        for (const char *column : table->columns)
+            columns += (columns.empty() ? "" : ",") + std::string(column);
+        std::transform(columns.begin(), columns.end(), columns.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(db.queryText("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
+                               "information_schema.columns WHERE table_name = '" + lower + "'"),
+                  columns)
+            << "the columns the program copies and writes are the table's";
+    }
 }
 
 // ---- the players module on the server ----
@@ -305,7 +299,7 @@ protected:
 TEST_F(ServerModulesTest, theOptionsPutThePlayersOnTheServerAndNotInTheFile)
 {
     auto modules = connect();
-    EXPECT_TRUE(modules->players.conPlayers.isServer());
+    EXPECT_EQ(modules->players.conPlayers.databasePath(), platform::PgSession::DisplayName(db.uri()));
     EXPECT_TRUE(modules->players.qryPlayers.isEmpty()) << "a new server database has no players";
     modules->players.AddNewPlayer("Маша");
     EXPECT_EQ(modules->players.qryPlayers.asString("shortName"), "Маша");
@@ -533,6 +527,85 @@ TEST_F(ServerModulesTest, recordsListTheSameRowsAsTheFile)
     }
 }
 
+// ---- two writers at once ----
+
+struct StoreCase {
+    const char *what;
+    bool onServer;
+};
+
+// Two teachers add tasks to one subject at the same moment, each from a computer of its own, to
+// one shared players.db or to one server.
+class TwoTeachersTest : public ::testing::TestWithParam<StoreCase>
+{
+protected:
+    void open(platform::SqlConnection &connection) const
+    {
+        if (GetParam().onServer)
+            connection.setServerUri(db.uri());
+        else
+            connection.setDatabasePath(folder.playersDb());
+        connection.open();
+    }
+
+    testdata::Folder folder;
+    pgtest::Database db;
+};
+
+// The first teacher's task is written but not yet committed when the second adds one: the second
+// waits for the first and takes the next id, where it took the same one and failed.
+TEST_P(TwoTeachersTest, aTaskAddedWhileAnotherIsBeingAddedGetsAnIdOfItsOwn)
+{
+    platform::SqlConnection firstComputer, secondComputer;
+    open(firstComputer);
+    open(secondComputer);
+    TOwnTasks first(firstComputer, nullptr), second(secondComputer, nullptr);
+    first.Add("Английский", "Цвета", {"red"}, {"красный"});
+
+    int32_t firstId = 0, secondId = 0;
+    std::string firstFailure, secondFailure;
+    {
+        platform::SqlTransaction writing(firstComputer);
+        firstId = first.Add("Английский", "Животные", {"cat"}, {"кошка"});
+        std::thread other([&] {
+            try {
+                secondId = second.Add("Английский", "Числа", {"one"}, {"один"});
+            } catch (const std::exception &error) {
+                secondFailure = error.what();
+            }
+        });
+        if (GetParam().onServer) {
+            // The second computer is inside its own addition, waiting for a lock of the first.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (db.queryInt("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND wait_event_type = 'Lock'")
+                       == 0
+                   && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+        try {
+            writing.commit();
+        } catch (const std::exception &error) {
+            firstFailure = error.what();
+        }
+        other.join();
+    }
+    EXPECT_EQ(firstFailure, "");
+    EXPECT_EQ(secondFailure, "");
+    EXPECT_NE(secondId, firstId);
+    platform::SqlConnection connection;
+    open(connection);
+    std::set<std::string> names;
+    for (const TOwnTasks::Task &task : TOwnTasks(connection, nullptr).Tasks())
+        names.insert(std::to_string(task.id) + " " + task.name);
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count(std::to_string(secondId) + " Числа"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, TwoTeachersTest,
+                         ::testing::Values(StoreCase{"a shared players.db", false}, StoreCase{"a server", true}),
+                         [](const auto &info) { return info.param.onServer ? "server" : "file"; });
+
 // ---- failures ----
 
 DbError ConnectError(const std::string &uri)
@@ -648,9 +721,9 @@ TEST(ServerTlsTest, anEncryptedConnectionPlaysAndEveryOtherIsToldWhy)
         TPlayersDataModule players;
         players.ConnectToServer("postgresql://" + server + "?" + query);
         players.AddNewPlayer("Ученик " + query.substr(8, 6));
-        const platform::PgSession::Result ssl =
-            players.conPlayers.runOnServer("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()",
-                                           [](const std::string &) { return platform::SqlValue(); });
+        const platform::SqlRows ssl =
+            players.conPlayers.query("SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()",
+                                     [](const std::string &) { return platform::SqlValue(); });
         ASSERT_EQ(ssl.rows.size(), 1u);
         EXPECT_EQ(ssl.rows[0][0].asInteger(), 1) << query << ": the connection is encrypted";
     }
@@ -914,7 +987,7 @@ TEST_F(ServerModulesTest, aSaveKeptWaitingOnTheServerGivesUpInTimeWithNothingWri
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
         modules->players.qryTaskStates.cancel();
         other.reset();
-        EXPECT_TRUE(modules->players.conPlayers.server()->isConnected()) << "the server ended the wait itself";
+        EXPECT_TRUE(modules->players.conPlayers.isConnected()) << "the server ended the wait itself";
         EXPECT_FALSE(modules->players.conPlayers.inTransaction());
         // Nothing of the save is left open: changing the table waits for no one.
         fresh.exec("SET lock_timeout = '5s'; DROP TRIGGER IF EXISTS slow ON tTaskStates");

@@ -408,7 +408,7 @@ TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
             return;
         }
         networkShown = true;
-        EXPECT_EQ(network->rgpPlayersItemIndex(), TPlayersDataModule::ServerPlayersDb);
+        EXPECT_EQ(network->SelectedKind(), TPlayersDbKind::Server);
         network->rgpPlayersItems[0]->click();
         network->btnApply->click();
         network->btnClose->click();

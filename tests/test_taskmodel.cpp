@@ -8,8 +8,9 @@
 // third-party
 #include <gtest/gtest.h>
 // std
-#include <map>
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -122,32 +123,35 @@ TEST(TaskItemMapTest, behavesLikeAPlainOrderedListUnderRandomOperations)
 
 // ---- RandomizeArray ----
 
-TEST(RandomizeArrayTest, swapsEachElementWithOneDrawnFromTheWholeArray)
+// A board's order is an order of its places: every index once, and any order may come out.
+TEST(RandomizeArrayTest, everyDrawGivesEachIndexOnceAndEveryOrderComesOut)
 {
-    TIntegerArray array;
-    platform::RandomGenerator::instance().setDraws({2, 2, 0});
-    TTaskState::RandomizeArray(array, 3);
-    EXPECT_EQ(array, (TIntegerArray{1, 0, 2}));
-    TTaskState::RandomizeArray(array, 0);
-    EXPECT_TRUE(array.empty());
-}
-
-TEST(RandomizeArrayTest, allDrawSequencesGiveTheKnownUnevenOrders)
-{
-    // Every one of the 27 equally likely draw sequences for three elements: the orders come
-    // out 4, 5, 5, 5, 4 and 4 times, unlike a uniform shuffle.
-    std::map<TIntegerArray, int> counts;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            for (int c = 0; c < 3; ++c) {
-                TIntegerArray array;
-                platform::RandomGenerator::instance().setDraws({a, b, c});
-                TTaskState::RandomizeArray(array, 3);
-                ++counts[array];
-            }
-    const std::map<TIntegerArray, int> expected{{{0, 1, 2}, 4}, {{0, 2, 1}, 5}, {{1, 0, 2}, 5},
-                                                {{1, 2, 0}, 5}, {{2, 0, 1}, 4}, {{2, 1, 0}, 4}};
-    EXPECT_EQ(counts, expected);
+    for (int32_t count : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        TIntegerArray indexes(static_cast<size_t>(count));
+        std::iota(indexes.begin(), indexes.end(), 0);
+        // Every sequence of draws the generator may give: count draws below count.
+        int sequences = 1;
+        for (int32_t i = 0; i < count; ++i)
+            sequences *= count;
+        std::set<TIntegerArray> orders;
+        for (int sequence = 0; sequence < sequences; ++sequence) {
+            std::vector<int32_t> draws;
+            for (int32_t i = 0, rest = sequence; i < count; ++i, rest /= count)
+                draws.push_back(rest % count);
+            platform::RandomGenerator::instance().setDraws(draws);
+            TIntegerArray array{7, 7, 7, 7, 7, 7, 7, 7};
+            TTaskState::RandomizeArray(array, count);
+            TIntegerArray sorted = array;
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(sorted, indexes) << "draws from sequence " << sequence;
+            orders.insert(array);
+        }
+        int expected = 1;
+        for (int32_t i = 2; i <= count; ++i)
+            expected *= i;
+        EXPECT_EQ(orders.size(), static_cast<size_t>(expected)) << "every order of the places comes out";
+    }
 }
 
 // ---- loading and saving ----

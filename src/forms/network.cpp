@@ -67,11 +67,13 @@ TfrmNetwork::TfrmNetwork(QWidget *parent)
     rgpPlayers->setGeometry(D(16), D(56), D(832), D(88));
     auto *columns = new QGridLayout(rgpPlayers);
     FPlayersGroup = new QButtonGroup(this);
-    const QString items[] = {QStringLiteral("Локальная база данных игроков"),
-                             QStringLiteral("Сетевая (общая) база данных игроков"),
-                             QStringLiteral("Сервер базы данных (PostgreSQL)")};
-    for (int i = 0; i < 3; ++i) {
-        rgpPlayersItems[static_cast<size_t>(i)] = new QRadioButton(items[i], rgpPlayers);
+    const std::pair<TPlayersDbKind, QString> items[] = {
+        {TPlayersDbKind::Local, QStringLiteral("Локальная база данных игроков")},
+        {TPlayersDbKind::SharedFolder, QStringLiteral("Сетевая (общая) база данных игроков")},
+        {TPlayersDbKind::Server, QStringLiteral("Сервер базы данных (PostgreSQL)")}};
+    for (const auto &[kind, text] : items) {
+        const int i = static_cast<int>(kind);
+        rgpPlayersItems[static_cast<size_t>(i)] = new QRadioButton(text, rgpPlayers);
         FPlayersGroup->addButton(rgpPlayersItems[static_cast<size_t>(i)], i);
         columns->addWidget(rgpPlayersItems[static_cast<size_t>(i)], i / 2, i % 2);
     }
@@ -150,11 +152,10 @@ void TfrmNetwork::Init()
                                        "PlayersFolder=/путь/к/папке файла /etc/xdg/quillomar/quillomar.conf (для всех "
                                        "пользователей) или ~/.config/quillomar/quillomar.conf."));
     }
-    int stored = dtmOptions ? dtmOptions->GetIntSetting("NetworkPlayersDb") : 0;
-    if (installed && stored != TPlayersDataModule::ServerPlayersDb)
-        stored = platform::SharedPlayersDir().empty() ? 0 : 1;
-    const int index = stored == 1 || stored == TPlayersDataModule::ServerPlayersDb ? stored : 0;
-    rgpPlayersItems[static_cast<size_t>(index)]->setChecked(true);
+    TPlayersDbKind stored = TPlayersDataModule::StoredKind();
+    if (installed && stored != TPlayersDbKind::Server)
+        stored = platform::SharedPlayersDir().empty() ? TPlayersDbKind::Local : TPlayersDbKind::SharedFolder;
+    rgpPlayersItems[static_cast<size_t>(stored)]->setChecked(true);
     edtServerUrl->setText(
         dtmOptions ? QString::fromStdString(dtmOptions->GetStringSetting(TPlayersDataModule::ServerUrlSetting))
                    : QString());
@@ -224,11 +225,9 @@ void TfrmNetwork::btnCheckServerClick()
     lblServerVerdict->setText(CheckServer(edtServerUrl->text().trimmed().toStdString()).second);
 }
 
-void TfrmNetwork::StoreAndReconnect(int AKind, const std::string &AUri)
+void TfrmNetwork::StoreAndReconnect(TPlayersDbKind AKind, const std::string &AUri)
 {
-    dtmOptions->SaveIntSetting("NetworkPlayersDb", AKind);
-    if (AKind == TPlayersDataModule::ServerPlayersDb)
-        dtmOptions->SaveStringSetting(TPlayersDataModule::ServerUrlSetting, AUri);
+    TPlayersDataModule::StoreKind(AKind, AUri);
     if (PlayersDataModule) {
         PlayersDataModule->Connect();
         FPlayersReconnected = true;
@@ -237,11 +236,11 @@ void TfrmNetwork::StoreAndReconnect(int AKind, const std::string &AUri)
 
 void TfrmNetwork::btnApplyClick()
 {
-    const int kind = rgpPlayersItemIndex();
-    const int storedKind = dtmOptions->GetIntSetting("NetworkPlayersDb");
+    const TPlayersDbKind kind = SelectedKind();
+    const TPlayersDbKind storedKind = TPlayersDataModule::StoredKind();
     const std::string storedUri = dtmOptions->GetStringSetting(TPlayersDataModule::ServerUrlSetting);
     const std::string uri = edtServerUrl->text().trimmed().toStdString();
-    if (kind == TPlayersDataModule::ServerPlayersDb) {
+    if (kind == TPlayersDbKind::Server) {
         // Checked before anything is stored: a server that cannot be used never replaces a
         // players database that works.
         const auto [usable, verdict] = CheckServer(uri);
@@ -265,7 +264,7 @@ void TfrmNetwork::btnApplyClick()
         lblApplied->setText(text);
         return;
     }
-    lblApplied->setText(kind == TPlayersDataModule::ServerPlayersDb
+    lblApplied->setText(kind == TPlayersDbKind::Server
                             ? QStringLiteral("Применено: игроки хранятся на сервере.")
                             : QStringLiteral("Применено: игроки хранятся в файле players.db."));
 }
@@ -275,12 +274,17 @@ int TfrmNetwork::rgpPlayersItemIndex() const
     return FPlayersGroup->checkedId();
 }
 
+TPlayersDbKind TfrmNetwork::SelectedKind() const
+{
+    return static_cast<TPlayersDbKind>(rgpPlayersItemIndex());
+}
+
 void TfrmNetwork::rgpPlayersSelectionChanged()
 {
-    const bool shared = rgpPlayersItemIndex() == 1;
+    const bool shared = SelectedKind() == TPlayersDbKind::SharedFolder;
     pnlNetwork->setVisible(shared);
     lblNetwork->setVisible(shared);
-    pnlServer->setVisible(rgpPlayersItemIndex() == TPlayersDataModule::ServerPlayersDb);
+    pnlServer->setVisible(SelectedKind() == TPlayersDbKind::Server);
 }
 
 void TfrmNetwork::btnCloseClick()

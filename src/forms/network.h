@@ -4,6 +4,7 @@
 #include <QDialog>
 // std
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -17,17 +18,18 @@ class QRadioButton;
 namespace platform {
 class DbError;
 }
+enum class TPlayersDbKind : int32_t;
 
 // Where the players database is: the local file, a file shared through a network folder (with
 // the steps that set it up), or a PostgreSQL server (with its address and a check of it). The
-// kind shown is the stored "NetworkPlayersDb" (0 local, 1 shared folder, 2 server); choosing
-// another only changes the view until "Применить" stores it and reconnects the players.
+// kind shown is the stored one (TPlayersDataModule::StoredKind); choosing another only changes
+// the view until "Применить" stores it and reconnects the players.
 class TfrmNetwork : public QDialog
 {
 public:
     explicit TfrmNetwork(QWidget *parent = nullptr);
 
-    // Selects the stored kind; a stored value other than 0, 1 or 2 counts as local. An installed
+    // Selects the stored kind; a stored number that names no kind counts as local. An installed
     // copy shows the shared kind while the PlayersFolder setting names a folder, and steps that
     // set it. Runs on every showing.
     void Init();
@@ -40,8 +42,9 @@ public:
     // Stores the selected kind (and the server's address) and reconnects the players module;
     // a server that cannot be used is said and nothing is stored.
     void btnApplyClick();
-    // The selected item of rgpPlayers: 0 local, 1 shared, 2 server.
+    // The selected item of rgpPlayers, its number being the kind's: 0 local, 1 shared, 2 server.
     int rgpPlayersItemIndex() const;
+    TPlayersDbKind SelectedKind() const;
     // True once "Применить" has reconnected the players: the caller shows the players again.
     bool PlayersReconnected() const { return FPlayersReconnected; }
 
@@ -84,7 +87,7 @@ protected:
 
 private:
     // Stores the kind and address, then connects the players module to what they name.
-    void StoreAndReconnect(int AKind, const std::string &AUri);
+    void StoreAndReconnect(TPlayersDbKind AKind, const std::string &AUri);
 
     QButtonGroup *FPlayersGroup = nullptr;
     bool FPlayersReconnected = false;

@@ -1,9 +1,10 @@
 // own
 #include "dbplayers.h"
 #include "dboptions.h"
+#include "playerscopy.h"
+#include "playersschema.h"
 #include "platform/appdir.h"
 #include "platform/dberror.h"
-#include "platform/pgsession.h"
 #include "platform/text.h"
 // std
 #include <cctype>
@@ -38,27 +39,6 @@ const char *const ScoreSql = "SELECT * FROM\n"
                              " WHERE taskId=:id\n"
                              "ORDER BY score DESC;";
 
-const char *const TaskStateInsertSql =
-    "INSERT INTO tTaskStates\n"
-    "( playerId, taskId, expositionId, timeToSearchId, questionCountId,\n"
-    "  wrongItems, wrongItemsCount, rightItems, rightItemsCount, totalItemsCount\n"
-    ")\n"
-    "VALUES (\n"
-    "  :playerId, :taskId, :expositionId, :timeToSearchId, :questionCountId,\n"
-    "  :wrongItems, :wrongItemsCount, :rightItems, :rightItemsCount, :totalItemsCount\n"
-    "  )";
-const std::string TaskStateUpsertSql = std::string(TaskStateInsertSql)
-    + "\n"
-      "ON CONFLICT (playerId, taskId) DO UPDATE SET\n"
-      "  expositionId = excluded.expositionId,\n"
-      "  timeToSearchId = excluded.timeToSearchId,\n"
-      "  questionCountId = excluded.questionCountId,\n"
-      "  wrongItems = excluded.wrongItems,\n"
-      "  wrongItemsCount = excluded.wrongItemsCount,\n"
-      "  rightItems = excluded.rightItems,\n"
-      "  rightItemsCount = excluded.rightItemsCount,\n"
-      "  totalItemsCount = excluded.totalItemsCount";
-
 // True when a unique index on exactly (playerId, taskId) exists: the upsert needs it.
 const char *const TaskStateKeySql =
     "SELECT count(*) AS n FROM pragma_index_list('tTaskStates') AS il\n"
@@ -81,32 +61,22 @@ const char *const AddTaskStateKeySql =
 
 namespace {
 
-// The tables of the teacher's own subjects and tasks, after "CREATE TABLE" (the same text as
-// data/players.sql). Plain SQL that any engine of the players' database runs.
-const std::string OwnCategoriesTable = "tOwnCategories (\n"
-                                       "  id          INTEGER PRIMARY KEY,\n"
-                                       "  name        TEXT    NOT NULL,\n"
-                                       "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-                                       "  orderNumber INTEGER NOT NULL DEFAULT 0\n"
-                                       ")";
-const std::string OwnTasksTable = "tOwnTasks (\n"
-                                  "  id          INTEGER PRIMARY KEY,\n"
-                                  "  name        TEXT    NOT NULL,\n"
-                                  "  categoryId  INTEGER NOT NULL,\n"
-                                  "  isDeleted   INTEGER NOT NULL DEFAULT 0,\n"
-                                  "  orderNumber INTEGER NOT NULL DEFAULT 0,\n"
-                                  "  questions   TEXT    NOT NULL,\n"
-                                  "  answers     TEXT    NOT NULL\n"
-                                  ")";
-// On a server, made where missing; their ids are given by the program.
-const std::string OwnCategoriesServerSql = "CREATE TABLE IF NOT EXISTS " + OwnCategoriesTable;
-const std::string OwnTasksServerSql = "CREATE TABLE IF NOT EXISTS " + OwnTasksTable;
+// The progress row's insert on a file without the key (one seat at a time), and elsewhere the
+// upsert: two computers saving the same player's first turn at once keep one row.
+std::string TaskStateInsertSql()
+{
+    return TPlayersSchema::InsertSql(TPlayersSchema::TaskStates());
+}
+std::string TaskStateUpsertSql()
+{
+    return TPlayersSchema::UpsertSql(TPlayersSchema::TaskStates());
+}
 
 } // namespace
 
-// For files made before them.
-const std::string TPlayersDataModule::OwnTablesSql =
-    "CREATE TABLE " + OwnCategoriesTable + ";\nCREATE TABLE " + OwnTasksTable + ";";
+// For files made before them: the tables as data/players.sql makes them.
+const std::string TPlayersDataModule::OwnTablesSql = TPlayersSchema::FileStatement("tOwnCategories") + ";\n"
+    + TPlayersSchema::FileStatement("tOwnTasks") + ";";
 
 // The records by subject: the records by task with the overall score divided by the number of
 // tasks, which the records window fills in before the first run.
@@ -143,33 +113,8 @@ TPlayersDataModule::TPlayersDataModule()
                       "FROM tPlayers\n"
                       "WHERE isDeleted = 0\n"
                       "order by Id");
-    qryPlayers.setInsertSql("INSERT INTO tPlayers\n"
-                            "( name, soundId, timeId,\n"
-                            "  speedId, levelId, categoryId, taskId\n"
-                            ")\n"
-                            "VALUES (\n"
-                            "  :name,\n"
-                            "  :soundId,\n"
-                            "  :timeId,\n"
-                            "  :speedId,\n"
-                            "  :levelId,\n"
-                            "  :categoryId,\n"
-                            "  :taskId\n"
-                            "  )");
-    qryPlayers.setUpdateSql("UPDATE tPlayers\n"
-                            "SET name=:name,\n"
-                            "    soundId=:soundId,\n"
-                            "    timeId=:timeId,\n"
-                            "    speedId=:speedId,\n"
-                            "    levelId=:levelId,\n"
-                            "    categoryId=:categoryId,\n"
-                            "    taskId=:taskId,\n"
-                            "    isDeleted=:isDeleted,\n"
-                            "    targetTypeId=:targetTypeId,\n"
-                            "    screenId=:screenId,\n"
-                            "    themId=:themId,\n"
-                            "    player2Id=:player2Id\n"
-                            "WHERE id=:id");
+    qryPlayers.setInsertSql(TPlayersSchema::InsertSql(TPlayersSchema::Players(), TPlayersSchema::NewPlayerColumns()));
+    qryPlayers.setUpdateSql(TPlayersSchema::UpdateSql(TPlayersSchema::Players()));
 
     qryPlayers2.setSql("SELECT -1 as Id ,\n"
                        "-1 as TaskId,\n"
@@ -191,20 +136,8 @@ TPlayersDataModule::TPlayersDataModule()
     qryTaskStates.setSql("SELECT *\n"
                          "FROM tTaskStates\n"
                          "WHERE playerId = :playerId AND taskId = :taskId");
-    qryTaskStates.setUpdateSql("UPDATE tTaskStates\n"
-                               "SET\n"
-                               "rightItems = :rightItems,\n"
-                               "wrongItems = :wrongItems,\n"
-                               "rightItemsCount = :rightItemsCount,\n"
-                               "wrongItemsCount = :wrongItemsCount,\n"
-                               "totalItemsCount = :totalItemsCount,\n"
-                               "expositionId = :expositionId,\n"
-                               "timeToSearchId = :timeToSearchId,\n"
-                               "questionCountId = :questionCountId\n"
-                               "\n"
-                               "WHERE playerId = :playerId AND taskId = :taskId");
-    // An upsert: two computers saving the same player's first turn at once keep one row.
-    qryTaskStates.setInsertSql(TaskStateUpsertSql);
+    qryTaskStates.setUpdateSql(TPlayersSchema::UpdateSql(TPlayersSchema::TaskStates()));
+    qryTaskStates.setInsertSql(TaskStateUpsertSql());
 
     qryScore.setSql(ScoreSql);
     qryScoreCategories.setSql(ScoreCategoriesSql);
@@ -230,67 +163,18 @@ TPlayersDataModule::TPlayersDataModule()
                             "ORDER BY categoryId, orderNumber, id");
 }
 
-const std::vector<TPlayersDataModule::ServerObject> &TPlayersDataModule::ServerSchema()
-{
-    // The same tables as players.db; ids come from an identity that import sets past the
-    // copied ones.
-    static const std::vector<ServerObject> schema = {
-        {"tplayers", "таблица игроков tPlayers",
-         "CREATE TABLE IF NOT EXISTS tPlayers (\n"
-         "  id           INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,\n"
-         "  name         TEXT    NOT NULL,\n"
-         "  soundId      INTEGER,\n"
-         "  timeId       INTEGER,\n"
-         "  speedId      INTEGER,\n"
-         "  levelId      INTEGER,\n"
-         "  categoryId   INTEGER,\n"
-         "  taskId       INTEGER,\n"
-         "  targetTypeId INTEGER,\n"
-         "  screenId     INTEGER,\n"
-         "  themId       INTEGER,\n"
-         "  player2Id    INTEGER,\n"
-         "  isDeleted    INTEGER NOT NULL DEFAULT 0\n"
-         ")"},
-        {"ttaskstates", "таблица успехов tTaskStates",
-         "CREATE TABLE IF NOT EXISTS tTaskStates (\n"
-         "  playerId        INTEGER NOT NULL,\n"
-         "  taskId          INTEGER NOT NULL,\n"
-         "  rightItems      TEXT,\n"
-         "  wrongItems      TEXT,\n"
-         "  rightItemsCount INTEGER,\n"
-         "  wrongItemsCount INTEGER,\n"
-         "  totalItemsCount INTEGER,\n"
-         "  expositionId    INTEGER,\n"
-         "  timeToSearchId  INTEGER,\n"
-         "  questionCountId INTEGER\n"
-         ")"},
-        // One progress row per player and task, however many computers save it at once.
-        {"uxtaskstatesplayertask", "уникальный ключ (игрок, задание) таблицы tTaskStates",
-         "CREATE UNIQUE INDEX IF NOT EXISTS uxTaskStatesPlayerTask ON tTaskStates (playerId, taskId)"},
-        // The teacher's own subjects and tasks.
-        {"towncategories", "таблица своих предметов tOwnCategories", OwnCategoriesServerSql.c_str()},
-        {"towntasks", "таблица своих заданий tOwnTasks", OwnTasksServerSql.c_str()},
-    };
-    return schema;
-}
-
 const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights()
 {
     // The columns of the statements above: qryPlayers' insert and update, qryTaskStates' upsert
     // and update. The teacher's own tasks are only read: the teacher's tool writes them.
+    using Schema = TPlayersSchema;
     static const std::vector<GameRight> rights = {
         {"tplayers", "SELECT", ""},
-        {"tplayers", "INSERT", "name, soundId, timeId, speedId, levelId, categoryId, taskId"},
-        {"tplayers", "UPDATE",
-         "name, soundId, timeId, speedId, levelId, categoryId, taskId, isDeleted, targetTypeId, screenId, themId, "
-         "player2Id"},
+        {"tplayers", "INSERT", Schema::ColumnList(Schema::NewPlayerColumns())},
+        {"tplayers", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::Players()))},
         {"ttaskstates", "SELECT", ""},
-        {"ttaskstates", "INSERT",
-         "playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, totalItemsCount, expositionId, "
-         "timeToSearchId, questionCountId"},
-        {"ttaskstates", "UPDATE",
-         "rightItems, wrongItems, rightItemsCount, wrongItemsCount, totalItemsCount, expositionId, timeToSearchId, "
-         "questionCountId"},
+        {"ttaskstates", "INSERT", Schema::ColumnList(Schema::TaskStates().columns)},
+        {"ttaskstates", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::TaskStates()))},
         {"towncategories", "SELECT", ""},
         {"towntasks", "SELECT", ""},
     };
@@ -311,19 +195,17 @@ std::string QuotedName(const std::string &AName)
 }
 
 // The column names of a GameRight, as the server keeps them (lower case).
-std::vector<std::string> RightColumns(const char *AColumns)
+std::vector<std::string> RightColumns(const std::string &AColumns)
 {
     std::vector<std::string> columns;
     std::string column;
-    for (const char *c = AColumns;; ++c) {
-        if (*c == ',' || *c == '\0') {
+    for (size_t i = 0; i <= AColumns.size(); ++i) {
+        if (i == AColumns.size() || AColumns[i] == ',') {
             if (!column.empty())
                 columns.push_back(column);
             column.clear();
-            if (*c == '\0')
-                break;
-        } else if (*c != ' ') {
-            column += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        } else if (AColumns[i] != ' ') {
+            column += static_cast<char>(std::tolower(static_cast<unsigned char>(AColumns[i])));
         }
     }
     return columns;
@@ -349,7 +231,7 @@ std::vector<std::string> TPlayersDataModule::GameRoleSql(const std::string &ARol
         "REVOKE ALL ON ALL SEQUENCES IN SCHEMA public FROM " + role,
     };
     for (const GameRight &right : GameRights()) {
-        const std::string columns = *right.columns ? std::string(" (") + right.columns + ")" : std::string();
+        const std::string columns = right.columns.empty() ? std::string() : " (" + right.columns + ")";
         sql.push_back(std::string("GRANT ") + right.privilege + columns + " ON " + right.table + " TO " + role);
     }
     if (!APlayersSequence.empty())
@@ -423,15 +305,35 @@ void TPlayersDataModule::ConnectToServer(const std::string &AUri)
     FHasTaskStateKey = true;
     // A server made before the teacher's own tasks gets their tables where its role may.
     FHasOwnTasks = EnsureOwnTables();
-    qryTaskStates.setInsertSql(TaskStateUpsertSql);
+    qryTaskStates.setInsertSql(TaskStateUpsertSql());
     qryPlayers.open();
     qryTaskStates.open();
     qryPlayers2.open();
 }
 
+TPlayersDbKind TPlayersDataModule::StoredKind()
+{
+    if (!dtmOptions)
+        return TPlayersDbKind::Local;
+    switch (const int32_t stored = dtmOptions->GetIntSetting(KindSetting)) {
+    case static_cast<int32_t>(TPlayersDbKind::SharedFolder):
+    case static_cast<int32_t>(TPlayersDbKind::Server):
+        return static_cast<TPlayersDbKind>(stored);
+    default:
+        return TPlayersDbKind::Local;
+    }
+}
+
+void TPlayersDataModule::StoreKind(TPlayersDbKind AKind, const std::string &AServerUri)
+{
+    dtmOptions->SaveIntSetting(KindSetting, static_cast<int32_t>(AKind));
+    if (AKind == TPlayersDbKind::Server)
+        dtmOptions->SaveStringSetting(ServerUrlSetting, AServerUri);
+}
+
 void TPlayersDataModule::Connect()
 {
-    if (dtmOptions && dtmOptions->GetIntSetting("NetworkPlayersDb") == ServerPlayersDb) {
+    if (StoredKind() == TPlayersDbKind::Server) {
         ConnectToServer(dtmOptions->GetStringSetting(ServerUrlSetting));
         return;
     }
@@ -441,7 +343,7 @@ void TPlayersDataModule::Connect()
     FHasTaskStateKey = EnsureTaskStateKey();
     FHasOwnTasks = EnsureOwnTables();
     // Without the key the row is found first and updated or inserted, one seat at a time.
-    qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql : std::string(TaskStateInsertSql));
+    qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql() : TaskStateInsertSql());
     qryPlayers.open();
     qryTaskStates.open();
     qryPlayers2.open();
@@ -503,15 +405,7 @@ void TPlayersDataModule::LockTaskState(int32_t APlayerId, int32_t ATaskId)
 {
     if (!conPlayers.inTransaction())
         conPlayers.fail("прогресс игрока блокируется только внутри записи");
-    // A file takes one writer at a time from BEGIN IMMEDIATE on. A server runs transactions
-    // side by side, and a row lock would miss a row that does not exist yet: the savers of one
-    // player's task queue on a lock of the pair instead, until the first commits. The lock
-    // goes to the server with the read of the row.
-    if (!conPlayers.isServer())
-        return;
-    conPlayers.writeOnServer("SELECT pg_advisory_xact_lock(:playerId, :taskId)", [&](const std::string &name) {
-        return platform::SqlValue(name == "playerId" ? APlayerId : ATaskId);
-    });
+    conPlayers.lockPair(APlayerId, ATaskId);
 }
 
 bool TPlayersDataModule::IsOnePlayerOnly()
@@ -527,8 +421,7 @@ namespace {
 // next save, not for a name: a server that does not answer would hold the window each time.
 void ReReadPlayers(platform::Dataset &AList)
 {
-    const platform::SqlConnection &connection = AList.connection();
-    if (connection.isServer() && !(connection.server() && connection.server()->isConnected()))
+    if (!AList.connection().isConnected())
         return;
     try {
         AList.selectById(AList.asInteger("id"));
@@ -571,16 +464,7 @@ bool TPlayersDataModule::EnsureTaskStateKey()
 
 bool TPlayersDataModule::EnsureOwnTables()
 {
-    const auto present = [this] {
-        platform::Dataset check(conPlayers, "qryOwnTablesCheck");
-        check.setSql("SELECT c.id, t.id FROM tOwnCategories c, tOwnTasks t WHERE 1=0");
-        try {
-            check.open();
-            return true;
-        } catch (const platform::DbError &) {
-            return false;
-        }
-    };
+    const auto present = [this] { return TPlayersCopy::HasOwnTables(conPlayers); };
     if (present())
         return true;
     try {
@@ -595,7 +479,5 @@ bool TPlayersDataModule::EnsureOwnTables()
 
 std::function<bool()> TPlayersDataModule::StoreReachable() const
 {
-    if (!conPlayers.isServer())
-        return [] { return true; };
-    return [uri = conPlayers.serverUri()] { return platform::PgSession::Answers(uri); };
+    return conPlayers.answersCheck();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 // own
+#include "playersschema.h"
 #include "platform/dataset.h"
 #include "platform/sqlconnection.h"
 // std
@@ -8,6 +9,14 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+// Where the players database is. The option "NetworkPlayersDb" stores the number, so the
+// numbers stay as they are in every options.db.
+enum class TPlayersDbKind : int32_t {
+    Local = 0, // players.db of this computer
+    SharedFolder = 1, // players.db in a folder the classroom's computers share
+    Server = 2, // a PostgreSQL server, at the address the option "PlayersServerUrl" holds
+};
 
 // The players in players.db: the two seats' lists, the name check, one progress row and the
 // records lists. The current row of qryPlayers is the current player, the first seat's.
@@ -30,8 +39,8 @@ public:
     platform::Dataset qryOwnTasks;
     platform::Dataset qryOwnScoreTasks;
 
-    // Opens the players database the options name and the players lists: players.db beside
-    // the executable, or with "NetworkPlayersDb" 2 the server whose URI is the stringValue of
+    // Opens the players database the options name and the players lists: players.db (beside
+    // the executable, or in the shared folder), or the server whose URI is the stringValue of
     // "PlayersServerUrl". Never falls back from a server to the file: throws DbError.
     void Connect();
     // Opens the players database on the PostgreSQL server at AUri and the players lists; throws
@@ -66,24 +75,24 @@ public:
     // them is given them by Connect, unless it cannot be changed).
     bool HasOwnTasks() const { return FHasOwnTasks; }
 
-    // The value of "NetworkPlayersDb" that puts the players on a server, and the option that
-    // holds the server's URI in its stringValue.
-    static constexpr int32_t ServerPlayersDb = 2;
+    // The option that holds the kind of the players database, and the one that holds the
+    // server's URI in its stringValue.
+    static constexpr const char *KindSetting = "NetworkPlayersDb";
     static constexpr const char *ServerUrlSetting = "PlayersServerUrl";
+    // The kind the options hold; a number that names no kind counts as the local file.
+    static TPlayersDbKind StoredKind();
+    // Stores AKind, and with a server its address AServerUri.
+    static void StoreKind(TPlayersDbKind AKind, const std::string &AServerUri = {});
 
     // One table or index of the players database on a server, in the order they are made.
-    struct ServerObject {
-        const char *name; // as PostgreSQL names it (lower case)
-        const char *description; // Russian, for the administrator
-        const char *sql; // makes it when missing
-    };
-    static const std::vector<ServerObject> &ServerSchema();
+    using ServerObject = TPlayersSchema::ServerObject;
+    static const std::vector<ServerObject> &ServerSchema() { return TPlayersSchema::ServerObjects(); }
     // What the game does with one table of the players' database on a server. The classroom's
     // role is given these rights and no others.
     struct GameRight {
         const char *table; // as PostgreSQL names it (lower case)
         const char *privilege; // SELECT, INSERT or UPDATE
-        const char *columns; // "a, b": these columns only; "": the whole table
+        std::string columns; // "a, b": these columns only; "": the whole table
     };
     static const std::vector<GameRight> &GameRights();
     // The statements, run by the owner of the database ADatabase, that leave the role ARole
@@ -115,7 +124,7 @@ private:
     // Adds the tables of the teacher's own tasks where a file lacks them; false when the file
     // lacks them and cannot be changed.
     bool EnsureOwnTables();
-    // The tables of the teacher's own subjects and tasks as players.db holds them.
+    // The tables of the teacher's own subjects and tasks as data/players.sql makes them.
     static const std::string OwnTablesSql;
 
     bool FHasTaskStateKey = true;

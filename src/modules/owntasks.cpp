@@ -162,6 +162,10 @@ void TOwnTasks::RequireFreeName(int32_t ACategoryId, const std::string &ASubject
 
 int32_t TOwnTasks::NextId(const char *ATable)
 {
+    // Inside the write transaction no other program writes the file or the server until the
+    // new row is committed: the id after the largest is nobody else's.
+    if (!m_players.inTransaction())
+        m_players.fail("номер своего задания берётся только внутри записи");
     Dataset list(m_players, "qryOwnNextId");
     list.setSql(std::string("SELECT COALESCE(MAX(id), :last) + 1 AS id FROM ") + ATable);
     list.setParam("last", FirstId - 1);

@@ -76,6 +76,8 @@ private:
     Task RequireTask(int32_t AId);
     // Throws when the subject already shows a task of that name (other than AExceptId).
     void RequireFreeName(int32_t ACategoryId, const std::string &ASubject, const std::string &AName, int32_t AExceptId);
+    // The id after the largest of ATable (FirstId at least); only inside the write transaction
+    // that stores the row.
     int32_t NextId(const char *ATable);
 
     platform::SqlConnection &m_players;

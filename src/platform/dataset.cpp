@@ -2,8 +2,6 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "sqlconnection.h"
-// third-party
-#include <sqlite3.h>
 // std
 #include <cstring>
 
@@ -14,43 +12,6 @@ namespace {
 bool sameName(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-SqlValue columnValue(sqlite3_stmt *stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return SqlValue(static_cast<int64_t>(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return SqlValue(sqlite3_column_double(stmt, column));
-    case SQLITE_NULL:
-        return SqlValue();
-    default: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return SqlValue(std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, column))));
-    }
-    }
-}
-
-int bindValue(sqlite3_stmt *stmt, int index, const SqlValue &value)
-{
-    if (value.isNull())
-        return sqlite3_bind_null(stmt, index);
-    if (value.isInteger())
-        return sqlite3_bind_int64(stmt, index, value.asInt64());
-    if (value.isReal())
-        return sqlite3_bind_double(stmt, index, value.asDouble());
-    const std::string text = value.asString();
-    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-// The parameter's name without its leading ':', '@' or '$'.
-std::string paramName(sqlite3_stmt *stmt, int index)
-{
-    const char *name = sqlite3_bind_parameter_name(stmt, index);
-    if (!name || !*name)
-        return {};
-    return std::string(name + 1);
 }
 
 } // namespace
@@ -65,44 +26,23 @@ Dataset::Dataset(SqlConnection &connection, std::string name, QObject *parent)
 
 Dataset::~Dataset()
 {
-    finalizeStatements();
     m_connection.detach(this);
-}
-
-void Dataset::finalizeStatements()
-{
-    for (sqlite3_stmt **stmt : {&m_selectStmt, &m_insertStmt, &m_updateStmt}) {
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-    }
-}
-
-void Dataset::releaseConnection()
-{
-    finalizeStatements();
-    close();
 }
 
 void Dataset::setSql(const std::string &sql)
 {
     close();
     m_sql = sql;
-    sqlite3_finalize(m_selectStmt);
-    m_selectStmt = nullptr;
 }
 
 void Dataset::setInsertSql(const std::string &sql)
 {
     m_insertSql = sql;
-    sqlite3_finalize(m_insertStmt);
-    m_insertStmt = nullptr;
 }
 
 void Dataset::setUpdateSql(const std::string &sql)
 {
     m_updateSql = sql;
-    sqlite3_finalize(m_updateStmt);
-    m_updateStmt = nullptr;
 }
 
 void Dataset::setParam(const std::string &name, const SqlValue &value)
@@ -144,67 +84,21 @@ void Dataset::onMasterChanged()
         refresh();
 }
 
-sqlite3_stmt *Dataset::prepare(sqlite3_stmt *&cache, const std::string &sql)
+void Dataset::requireOpenConnection() const
 {
     if (!m_connection.isOpen())
         m_connection.fail("база данных не открыта (список " + m_name + ")");
-    if (!cache) {
-        int rc = sqlite3_prepare_v2(m_connection.handle(), sql.c_str(), static_cast<int>(sql.size()), &cache, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(cache);
-            cache = nullptr;
-            m_connection.fail(rc);
-        }
-    }
-    return cache;
 }
 
 void Dataset::readRows()
 {
+    requireOpenConnection();
     if (m_master)
         setParam(m_masterParam, m_master->field(m_masterField));
-    if (m_connection.isServer()) {
-        PgSession::Result result =
-            m_connection.runOnServer(m_sql, [this](const std::string &name) { return param(name); });
-        m_columns = std::move(result.columns);
-        m_rows = std::move(result.rows);
-        return;
-    }
-    sqlite3_stmt *stmt = prepare(m_selectStmt, m_sql);
-
-    const int paramCount = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= paramCount; ++i) {
-        if (const int rc = bindValue(stmt, i, param(paramName(stmt, i))); rc != SQLITE_OK)
-            m_connection.fail(rc);
-    }
-
-    std::vector<std::string> columns;
-    const int columnCount = sqlite3_column_count(stmt);
-    for (int c = 0; c < columnCount; ++c)
-        columns.emplace_back(sqlite3_column_name(stmt, c));
-
-    // The busy timeout waits inside sqlite3_step; a read that still meets a writer's lock
-    // starts over a few times before it gives up.
-    std::vector<Row> rows;
-    int rc = SQLITE_BUSY;
-    for (int attempt = 0; attempt <= SqlConnection::BusyRetries && rc == SQLITE_BUSY; ++attempt) {
-        rows.clear();
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            Row row;
-            row.reserve(static_cast<size_t>(columnCount));
-            for (int c = 0; c < columnCount; ++c)
-                row.push_back(columnValue(stmt, c));
-            rows.push_back(std::move(row));
-        }
-        sqlite3_reset(stmt);
-    }
-    sqlite3_clear_bindings(stmt);
-    if (rc != SQLITE_DONE)
-        m_connection.fail(rc);
-
-    readSupplement(rows, columns);
-    m_columns = std::move(columns);
-    m_rows = std::move(rows);
+    SqlRows result = m_connection.query(m_sql, [this](const std::string &name) { return param(name); });
+    readSupplement(result.rows, result.columns);
+    m_columns = std::move(result.columns);
+    m_rows = std::move(result.rows);
 }
 
 void Dataset::setSupplement(Dataset *supplement)
@@ -435,17 +329,6 @@ void Dataset::setField(const std::string &name, const SqlValue &value)
     m_editRow[static_cast<size_t>(column)] = value;
 }
 
-void Dataset::bindRowParams(sqlite3_stmt *stmt, const Row &row)
-{
-    const int paramCount = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= paramCount; ++i) {
-        const int column = fieldIndex(paramName(stmt, i));
-        if (const int rc = bindValue(stmt, i, column < 0 ? SqlValue() : row[static_cast<size_t>(column)]);
-            rc != SQLITE_OK)
-            m_connection.fail(rc);
-    }
-}
-
 void Dataset::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -454,23 +337,12 @@ void Dataset::post()
     const std::string &sql = inserting ? m_insertSql : m_updateSql;
     if (sql.empty())
         m_connection.fail("у списка " + m_name + " нет команды записи");
-    if (m_connection.isServer()) {
-        // One statement: a transaction of its own on the server, or part of the caller's.
-        m_connection.writeOnServer(sql, [this](const std::string &name) {
-            const int column = fieldIndex(name);
-            return column < 0 ? SqlValue() : m_editRow[static_cast<size_t>(column)];
-        });
-    } else {
-        sqlite3_stmt *stmt = prepare(inserting ? m_insertStmt : m_updateStmt, sql);
-        m_connection.writeTransaction([&] {
-            bindRowParams(stmt, m_editRow);
-            const int rc = sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-            sqlite3_clear_bindings(stmt);
-            if (rc != SQLITE_DONE)
-                m_connection.fail(rc);
-        });
-    }
+    requireOpenConnection();
+    // One statement: a write transaction of its own, or part of the caller's.
+    m_connection.write(sql, [this](const std::string &name) {
+        const int column = fieldIndex(name);
+        return column < 0 ? SqlValue() : m_editRow[static_cast<size_t>(column)];
+    });
 
     m_state = State::Browse;
     if (inserting) {

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace platform {
 
 class SqlConnection;
@@ -115,18 +113,14 @@ Q_SIGNALS:
     void rowsReset();
 
 private:
-    friend class SqlConnection;
     using Row = std::vector<SqlValue>;
 
-    void releaseConnection();
-    void finalizeStatements();
     void readRows();
     void readSupplement(std::vector<Row> &rows, const std::vector<std::string> &columns);
     void applyFilter();
     void setCursor(int cursor);
     void onMasterChanged();
-    sqlite3_stmt *prepare(sqlite3_stmt *&cache, const std::string &sql);
-    void bindRowParams(sqlite3_stmt *stmt, const Row &row);
+    void requireOpenConnection() const;
     int rowIndex() const { return m_visible.empty() ? -1 : m_visible[static_cast<size_t>(m_cursor)]; }
     [[noreturn]] void failUnknownField(const std::string &name) const;
 
@@ -135,9 +129,6 @@ private:
     std::string m_sql;
     std::string m_insertSql;
     std::string m_updateSql;
-    sqlite3_stmt *m_selectStmt = nullptr;
-    sqlite3_stmt *m_insertStmt = nullptr;
-    sqlite3_stmt *m_updateStmt = nullptr;
 
     std::vector<std::pair<std::string, SqlValue>> m_params;
     Dataset *m_master = nullptr;

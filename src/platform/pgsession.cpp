@@ -399,9 +399,9 @@ const PgSession::Prepared &PgSession::prepare(const std::string &sql)
 
 namespace {
 
-PgSession::Result resultRows(const PGresult *result)
+SqlRows resultRows(const PGresult *result)
 {
-    PgSession::Result out;
+    SqlRows out;
     const int columns = PQnfields(result);
     for (int c = 0; c < columns; ++c)
         out.columns.emplace_back(PQfname(result, c));
@@ -459,7 +459,7 @@ void PgSession::queue(const std::string &sql)
 
 bool PgSession::discardQueue()
 {
-    const bool began = !m_queue.empty() && m_queue.front().plain && m_queue.front().sql == "BEGIN";
+    const bool began = !m_queue.empty() && m_queue.front().plain && m_queue.front().sql.rfind("BEGIN", 0) == 0;
     m_queue.clear();
     return began;
 }

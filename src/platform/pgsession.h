@@ -45,10 +45,7 @@ public:
     // From the next connection on; the tests shorten the waits they provoke.
     static void SetLimits(const WaitLimits &limits);
 
-    struct Result {
-        std::vector<std::string> columns;
-        std::vector<std::vector<SqlValue>> rows;
-    };
+    using Result = SqlRows;
 
     explicit PgSession(std::string uri);
     ~PgSession();
@@ -104,7 +101,7 @@ public:
     // Sends the queued statements and waits for their answers: the result of the last, or
     // DbError for the first that failed (the others are then not run).
     Result flush();
-    // Forgets the queued statements unsent; true when the queue began a transaction, which
+    // Forgets the queued statements unsent; true when the queue began a transaction (BEGIN ...), which
     // then never reached the server.
     bool discardQueue();
     // Runs statements without parameters or results (several separated by semicolons), after

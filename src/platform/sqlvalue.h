@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -52,6 +53,12 @@ public:
 
 private:
     std::variant<std::monostate, int64_t, double, std::string> m_value;
+};
+
+// The rows a statement answered, with the names of its columns in order.
+struct SqlRows {
+    std::vector<std::string> columns;
+    std::vector<std::vector<SqlValue>> rows;
 };
 
 } // namespace platform

@@ -60,7 +60,7 @@ export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME
 export XDG_CONFIG_DIRS="$work/etc-xdg"
 mkdir -p "$HOME"
 start_program_in / /usr/bin/quillomar "$work/run.log"
-play_one_turn "$work/run.log"
+play_one_turn "$work/run.log" answers_saved "$XDG_DATA_HOME/quillomar/players.db"
 saved=$(answers_saved "$XDG_DATA_HOME/quillomar/players.db")
 [ "$saved" = "1" ] || { echo "expected one saved answer, found $saved"; cat "$work/run.log"; exit 1; }
 

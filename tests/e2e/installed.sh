@@ -26,7 +26,7 @@ grep -qF "как установленная" <<<"$help" && grep -qF "$prefix/sha
     grep -qF "$user_dir/" <<<"$help" || { echo "--help does not tell where this copy's files are:"; echo "$help"; exit 1; }
 
 start_program_in / "$prefix/bin/quillomar" "$work/first.log"
-play_one_turn "$work/first.log"
+play_one_turn "$work/first.log" answers_saved "$user_dir/players.db"
 [ -f "$user_dir/players.db" ] && [ -f "$user_dir/options.db" ] ||
     { echo "the user's files were not made in $user_dir"; ls -la "$user_dir" || true; cat "$work/first.log"; exit 1; }
 saved=$(answers_saved "$user_dir/players.db")
@@ -35,7 +35,7 @@ saved=$(answers_saved "$user_dir/players.db")
 # A mark the program knows nothing of: the second start must open this very file again.
 sqlite3 "$user_dir/players.db" "INSERT INTO tPlayers (name, soundId, isDeleted) VALUES ('отметка', 0, 1)"
 start_program_in / "$prefix/bin/quillomar" "$work/second.log"
-play_one_turn "$work/second.log"
+play_one_turn "$work/second.log" answers_saved "$user_dir/players.db"
 marks=$(sqlite3 "$user_dir/players.db" "SELECT count(*) FROM tPlayers WHERE name = 'отметка'")
 [ "$marks" = "1" ] || { echo "the user's players.db was made anew"; exit 1; }
 saved=$(answers_saved "$user_dir/players.db")

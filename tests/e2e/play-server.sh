@@ -30,8 +30,13 @@ sqlite3 "$work/options.db" "UPDATE tSettings SET intValue = 2 WHERE name = 'Netw
     UPDATE tSettings SET stringValue = '$uri' WHERE name = 'PlayersServerUrl'"
 local_before=$(sha256sum <"$work/players.db")
 
+# The answers of the server's player saved on the server.
+answers_on_server() {
+    psql -tA "$uri" -c "SELECT coalesce(sum(rightItemsCount + wrongItemsCount), 0) FROM tTaskStates WHERE playerId = 1"
+}
+
 start_program
-play_one_turn "$work/quillomar.log"
+play_one_turn "$work/quillomar.log" answers_on_server
 
 rows=$(psql -tA "$uri" -c "SELECT count(*) FROM tTaskStates WHERE playerId = 1 AND rightItemsCount + wrongItemsCount = 1")
 if [ "$rows" != "1" ]; then

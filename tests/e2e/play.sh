@@ -16,7 +16,7 @@ rm -f "$work/players.db" "$work/options.db"
 
 start_program
 
-play_one_turn "$work/quillomar.log"
+play_one_turn "$work/quillomar.log" answers_saved "$work/players.db"
 
 rows=$(sqlite3 "$work/players.db" "SELECT count(*) FROM tTaskStates WHERE playerId = 1 AND rightItemsCount + wrongItemsCount = 1")
 if [ "$rows" != "1" ]; then

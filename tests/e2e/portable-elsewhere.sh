@@ -18,12 +18,12 @@ start_display
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 
 start_program_in "$work" ./app/quillomar "$work/app/above.log"
-play_one_turn "$work/app/above.log"
+play_one_turn "$work/app/above.log" answers_saved "$work/app/players.db"
 saved=$(answers_saved "$work/app/players.db")
 [ "$saved" = "1" ] || { echo "started as ./app/quillomar: expected one answer, found $saved"; cat "$work/app/above.log"; exit 1; }
 
 start_program_in / "$work/app/quillomar" "$work/app/root.log"
-play_one_turn "$work/app/root.log"
+play_one_turn "$work/app/root.log" answers_saved "$work/app/players.db"
 saved=$(answers_saved "$work/app/players.db")
 [ "$saved" -ge 1 ] || { echo "started from /: the answers are gone"; cat "$work/app/root.log"; exit 1; }
 

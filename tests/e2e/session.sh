@@ -43,18 +43,35 @@ start_program_in() {
     app_pid=$!
 }
 
-# play_one_turn LOG: waits for the main window, starts the game with a click on the board,
-# shoots with Space, closes the window and waits until the program has ended.
+# play_one_turn LOG COUNT...: waits for the main window, starts the game with a click on the
+# board, shoots with Space, waits until the answer is saved (the command COUNT... prints the
+# number of saved answers), closes the window and waits until the program has ended.
 play_one_turn() {
+    local log=$1
+    shift
     local window
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
-    [ -n "$window" ] || { echo "the window did not appear"; cat "$1"; exit 1; }
-    sleep 1
-    xdotool mousemove --window "$window" 150 150 click 1
-    sleep 3
-    xdotool key --window "$window" space
-    sleep 2
+    [ -n "$window" ] || { echo "the window did not appear"; cat "$log"; exit 1; }
+    local before
+    before=$(saved_count "$@")
+    # Space shoots once the board waits for an answer and is ignored until then; a click starts
+    # the game (one the window took before it was fully shown is repeated) and also shoots.
+    local round
+    for round in $(seq 0 149); do
+        [ $((round % 25)) -eq 0 ] && xdotool mousemove --window "$window" 150 150 click 1
+        [ $((round % 5)) -eq 4 ] && xdotool key --window "$window" space
+        [ "$(saved_count "$@")" -gt "$before" ] && break
+        sleep 0.1
+    done
+    [ "$(saved_count "$@")" -gt "$before" ] || { echo "no answer was saved"; cat "$log"; exit 1; }
     close_program "$window"
+}
+
+# saved_count COUNT...: what COUNT... prints, 0 while it cannot tell (the file is being written).
+saved_count() {
+    local count
+    count=$("$@" 2>/dev/null) || true
+    [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo 0
 }
 
 # close_program WINDOW: closes the program's window and waits until the program has ended.

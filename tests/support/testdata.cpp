@@ -1,5 +1,6 @@
 // own
 #include "testdata.h"
+#include "modules/playersschema.h"
 #include "platform/appdir.h"
 // Qt
 #include <QDir>
@@ -147,7 +148,7 @@ Folder::Folder(Catalogue catalogue)
     else
         execSql(tasksDb(),
                 readFile(sourcePath("data/tasks-schema.sql")) + readFile(sourcePath("data/tasks-lookups.sql")));
-    execSql(playersDb(), readFile(sourcePath("data/players.sql")));
+    execSql(playersDb(), TPlayersSchema::FileSql());
     execSql(optionsDb(), readFile(sourcePath("data/options.sql")));
 }
 

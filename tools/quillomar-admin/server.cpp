@@ -1,19 +1,16 @@
 // own
 #include "server.h"
-#include "playerssql.h"
 #include "modules/dbplayers.h"
+#include "modules/playerscopy.h"
 #include "platform/dataset.h"
 #include "platform/dberror.h"
 #include "platform/pgsession.h"
 #include "platform/sqlconnection.h"
-// third-party
-#include <sqlite3.h>
 // std
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <memory>
 
 namespace adminserver {
 
@@ -25,24 +22,6 @@ constexpr int ExitUsage = 2;
 
 using Args = std::vector<std::string>;
 using platform::SqlValue;
-
-// The teacher's own subjects and tasks, copied with the players when both sides have them.
-const char *const OwnCategoryColumns = "id, name, isDeleted, orderNumber";
-const char *const OwnCategoryValues = ":id, :name, :isDeleted, :orderNumber";
-const char *const OwnTaskColumns = "id, name, categoryId, isDeleted, orderNumber, questions, answers";
-const char *const OwnTaskValues = ":id, :name, :categoryId, :isDeleted, :orderNumber, :questions, :answers";
-
-// The columns copied between a players.db and the server, in both directions.
-const char *const PlayerColumns =
-    "id, name, soundId, timeId, speedId, levelId, categoryId, taskId, targetTypeId, screenId, themId, player2Id, "
-    "isDeleted";
-const char *const PlayerValues = ":id, :name, :soundId, :timeId, :speedId, :levelId, :categoryId, :taskId, "
-                                 ":targetTypeId, :screenId, :themId, :player2Id, :isDeleted";
-const char *const TaskStateColumns = "playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
-                                     "totalItemsCount, expositionId, timeToSearchId, questionCountId";
-const char *const TaskStateValues = ":playerId, :taskId, :rightItems, :wrongItems, :rightItemsCount, "
-                                    ":wrongItemsCount, :totalItemsCount, :expositionId, :timeToSearchId, "
-                                    ":questionCountId";
 
 bool IsOption(const std::string &arg)
 {
@@ -65,12 +44,6 @@ bool PasswordInUri(const std::string &uri)
     std::cerr << "quillomar-admin: в адресе сервера есть пароль. Не пишите пароль в адрес (его видно в списке "
                  "процессов и в истории команд): положите его в ~/.pgpass или в файл, указанный в PGPASSFILE.\n";
     return true;
-}
-
-// The value of a field of the current row, as a parameter for the other side.
-std::function<SqlValue(const std::string &)> RowValues(const platform::Dataset &rows)
-{
-    return [&rows](const std::string &name) { return rows.field(name); };
 }
 
 // Why the role ARole cannot be the classroom's role of this database; "" when it can.
@@ -118,7 +91,7 @@ std::string GameRoleExcess(platform::SqlConnection &server, const std::string &A
 {
     std::string allowed;
     for (const TPlayersDataModule::GameRight &right : TPlayersDataModule::GameRights()) {
-        std::string columns = *right.columns ? right.columns : "*";
+        const std::string columns = right.columns.empty() ? std::string("*") : right.columns;
         std::string column;
         for (size_t i = 0; i <= columns.size(); ++i) {
             if (i == columns.size() || columns[i] == ',') {
@@ -295,40 +268,14 @@ int ServerImport(const Args &args)
     platform::SqlConnection source;
     source.setDatabasePath(file);
     source.open();
-    platform::Dataset players(source, "qryFilePlayers");
-    players.setSql(
-        std::string("SELECT id, coalesce(name, '') AS name, soundId, timeId, speedId, levelId, categoryId, "
-                    "taskId, targetTypeId, screenId, themId, player2Id, coalesce(isDeleted, 0) AS isDeleted\n"
-                    "FROM tPlayers ORDER BY id"));
-    players.open();
-    // An old file may hold several rows of one player and task: the most answered one is
-    // copied last and stays.
-    platform::Dataset states(source, "qryFileTaskStates");
-    states.setSql(std::string("SELECT ") + TaskStateColumns
-                  + "\nFROM tTaskStates\n"
-                    "ORDER BY playerId, taskId, coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0), rowid");
-    states.open();
-    // A file made before the teacher's own tasks has none to copy.
-    platform::Dataset ownTables(source, "qryFileOwnTables");
-    ownTables.setSql("SELECT count(*) AS tables FROM sqlite_master\n"
-                     "WHERE type = 'table' AND name IN ('tOwnCategories', 'tOwnTasks')");
-    ownTables.open();
-    const bool fileHasOwn = ownTables.asInteger("tables") == 2;
-    platform::Dataset ownCategories(source, "qryFileOwnCategories");
-    ownCategories.setSql(std::string("SELECT ") + OwnCategoryColumns + " FROM tOwnCategories ORDER BY id");
-    platform::Dataset ownTasks(source, "qryFileOwnTasks");
-    ownTasks.setSql(std::string("SELECT ") + OwnTaskColumns + " FROM tOwnTasks ORDER BY id");
-    if (fileHasOwn) {
-        ownCategories.open();
-        ownTasks.open();
-    }
+    const TPlayersCopy::Rows rows = TPlayersCopy::Read(source);
 
     TPlayersDataModule target;
     target.ConnectToServer(uri);
     platform::SqlConnection &server = target.conPlayers;
     platform::Dataset count(server, "qryCount");
     const bool serverHasOwn = target.HasOwnTasks();
-    if (fileHasOwn && !serverHasOwn && ownTasks.recordCount() > 0)
+    if (rows.hasOwnTasks && !serverHasOwn && !rows.ownTasks.rows.empty())
         return Failed("на сервере «" + server.databasePath()
                       + "» нет таблиц своих заданий, и создать их не удалось. Ничего не скопировано. "
                         "Выполните quillomar-admin server init от имени владельца базы данных.");
@@ -343,108 +290,28 @@ int ServerImport(const Args &args)
                       + ", своих заданий: " + count.asString("ownTasks")
                       + "). Ничего не скопировано. Чтобы заменить их игроками из файла, добавьте --replace.");
 
-    int copiedPlayers = 0, removedPlayers = 0, copiedStates = 0, copiedOwnTasks = 0;
+    const bool copiesOwnTasks = rows.hasOwnTasks && serverHasOwn;
     server.writeTransaction([&] {
         if (replace)
             server.execute("DELETE FROM tTaskStates; DELETE FROM tPlayers");
         if (replace && serverHasOwn)
             server.execute("DELETE FROM tOwnTasks; DELETE FROM tOwnCategories");
-        if (fileHasOwn && serverHasOwn) {
-            const std::string insertCategory = std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns
-                + ") VALUES (" + OwnCategoryValues + ")";
-            for (ownCategories.first(); !ownCategories.eof(); ownCategories.next())
-                server.runOnServer(insertCategory, RowValues(ownCategories));
-            const std::string insertTask =
-                std::string("INSERT INTO tOwnTasks (") + OwnTaskColumns + ") VALUES (" + OwnTaskValues + ")";
-            for (ownTasks.first(); !ownTasks.eof(); ownTasks.next()) {
-                server.runOnServer(insertTask, RowValues(ownTasks));
-                ++copiedOwnTasks;
-            }
-        }
-        const std::string insertPlayer =
-            std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")";
-        for (players.first(); !players.eof(); players.next()) {
-            server.runOnServer(insertPlayer, RowValues(players));
-            ++copiedPlayers;
-            removedPlayers += players.asInteger("isDeleted") != 0;
-        }
-        const std::string upsertState = std::string("INSERT INTO tTaskStates (") + TaskStateColumns + ") VALUES ("
-            + TaskStateValues
-            + ")\n"
-              "ON CONFLICT (playerId, taskId) DO UPDATE SET rightItems = excluded.rightItems, "
-              "wrongItems = excluded.wrongItems, rightItemsCount = excluded.rightItemsCount, "
-              "wrongItemsCount = excluded.wrongItemsCount, totalItemsCount = excluded.totalItemsCount, "
-              "expositionId = excluded.expositionId, timeToSearchId = excluded.timeToSearchId, "
-              "questionCountId = excluded.questionCountId";
-        for (states.first(); !states.eof(); states.next()) {
-            server.runOnServer(upsertState, RowValues(states));
-            ++copiedStates;
-        }
+        TPlayersCopy::Write(server, rows, copiesOwnTasks);
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
                        "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");
     });
+    const auto &columns = rows.players.columns;
+    const size_t isDeleted = std::find(columns.begin(), columns.end(), "isDeleted") - columns.begin();
+    const auto removedPlayers = std::count_if(rows.players.rows.begin(), rows.players.rows.end(),
+                                              [&](const auto &row) { return row.at(isDeleted).asInteger() != 0; });
     count.refresh();
     std::cout << "Из «" << file << "» на сервер «" << server.databasePath() << "» скопировано: игроков "
-              << copiedPlayers << " (из них удалённых " << removedPlayers << "), строк успехов "
-              << count.asString("states") << " (прочитано из файла " << copiedStates << "), своих заданий "
-              << copiedOwnTasks << ".\n";
+              << rows.players.rows.size() << " (из них удалённых " << removedPlayers << "), строк успехов "
+              << count.asString("states") << " (прочитано из файла " << rows.taskStates.rows.size()
+              << "), своих заданий " << (copiesOwnTasks ? rows.ownTasks.rows.size() : 0) << ".\n";
     return ExitOk;
 }
-
-// Writes rows into a new SQLite file through one prepared insert.
-class FileWriter
-{
-public:
-    explicit FileWriter(const std::string &path)
-        : m_path(path)
-    {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-            fail();
-    }
-    ~FileWriter() { sqlite3_close(m_db); }
-
-    void exec(const std::string &sql)
-    {
-        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail();
-    }
-
-    void copy(const std::string &insert, const platform::Dataset &rows)
-    {
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(m_db, insert.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            fail();
-        std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
-        const int count = sqlite3_bind_parameter_count(stmt);
-        for (int r = 0; r < rows.recordCount(); ++r) {
-            for (int i = 1; i <= count; ++i) {
-                const std::string name = sqlite3_bind_parameter_name(stmt, i) + 1;
-                const SqlValue value = rows.value(r, rows.fieldIndex(name));
-                int rc;
-                if (value.isNull())
-                    rc = sqlite3_bind_null(stmt, i);
-                else if (value.isInteger())
-                    rc = sqlite3_bind_int64(stmt, i, value.asInt64());
-                else {
-                    const std::string text = value.asString();
-                    rc = sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-                }
-                if (rc != SQLITE_OK)
-                    fail();
-            }
-            if (sqlite3_step(stmt) != SQLITE_DONE)
-                fail();
-            sqlite3_reset(stmt);
-        }
-    }
-
-private:
-    [[noreturn]] void fail() { throw platform::DbError(m_path, m_db ? sqlite3_errmsg(m_db) : "нет памяти"); }
-
-    std::string m_path;
-    sqlite3 *m_db = nullptr;
-};
 
 int ServerExport(const Args &args)
 {
@@ -462,57 +329,12 @@ int ServerExport(const Args &args)
     platform::SqlConnection server;
     server.setServerUri(uri);
     server.open();
-    platform::Dataset players(server, "qryServerPlayers");
-    players.setSql(std::string("SELECT ") + PlayerColumns + " FROM tPlayers ORDER BY id");
-    platform::Dataset states(server, "qryServerTaskStates");
-    states.setSql(std::string("SELECT ") + TaskStateColumns + " FROM tTaskStates ORDER BY playerId, taskId");
-    platform::Dataset ownCategories(server, "qryServerOwnCategories");
-    ownCategories.setSql(std::string("SELECT ") + OwnCategoryColumns + " FROM tOwnCategories ORDER BY id");
-    platform::Dataset ownTasks(server, "qryServerOwnTasks");
-    ownTasks.setSql(std::string("SELECT ") + OwnTaskColumns + " FROM tOwnTasks ORDER BY id");
-    platform::Dataset ownTables(server, "qryServerOwnTables");
-    ownTables.setSql("SELECT to_regclass('towncategories') IS NOT NULL AND to_regclass('towntasks') IS NOT NULL "
-                     "AS present");
     // All lists from one moment of the server, however many games save meanwhile.
-    server.execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-    players.open();
-    states.open();
-    ownTables.open();
-    const bool serverHasOwn = ownTables.asInteger("present") != 0;
-    if (serverHasOwn) {
-        ownCategories.open();
-        ownTasks.open();
-    }
-    server.execute("COMMIT");
-
-    // Written beside the target and renamed at the end: a failure leaves no half-made file.
-    const std::string temp = file + ".part";
-    std::filesystem::remove(temp);
-    try {
-        FileWriter writer(temp);
-        writer.exec("BEGIN");
-        // players.db as delivered, without its first player.
-        writer.exec(PlayersSql);
-        writer.exec("DELETE FROM tPlayers");
-        writer.copy(std::string("INSERT INTO tPlayers (") + PlayerColumns + ") VALUES (" + PlayerValues + ")", players);
-        writer.copy(std::string("INSERT INTO tTaskStates (") + TaskStateColumns + ") VALUES (" + TaskStateValues + ")",
-                    states);
-        if (serverHasOwn) {
-            writer.copy(std::string("INSERT INTO tOwnCategories (") + OwnCategoryColumns + ") VALUES ("
-                            + OwnCategoryValues + ")",
-                        ownCategories);
-            writer.copy(std::string("INSERT INTO tOwnTasks (") + OwnTaskColumns + ") VALUES (" + OwnTaskValues + ")",
-                        ownTasks);
-        }
-        writer.exec("COMMIT");
-    } catch (...) {
-        std::filesystem::remove(temp);
-        throw;
-    }
-    std::filesystem::rename(temp, file);
+    const TPlayersCopy::Rows rows = TPlayersCopy::Read(server);
+    TPlayersCopy::WriteNewFile(file, rows);
     std::cout << "С сервера «" << server.databasePath() << "» в новый файл «" << file << "» записано: игроков "
-              << players.recordCount() << ", строк успехов " << states.recordCount() << ", своих заданий "
-              << (serverHasOwn ? ownTasks.recordCount() : 0)
+              << rows.players.rows.size() << ", строк успехов " << rows.taskStates.rows.size() << ", своих заданий "
+              << rows.ownTasks.rows.size()
               << ".\nИгра откроет его как свой players.db (положите его рядом с программой).\n";
     return ExitOk;
 }

@@ -1,0 +1,124 @@
+// own
+#include "playerscopy.h"
+#include "playersschema.h"
+#include "platform/dberror.h"
+// std
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <tuple>
+
+namespace {
+
+using platform::SqlRows;
+using platform::SqlValue;
+using Schema = TPlayersSchema;
+
+int ColumnIndex(const SqlRows &ARows, const std::string &AName)
+{
+    for (size_t i = 0; i < ARows.columns.size(); ++i)
+        if (strcasecmp(ARows.columns[i].c_str(), AName.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Writes every row with the statement, its :name parameters taken from the row's columns.
+void WriteRows(platform::SqlConnection &ATarget, const std::string &ASql, const SqlRows &ARows)
+{
+    for (const std::vector<SqlValue> &row : ARows.rows)
+        ATarget.write(ASql, [&](const std::string &name) {
+            const int column = ColumnIndex(ARows, name);
+            return column < 0 ? SqlValue() : row[static_cast<size_t>(column)];
+        });
+}
+
+std::string Select(const Schema::Table &ATable, const std::string &ARest = {})
+{
+    return "SELECT " + Schema::ColumnList(ATable.columns) + " FROM " + ATable.name + ARest;
+}
+
+} // namespace
+
+bool TPlayersCopy::HasOwnTables(platform::SqlConnection &AStore)
+{
+    try {
+        AStore.query("SELECT c.id, t.id FROM tOwnCategories c, tOwnTasks t WHERE 1=0",
+                     [](const std::string &) { return SqlValue(); });
+        return true;
+    } catch (const platform::DbError &) {
+        return false;
+    }
+}
+
+TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
+{
+    const auto none = [](const std::string &) { return SqlValue(); };
+    Rows rows;
+    // Asked before the reads: on a server a failed statement would end the snapshot.
+    rows.hasOwnTasks = HasOwnTables(ASource);
+    ASource.snapshot([&] {
+        // A file of an older program may hold no name or no removal mark where the tables now
+        // want one.
+        std::string players;
+        for (const char *column : Schema::Players().columns) {
+            const std::string name = column;
+            players += players.empty() ? "SELECT " : ", ";
+            players += name == "name" ? "coalesce(name, '') AS name"
+                : name == "isDeleted" ? "coalesce(isDeleted, 0) AS isDeleted"
+                                      : name;
+        }
+        rows.players = ASource.query(players + " FROM tPlayers ORDER BY id", none);
+        rows.taskStates = ASource.query(Select(Schema::TaskStates()), none);
+        if (rows.hasOwnTasks) {
+            rows.ownCategories = ASource.query(Select(Schema::OwnCategories(), " ORDER BY id"), none);
+            rows.ownTasks = ASource.query(Select(Schema::OwnTasks(), " ORDER BY id"), none);
+        }
+    });
+    // Sorted here, stably, for a file's rows come in the file's order.
+    const SqlRows &states = rows.taskStates;
+    const int player = ColumnIndex(states, "playerId");
+    const int task = ColumnIndex(states, "taskId");
+    const int right = ColumnIndex(states, "rightItemsCount");
+    const int wrong = ColumnIndex(states, "wrongItemsCount");
+    const auto order = [&](const std::vector<SqlValue> &row) {
+        return std::make_tuple(row[static_cast<size_t>(player)].asInt64(), row[static_cast<size_t>(task)].asInt64(),
+                               row[static_cast<size_t>(right)].asInt64() + row[static_cast<size_t>(wrong)].asInt64());
+    };
+    std::stable_sort(rows.taskStates.rows.begin(), rows.taskStates.rows.end(),
+                     [&](const auto &a, const auto &b) { return order(a) < order(b); });
+    return rows;
+}
+
+void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks)
+{
+    if (AWithOwnTasks) {
+        WriteRows(ATarget, Schema::InsertSql(Schema::OwnCategories()), ARows.ownCategories);
+        WriteRows(ATarget, Schema::InsertSql(Schema::OwnTasks()), ARows.ownTasks);
+    }
+    WriteRows(ATarget, Schema::InsertSql(Schema::Players()), ARows.players);
+    WriteRows(ATarget, Schema::UpsertSql(Schema::TaskStates()), ARows.taskStates);
+}
+
+void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
+{
+    std::error_code ignored;
+    if (std::filesystem::exists(APath, ignored))
+        throw platform::DbError(APath, "файл уже есть");
+    const std::string temp = APath + ".part";
+    std::filesystem::remove(temp, ignored);
+    try {
+        platform::SqlConnection file;
+        file.setDatabasePath(temp);
+        file.create();
+        file.writeTransaction([&] {
+            file.execute(Schema::FileSql());
+            file.execute("DELETE FROM tPlayers");
+            Write(file, ARows, ARows.hasOwnTasks);
+        });
+        file.close();
+        std::filesystem::rename(temp, APath);
+    } catch (...) {
+        std::filesystem::remove(temp, ignored);
+        throw;
+    }
+}

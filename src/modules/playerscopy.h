@@ -1,0 +1,38 @@
+#pragma once
+
+// own
+#include "platform/sqlconnection.h"
+// std
+#include <string>
+
+// The rows of the players database copied from one store to another: a players.db to a server
+// (quillomar-admin server import), a server to a new players.db (server export), or between
+// two files. The tables and their columns are those of TPlayersSchema.
+class TPlayersCopy
+{
+public:
+    // Every row of the players' tables of one store, with the tables' columns.
+    struct Rows {
+        platform::SqlRows players;
+        platform::SqlRows taskStates;
+        platform::SqlRows ownCategories;
+        platform::SqlRows ownTasks;
+        // False for a store made before the teacher's own tasks: the two lists above are empty.
+        bool hasOwnTasks = false;
+    };
+
+    // True when the store has the tables of the teacher's own subjects and tasks.
+    static bool HasOwnTables(platform::SqlConnection &AStore);
+    // Reads every row of ASource, all of one moment. Players come by id, progress rows by player
+    // and task; an old file may hold several rows of one player and task: the most answered one
+    // comes last (among equals, the file's later one), so that writing them all leaves it.
+    static Rows Read(platform::SqlConnection &ASource);
+    // Writes the rows into ATarget's tables, with their ids, inside the caller's transaction: the
+    // teacher's own subjects and tasks when AWithOwnTasks, the players, then their progress (a
+    // later row of the same player and task takes the place of the earlier one).
+    static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks);
+    // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
+    // written beside it and renamed at the end, so that a failure leaves no half-made file.
+    // Throws DbError, also when APath exists already.
+    static void WriteNewFile(const std::string &APath, const Rows &ARows);
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// std
+#include <string>
+#include <vector>
+
+// The tables of the players database, once for the game, quillomar-admin and the tests: the text
+// that makes players.db as it is delivered (data/players.sql, built into the program), the same
+// tables on a PostgreSQL server, and each table's columns with the statements that write them.
+class TPlayersSchema
+{
+public:
+    using Columns = std::vector<const char *>;
+
+    // One table, its names as the program writes them (a server keeps them in lower case).
+    struct Table {
+        const char *name;
+        Columns columns; // every column, in the order of data/players.sql
+        Columns key; // the columns that name one row
+    };
+    static const Table &Players();
+    static const Table &TaskStates();
+    static const Table &OwnCategories();
+    static const Table &OwnTasks();
+    // The columns a new player is stored with; the others keep their defaults until chosen.
+    static const Columns &NewPlayerColumns();
+
+    // "a, b, c".
+    static std::string ColumnList(const Columns &AColumns);
+    // The columns of ATable that are not its key.
+    static Columns ValueColumns(const Table &ATable);
+    // INSERT INTO table (a, b) VALUES (:a, :b), of AColumns (every column of ATable when empty).
+    static std::string InsertSql(const Table &ATable, const Columns &AColumns = {});
+    // UPDATE table SET a=:a, ... WHERE key=:key: every column but the key.
+    static std::string UpdateSql(const Table &ATable);
+    // InsertSql that changes the row of the same key instead, where there is one (the key must
+    // be unique).
+    static std::string UpsertSql(const Table &ATable);
+
+    // data/players.sql: makes an empty players.db as delivered, with its first player.
+    static const std::string &FileSql();
+    // The statement of FileSql() that makes the table or index AName (as it is written there,
+    // without the semicolon); "" when there is none.
+    static std::string FileStatement(const std::string &AName);
+
+    // One table or index of the players database on a server, in the order they are made: the
+    // statements of data/players.sql made to leave what exists alone, the players' ids given by
+    // an identity.
+    struct ServerObject {
+        std::string name; // as PostgreSQL names it (lower case)
+        const char *description; // Russian, for the administrator
+        std::string sql; // makes it when missing
+    };
+    static const std::vector<ServerObject> &ServerObjects();
+};
