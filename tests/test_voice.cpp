@@ -42,6 +42,20 @@ using platform::SpeechLanguage;
 using platform::TextToSpeechSpeaker;
 using platform::Utterance;
 
+// In a build with AddressSanitizer: libspeechd does not free the message of a connection it
+// could not make (spd_open), and Qt's speech-dispatcher plugin does not free the list of the
+// service's modules it asks for when it connects; the stacks are told in full, through glib's
+// frames, only when unwound slowly.
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:spd_open2\nleak:spd_execute_command_with_list_reply\n";
+}
+
 namespace {
 
 // Long enough for a speech service to start and read a few words on a busy computer.
@@ -273,6 +287,8 @@ public:
             return QStringLiteral("speech-dispatcher's espeak-ng module is not installed");
         if (!QFile::exists(QStringLiteral("/etc/speech-dispatcher/modules/espeak-ng.conf")))
             return QStringLiteral("speech-dispatcher's espeak-ng.conf is missing");
+        if (EspeakData().isEmpty())
+            return QStringLiteral("eSpeak NG's data is not installed");
         if (QDir(QStringLiteral("/usr/lib/x86_64-linux-gnu/speech-dispatcher")).entryList({"spd_alsa.so"}).isEmpty()
             && QDir(QStringLiteral("/usr/lib/speech-dispatcher")).entryList({"spd_alsa.so"}).isEmpty())
             return QStringLiteral("speech-dispatcher's ALSA output is not installed");
@@ -280,6 +296,18 @@ public:
             return QStringLiteral("sox is not installed");
         if (!QTextToSpeech::availableEngines().contains(QLatin1String(TextToSpeechSpeaker::DefaultEngine)))
             return QStringLiteral("Qt's speech-dispatcher plugin is not installed");
+        return QString();
+    }
+
+    // The eSpeak NG data the system's voices come from.
+    static QString EspeakData()
+    {
+        for (const QString &folder : {QStringLiteral("/usr/lib/x86_64-linux-gnu/espeak-ng-data"),
+                                      QStringLiteral("/usr/lib/aarch64-linux-gnu/espeak-ng-data"),
+                                      QStringLiteral("/usr/share/espeak-ng-data")}) {
+            if (QFile::exists(folder + QStringLiteral("/phondata")))
+                return folder;
+        }
         return QString();
     }
 
@@ -300,10 +328,21 @@ public:
                   .arg(folder));
         QFile::copy(QStringLiteral("/etc/speech-dispatcher/modules/espeak-ng.conf"),
                     folder + QStringLiteral("/conf/modules/espeak-ng.conf"));
+        // The system's eSpeak NG data without the voices' variants ("Russian+Whisper"): some
+        // hundred voices rather than tens of thousands, which the service lists at every start
+        // and its client library parses slowly under the sanitizers.
+        const QString data = folder + QStringLiteral("/espeak/espeak-ng-data");
+        QDir(folder).mkpath(QStringLiteral("espeak/espeak-ng-data/voices"));
+        const QDir system(EspeakData());
+        for (const QString &entry : system.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry != QStringLiteral("voices"))
+                QFile::link(system.filePath(entry), data + QLatin1Char('/') + entry);
+        }
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), folder + QStringLiteral("/home"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder + QStringLiteral("/run"));
+        environment.insert(QStringLiteral("ESPEAK_DATA_PATH"), folder + QStringLiteral("/espeak"));
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         // Single mode, in the foreground; it ends by itself a while after its last client.

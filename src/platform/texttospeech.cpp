@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -72,6 +73,7 @@ public:
 private:
     void unavailable(const QString &notice, const QString &reason);
     void speakNext();
+    void cutOff();
     void engineStateChanged(QTextToSpeech::State state);
     void useLanguage(SpeechLanguage language);
 
@@ -89,13 +91,22 @@ private:
     // Whether a part has been handed to the engine and not ended: the engine may not have
     // begun it yet, and would read it before anything said after it.
     bool m_partOut = false;
+    // Cut-offs whose engine news may still wait in this thread's queue: the engine tells its
+    // news without naming the text, and news told before a cut-off is about a text no longer
+    // read. Each cut-off queues a mark behind that news; news is heard again past the last mark.
+    int m_cutOffsQueued = 0;
     std::optional<SpeechLanguage> m_language;
     std::map<SpeechLanguage, bool> m_languageVoiced;
 };
 
 void SpeechWorker::unavailable(const QString &notice, const QString &reason)
 {
-    m_tts.reset();
+    // An engine that found no service is kept, unused, to the end of the program: on its way
+    // out Qt's speech-dispatcher plugin would connect again, and try to start the service again.
+    // Held by a pointer that is never freed, so that no exit handler frees the list before it.
+    static auto *failedEngines = new std::vector<QTextToSpeech *>;
+    if (m_tts)
+        failedEngines->push_back(m_tts.release());
     m_link->state.store(Unavailable);
     qCWarning(lcSpeech).noquote() << "No voice:" << reason;
     m_link->toWindow([onUnavailable = m_onUnavailable, notice] { onUnavailable(notice); });
@@ -133,7 +144,7 @@ void SpeechWorker::speak(uint64_t id, const std::vector<Utterance> &parts)
         return;
     }
     if (m_partOut || m_tts->state() != QTextToSpeech::Ready)
-        m_tts->stop();
+        cutOff();
     m_id = id;
     m_parts = parts;
     m_next = 0;
@@ -148,7 +159,7 @@ void SpeechWorker::stop(uint64_t id)
     m_next = 0;
     m_partBegun = false;
     if (m_tts && (m_partOut || m_tts->state() != QTextToSpeech::Ready))
-        m_tts->stop();
+        cutOff();
     m_partOut = false;
     m_link->finished(id);
 }
@@ -171,8 +182,18 @@ void SpeechWorker::speakNext()
     m_link->finished(m_id);
 }
 
+void SpeechWorker::cutOff()
+{
+    m_tts->stop();
+    ++m_cutOffsQueued;
+    QMetaObject::invokeMethod(
+        this, [this] { --m_cutOffsQueued; }, Qt::QueuedConnection);
+}
+
 void SpeechWorker::engineStateChanged(QTextToSpeech::State state)
 {
+    if (m_cutOffsQueued > 0)
+        return;
     switch (state) {
     case QTextToSpeech::Speaking:
         m_partBegun = true;

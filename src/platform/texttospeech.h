@@ -46,7 +46,8 @@ public:
 
     // Whether the engine has found its voices and is ready to read (false while it starts).
     bool ready() const;
-    // Whether a text is being read now (false before the engine is ready).
+    // Whether a reading asked for goes on: from say() until its last part has been read, or it
+    // is cut off, or left out for want of a voice.
     bool speaking() const;
 
 private:
