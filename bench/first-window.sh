@@ -15,19 +15,10 @@ if [ ! -f "$tool" ]; then
     exit 1
 fi
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/xvfb-session.sh
+source "$here/xvfb-session.sh"
 cp -r "$app_dir"/. "$work"/
-exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r -t 10 display <&3
-export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
+start_xvfb
 
 game=() base=() rss=()
 for ((i = 0; i < runs; i++)); do
