@@ -9,6 +9,7 @@
 #include "forms/score.h"
 #include "forms/scorebycategories.h"
 #include "forms/update.h"
+#include "forms/windowplace.h"
 #include "modules/cataloguecheck.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
     // The window is on the screen at once, and fills while the databases open: a start-up
     // failure takes it away again before it is said.
     auto mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
+    windowplace::Restore(*mainForm);
     platform::Application::ShowPainted(*mainForm);
     const auto fail = [&mainForm](const QString &text) {
         mainForm->hide();
@@ -163,5 +165,7 @@ int main(int argc, char *argv[])
     frmFrameTest = new TfrmFrameTest(mainForm.get());
     frmFrameTest->Board = [window = mainForm.get()] { return window->GameFrame(); };
 
-    return app.exec();
+    const int result = app.exec();
+    windowplace::Save(*mainForm);
+    return result;
 }

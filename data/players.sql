@@ -52,3 +52,13 @@ CREATE TABLE tOwnTasks (
   questions   TEXT    NOT NULL,
   answers     TEXT    NOT NULL
 );
+
+-- A player's options added after the first players' files, one row per player and option
+-- (name, value): files and servers made before keep tPlayers as it is, and an option without a
+-- row has the program's default.
+CREATE TABLE tPlayerOptions (
+  playerId INTEGER NOT NULL,
+  name     TEXT    NOT NULL,
+  value    INTEGER
+);
+CREATE UNIQUE INDEX uxPlayerOptionsPlayerName ON tPlayerOptions (playerId, name);

@@ -2,9 +2,11 @@
 // child would play it: what the window shows and what it stores after every turn.
 
 // own
+#include "forms/formkit.h"
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
-#include "forms/summarybox.h"
+#include "forms/summary.h"
+#include "forms/summarystars.h"
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "modules/dboptions.h"
@@ -14,6 +16,7 @@
 #include "platform/application.h"
 #include "platform/browser.h"
 #include "platform/dberror.h"
+#include "recordingspeaker.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
@@ -23,6 +26,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -181,22 +186,55 @@ TEST_P(GameLengthTest, theGameEndsAfterItsMinutesOfSearchingAndOneSecond)
     }
     ASSERT_EQ(state(), gsGameFinished);
     EXPECT_EQ(game().TimerSecCounter(), GetParam() * 60 + 1);
-    EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось"));
+    EXPECT_TRUE(prompt().startsWith(QStringLiteral("Конец игры. Время закончилось."))) << prompt().toStdString();
     EXPECT_TRUE(form->btnPause->isHidden());
-    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
-                                                            form->cmbTime, form->cmbTask, form->cmbThem})
-        EXPECT_FALSE(choice->isEnabled());
-    EXPECT_TRUE(form->lblGameHelp->isEnabled()) << "the end of the game is read on the prompt";
     for (size_t i = 0; i < 5; ++i)
         EXPECT_TRUE(shown(frame().ImgTarget_Fall2_Arr[i]));
     const int answered = std::stoi(stored("rightItemsCount")) + std::stoi(stored("wrongItemsCount"));
     EXPECT_GT(answered, 0);
     EXPECT_LE(answered, 8) << "one progress row holds the task's items";
 
+    // The game's time limits one game: the menu, the records and the choices are open at once,
+    // and the summary's "Играть ещё" plays another game with the clock at zero.
+    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->btnManagePlayer,
+                                                            form->cmbTime, form->cmbTask, form->cmbThem})
+        EXPECT_TRUE(choice->isEnabled());
+    auto *summary = form->findChild<TfrmSummary *>();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_FALSE(summary->isModal()) << "the records stay within reach";
+    QTest::mouseClick(summary->btnPlayAgain, Qt::LeftButton);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_LE(game().TimerSecCounter(), 1);
+    EXPECT_FALSE(form->btnPause->isHidden());
+}
+
+TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
+{
+    open();
     clickBoard();
-    key(Qt::Key_Space);
-    clock().runFor(5000);
-    EXPECT_EQ(state(), gsGameFinished) << "nothing leads out of the end of the game";
+    for (const bool bySpace : {false, true}) {
+        // Played to its end: a board left alone would pause by itself.
+        while (state() != gsGameFinished) {
+            ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+            clock().runFor(1500); // the game's clock runs while the child looks
+            if (state() == gsWaitingAnswer)
+                shoot(true);
+        }
+        auto *summary = form->findChild<TfrmSummary *>();
+        ASSERT_NE(summary, nullptr);
+        QTest::mouseClick(summary->btnClose, Qt::LeftButton);
+        clock().runFor(2000);
+        EXPECT_EQ(state(), gsGameFinished) << "closing the summary starts nothing";
+        if (bySpace) {
+            ASSERT_EQ(form->focusWidget(), form->pnlGameBoard) << "the board has the keyboard after a game";
+            QTest::keyClick(form->pnlGameBoard, Qt::Key_Space);
+        } else {
+            clickBoard();
+        }
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << (bySpace ? "Space" : "a click");
+        EXPECT_LE(game().TimerSecCounter(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Minutes, GameLengthTest, ::testing::Values(1, 10));
@@ -293,35 +331,39 @@ TEST_F(GameTest, theEndOfTheGameSumsUpEachSeat)
         ++turn;
     }
     ASSERT_TRUE(runUntilState(gsGameFinished));
-    EXPECT_EQ(prompt(), QStringLiteral("Конец игры. Время закончилось")) << "the end of the game is as before";
+    EXPECT_TRUE(prompt().startsWith(QStringLiteral("Конец игры. Время закончилось."))) << prompt().toStdString();
 
-    const auto *summary = form->findChild<TfrmGameSummary *>();
+    const auto *summary = form->findChild<TfrmSummary *>();
     ASSERT_NE(summary, nullptr);
     EXPECT_TRUE(summary->isVisible());
     EXPECT_FALSE(summary->isModal());
-    ASSERT_EQ(summary->lblSeats.size(), 2u);
+    ASSERT_EQ(summary->Seats.size(), 2u);
     const char *names[] = {"Игрок", "Петя"};
     for (int i = 0; i < 2; ++i) {
         const Count &c = counts[i];
-        const QString text = summary->lblSeats[static_cast<size_t>(i)]->text();
-        EXPECT_TRUE(text.startsWith(QString::fromUtf8(names[i]) + ": ")) << text.toStdString();
-        EXPECT_NE(text.indexOf(QStringLiteral("Ходов: %1, верно: %2, неверно: %3, без ответа: %4.")
-                                   .arg(c.turns)
-                                   .arg(c.right)
-                                   .arg(c.wrong)
-                                   .arg(c.unanswered)),
-                  -1)
-            << text.toStdString();
+        const TfrmSummary::SeatBlock &block = summary->Seats[static_cast<size_t>(i)];
+        EXPECT_EQ(block.lblPlayer->text(), QString::fromUtf8(names[i]));
         const int percent = c.turns ? 100 * c.right / c.turns : 0;
-        const QString stars = percent >= 80 ? "★★★" : percent >= 50 ? "★★☆" : "★☆☆";
-        EXPECT_NE(text.indexOf(stars), -1) << text.toStdString();
-        // The items right for the first time are right now and were not before.
+        const int stars = c.right == 0 ? 0 : percent >= 80 ? 3 : percent >= 50 ? 2 : 1;
+        EXPECT_EQ(block.imgStars->accessibleName(), QStringLiteral("Звёзд: %1 из 3").arg(stars));
+        // Every item still wrong is listed with its right answer: "1 + 3 = 4".
+        const std::string wrong = stored("wrongItems", i + 1);
+        if (block.lblWrong->isVisibleTo(summary)) {
+            for (const QString &line : block.lblWrong->text().split('\n')) {
+                if (line.startsWith(QStringLiteral("и ещё")))
+                    continue;
+                const QStringList pair = line.split(QStringLiteral(" = "));
+                ASSERT_EQ(pair.size(), 2) << line.toStdString();
+                EXPECT_NE(wrong.find(pair[0].toStdString()), std::string::npos) << line.toStdString();
+                EXPECT_EQ(pair[1].toInt(), pair[0].mid(4).toInt() + 1) << line.toStdString();
+            }
+        }
+        // The items learnt in this game are right now and were not before.
         const std::string right = stored("rightItems", i + 1);
-        const int firstLine = text.indexOf(QStringLiteral("Впервые верно: "));
-        ASSERT_NE(firstLine, -1);
-        const QString listed = text.mid(firstLine + 15, text.indexOf('\n', firstLine) - firstLine - 16);
-        if (listed != QStringLiteral("—")) {
-            for (const QString &item : listed.split(QStringLiteral(", "))) {
+        if (block.lblLearnt->isVisibleTo(summary)) {
+            for (const QString &item : block.lblLearnt->text().split('\n')) {
+                if (item.startsWith(QStringLiteral("и ещё")))
+                    continue;
                 EXPECT_NE(right.find(item.toStdString()), std::string::npos) << item.toStdString();
                 EXPECT_FALSE(i == 0 && item == "1 + 1") << "it was right before the game";
             }
@@ -1063,16 +1105,141 @@ TEST_F(GameTest, aLongNameIsElidedAtAReadableSizeOnThePlateAndInTheBoxes)
 
 namespace {
 
+TEST_F(GameTest, withSpeechOnThePromptAndTheAimedTargetAreReadAndCutOffAsTheAimMoves)
+{
+    testdata::RecordingSpeaker speaker;
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Петя', 0)");
+    open();
+    EXPECT_EQ(form->cmbSpeech->currentText(), QStringLiteral("Выключена")) << "off until a player turns it on";
+    clickBoard();
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    EXPECT_TRUE(speaker.readings.empty()) << "nothing is read with the option off";
+
+    TTasksDataModule::SelectById(modules->tasks.qrySpeech, 1);
+    form->cmbSpeech->ChooseRecNo(modules->tasks.qrySpeech.recNo());
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT value FROM tPlayerOptions WHERE playerId=1 AND name='speech'"), 1)
+        << "the choice is the player's, as the sound is";
+    clickBoard();
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    // What the target shows is what is read.
+    const auto pairOf = [&](int target) {
+        const TTargetTextSprite &text = *frame().ImgTarget_Text_Arr[static_cast<size_t>(target)];
+        return std::vector<QString>{QString::fromStdString(text.Question()), QString::fromStdString(text.Answer())};
+    };
+    ASSERT_FALSE(speaker.readings.empty());
+    std::vector<QString> heard;
+    for (const platform::Utterance &part : speaker.readings.back().parts)
+        heard.push_back(part.text);
+    std::vector<QString> expected{QStringLiteral("Найдите верную мишень")};
+    for (const QString &text : pairOf(game().CurrentTargetNumber()))
+        expected.push_back(text);
+    EXPECT_EQ(heard, expected) << "the prompt, then the pair under the aim";
+
+    // The aim moves on before the reading ends: it is cut off and the new target read.
+    const int from = game().CurrentTargetNumber();
+    key(from > 0 ? Qt::Key_Left : Qt::Key_Right);
+    ASSERT_NE(game().CurrentTargetNumber(), from);
+    ASSERT_GE(speaker.readings.size(), 2u);
+    EXPECT_TRUE(speaker.readings.back().cutOff);
+    heard.clear();
+    for (const platform::Utterance &part : speaker.readings.back().parts)
+        heard.push_back(part.text);
+    EXPECT_EQ(heard, pairOf(game().CurrentTargetNumber()));
+
+    // A shot cuts off the reading; the game never waits for it.
+    const int stops = speaker.stops;
+    key(Qt::Key_Space);
+    EXPECT_GT(speaker.stops, stops);
+
+    // Another player has it off until chosen; the first keeps it after the program starts again.
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_EQ(form->cmbSpeech->currentText(), QStringLiteral("Выключена"));
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 1);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_EQ(form->cmbSpeech->currentText(), QStringLiteral("Включена"));
+}
+
+TEST_F(GameTest, withoutAVoiceTheGameSaysSoOnceAndPlaysOn)
+{
+    testdata::RecordingSpeaker speaker;
+    execSql(folder.playersDb(),
+            "CREATE TABLE IF NOT EXISTS tPlayerOptions (playerId INTEGER NOT NULL, name TEXT NOT NULL, value INTEGER);"
+            "INSERT INTO tPlayerOptions VALUES (1, 'speech', 1)");
+    open();
+    EXPECT_EQ(form->cmbSpeech->currentText(), QStringLiteral("Включена"));
+    speaker.loseVoice(QStringLiteral("Нет голоса"));
+    clickBoard();
+    for (int turn = 0; turn < 3; ++turn) {
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+        shoot(true);
+    }
+    EXPECT_EQ(notices.count(QStringLiteral("Нет голоса")), 1);
+}
+
+TEST_F(GameTest, onAScreenSmallerThanTheWindowEverySettingCanBeReached)
+{
+    open();
+    // The test screen (800 × 600) is smaller than the window's designed minimum.
+    const QSize available = form->screen()->availableGeometry().size();
+    ASSERT_LT(available.width(), TMainForm::DesignedMinimumSize().width());
+    EXPECT_LE(form->minimumWidth(), available.width());
+    EXPECT_LE(form->minimumHeight(), available.height());
+    // 1600 × 1000 at a scale of 2, less the desktop's panels.
+    form->resize(780, 440);
+    const QRect link = form->lblWebSite->geometry();
+    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbTime, form->cmbSpeech,
+                                                            form->cmbTask, form->cmbTimeToSearch, form->cmbThem}) {
+        form->scrSettings->ensureWidgetVisible(choice);
+        const QRect at(choice->mapTo(form.get(), QPoint(0, 0)), choice->size());
+        EXPECT_TRUE(form->scrSettings->geometry().contains(at)) << choice->toolTip().toStdString();
+        EXPECT_TRUE(form->rect().contains(at));
+        EXPECT_FALSE(at.intersects(link));
+        EXPECT_FALSE(at.intersects(form->pnlGameBoard->geometry()));
+    }
+}
+
+TEST_F(GameTest, fromTheFirstMomentTheBoardHasTheKeyboardAndShowsIt)
+{
+    open();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_EQ(form->focusWidget(), form->pnlGameBoard) << "Space must reach the board without a click";
+    EXPECT_TRUE(form->imgBoardFocus->isVisible());
+    // The ring is painted around the board: dark outside, yellow inside, on its edge.
+    const QImage shot = form->grab().toImage();
+    const QRect board = form->pnlGameBoard->geometry();
+    const QColor inner = shot.pixelColor(board.center().x(), board.top() + D(6) / 2);
+    EXPECT_GT(inner.red(), 200);
+    EXPECT_GT(inner.green(), 180);
+    EXPECT_LT(inner.blue(), 80);
+    // Another control takes the keyboard: the ring goes.
+    form->cmbTime->setFocus();
+    EXPECT_FALSE(form->imgBoardFocus->isVisible());
+    form->pnlGameBoard->setFocus();
+    EXPECT_TRUE(form->imgBoardFocus->isVisible());
+
+    QTest::keyClick(form->pnlGameBoard, Qt::Key_Space);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    key(Qt::Key_P);
+    ASSERT_TRUE(runUntilState(gsGamePaused));
+    key(Qt::Key_P);
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << "P takes the game on again";
+}
+
 TEST_F(GameTest, atTheMinimumSizeNothingOverlapsAndTheTargetsStayReadable)
 {
     open();
-    form->resize(form->minimumSize());
+    form->resize(TMainForm::DesignedMinimumSize());
     const QRect board = form->pnlGameBoard->geometry();
-    const QRect settings = form->pnlSetupGameBoard->geometry();
-    const QRect pause = form->btnPause->geometry();
+    const QRect settings = form->scrSettings->geometry();
+    const QRect pause(form->btnPause->mapTo(form.get(), QPoint(0, 0)), form->btnPause->size());
     const QRect link = form->lblWebSite->geometry();
     EXPECT_FALSE(board.intersects(settings));
     EXPECT_FALSE(board.intersects(pause));
+    EXPECT_FALSE(settings.intersects(link));
+    EXPECT_EQ(form->scrSettings->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "at the designed size the settings need no scrolling; they need "
+        << form->pnlSetupGameBoard->sizeHint().height();
     EXPECT_FALSE(pause.intersects(link)) << "the pause button overlaps the web address";
     EXPECT_TRUE(form->rect().contains(link));
     EXPECT_GE(board.width(), 500);

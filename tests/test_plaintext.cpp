@@ -8,7 +8,7 @@
 #include "forms/score.h"
 #include "forms/scorebycategories.h"
 #include "forms/scoredetails.h"
-#include "forms/summarybox.h"
+#include "forms/summary.h"
 #include "forms/update.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
@@ -250,12 +250,10 @@ const WindowCase Windows[] = {
      }},
     {"gameSummary",
      [](PlainTextTest &t) {
-         TGameSummary::Seat seat;
-         seat.player = t.name.toStdString();
-         seat.turns = 2;
-         seat.right = 1;
-         seat.firstTimeRight = {seat.player};
-         t.look(*ShowGameSummary(t.form.get(), {seat}));
+         const std::string name = t.name.toStdString();
+         TfrmSummary window({TSummaryData{name, 1, 3, {{name, name}}, {name}}}, t.form.get());
+         window.show();
+         t.look(window);
      }},
     {"recordsByTask",
      [](PlainTextTest &t) {

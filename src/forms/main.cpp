@@ -4,7 +4,7 @@
 #include "lookupcombo.h"
 #include "network.h"
 #include "plaintext.h"
-#include "summarybox.h"
+#include "summary.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QWindow>
 // std
 #include <algorithm>
 
@@ -41,6 +43,8 @@ const QString ServerLostText = QStringLiteral("Подождите, связь с
 const QString ServerLostHelp = QStringLiteral("Нет связи с сервером игроков; ответ\nсохранится, когда связь вернётся");
 const QString ServerBackText = QStringLiteral("Пауза\nСвязь с сервером вернулась, ответ сохранён.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
+const QString GameOverText = QStringLiteral("Конец игры. Время закончилось.\n"
+                                           "Играть ещё: щелчок по полю или пробел");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
 } // namespace
@@ -73,15 +77,28 @@ TMainForm::TMainForm(EmptyWindow, QWidget *parent)
     FTurnSaver.OnServerBack = [this](bool saved) { ServerBack(saved); };
     setWindowTitle(QStringLiteral("Quillomar"));
     resize(D(1495), D(828));
-    // The smallest window in which the board stays wide enough to read the targets and the
-    // pause button keeps clear of the web address.
-    setMinimumSize(D(1090), D(720));
+    setMinimumSize(DesignedMinimumSize());
+}
+
+QSize TMainForm::DesignedMinimumSize()
+{
+    return {D(1090), D(720)};
+}
+
+void TMainForm::FitMinimumToScreen()
+{
+    const QScreen *here = screen();
+    if (!here)
+        return;
+    setMinimumSize(DesignedMinimumSize().boundedTo(here->availableGeometry().size()));
 }
 
 void TMainForm::Build()
 {
     buildControls();
     FormCreate();
+    // From the first moment Space or Enter starts a game.
+    ReturnKeyboardToGame();
     FNotices.SetBuilt();
     if (!isVisible())
         return;
@@ -100,6 +117,7 @@ TMainForm::~TMainForm()
         BoardHost = nullptr;
     if (MainForm == this)
         MainForm = nullptr;
+    platform::Speaker::current().setNoticeHandler(nullptr);
 }
 
 void TMainForm::Notify(const QString &text)
@@ -109,6 +127,9 @@ void TMainForm::Notify(const QString &text)
 
 void TMainForm::showEvent(QShowEvent *event)
 {
+    FitMinimumToScreen();
+    if (QWindow *handle = windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &TMainForm::FitMinimumToScreen, Qt::UniqueConnection);
     QWidget::showEvent(event);
     if (FNotices.Built())
         FNotices.deliverPendingNotices();
@@ -127,10 +148,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             pnlGameBoardMouseMove(pnlGameBoard);
         } else if (event->type() == QEvent::Leave)
             FPointerTarget = -1;
+        else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+            imgBoardFocus->setVisible(event->type() == QEvent::FocusIn);
+            imgBoardFocus->raise();
+        }
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
-                && (FCurrentGameState == gsReadyToStart || FCurrentGameState == gsGamePaused)) {
+                && (FCurrentGameState == gsReadyToStart || FCurrentGameState == gsGamePaused
+                    || FCurrentGameState == gsGameFinished)) {
                 DoNextTask();
                 return true;
             }
@@ -157,6 +183,9 @@ void TMainForm::FormCreate()
         if (!connection->warning().empty())
             Notify(QString::fromStdString(connection->warning()));
     }
+    // Without a voice the game plays silently; the player is told once, when "Озвучка" first
+    // tries to speak.
+    platform::Speaker::current().setNoticeHandler([this](const QString &message) { Notify(message); });
     FSeats = std::make_unique<TSeatStates>();
     UpdateAfterPlayerChanged();
 }
@@ -302,6 +331,12 @@ void TMainForm::DoNextTask()
     const bool wasPaused = FCurrentGameState == gsGamePaused;
     // The click shows the player is there: a turn it starts never pauses by itself.
     FStillTurnCounter = 0;
+    // After a game a click or Space plays another, as "Играть ещё" does.
+    if (FCurrentGameState == gsGameFinished) {
+        if (auto *summary = findChild<TfrmSummary *>(); summary && summary->isVisible())
+            summary->close();
+        MoveStateToReadyToStart();
+    }
     if (FCurrentGameState == gsReadyToStart) {
         if (!HasPlayer()) {
             // Without a player there is nobody to play: the board asks for one.
@@ -370,6 +405,9 @@ void TMainForm::DoStartTurn()
     GetCurrentTaskState()->GenerateDeskStage();
     ShowTasks();
     FCurrentGameState = gsWaitingAnswer;
+    // What the target shows is read: a wrong answer is drawn anew each time one is asked for.
+    const TTargetTextSprite &aimed = *GameFrame()->ImgTarget_Text_Arr[static_cast<size_t>(FCurrentTargetNumber)];
+    FSpeech.TurnStarted(SearchPrompt().toStdString(), FCurrentTargetNumber, aimed.Question(), aimed.Answer());
 }
 
 void TMainForm::DoFire()
@@ -387,6 +425,7 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     // A shot stops the search counter before it comes here; a turn whose time ran out comes
     // with the counter still running.
     const bool unanswered = FTimeToSearchCounter >= 0;
+    FSpeech.Silence();
     FTimeToSearchCounter = -1;
     tmrTimeToSearch->setEnabled(false);
     FCurrentGameState = gsGameAction;
@@ -494,8 +533,8 @@ void TMainForm::tmrGameTimeTimer()
 
 void TMainForm::GoToday(bool IsDay)
 {
-    // The choices are locked at the end of the game; the prompt and the game-time bar on the
-    // same panel stay readable.
+    // The choices are locked while the board closes at the end of the game; the prompt and the
+    // game-time bar on the same panel stay readable.
     for (QWidget *control : pnlSetupGameBoard->findChildren<QWidget *>()) {
         if (control != lblGameHelp && control != imgTime && !qobject_cast<QGroupBox *>(control))
             control->setEnabled(IsDay);
@@ -509,6 +548,7 @@ void TMainForm::GoToday(bool IsDay)
     tmrGameTime->setEnabled(false);
     tmrTimeToSearch->setEnabled(false);
     btnPause->hide();
+    FSpeech.Silence();
     FCurrentGameState = gsGameAction;
     UpdatePlayerBoxes();
     GameFrame()->HideAllCrosses();
@@ -516,17 +556,46 @@ void TMainForm::GoToday(bool IsDay)
     for (int32_t i = 0; i < TAbstractFrame::TargetCount; ++i)
         GameFrame()->FallDownTarget(i);
     FCurrentGameState = gsGameFinished;
+    FinishGame();
+}
+
+void TMainForm::FinishGame()
+{
     lblPauseNotice->hide();
-    lblGameHelp->setText(QStringLiteral("Конец игры. Время закончилось"));
-    if (FGameSummary.Started())
-        ShowGameSummary(
-            this,
-            FGameSummary.Finish(PlayersDataModule->GetFirstPlayerName(), PlayersDataModule->GetSecondPlayerName()));
+    lblGameHelp->setText(GameOverText);
+    // The game's time limits one game: the choices, the menu and the records are open again at
+    // once, and the next game starts with its clock at zero on the same settings.
+    for (QWidget *control : pnlSetupGameBoard->findChildren<QWidget *>())
+        control->setEnabled(true);
+    ReturnKeyboardToGame();
+    if (!FGameSummary.Started())
+        return;
+    const std::vector<TGameSummary::Seat> seats =
+        FGameSummary.Finish(PlayersDataModule->GetFirstPlayerName(), PlayersDataModule->GetSecondPlayerName());
+    std::vector<TSummaryData> data;
+    for (size_t i = 0; i < seats.size(); ++i)
+        data.push_back(TSummaryData::FromSeat(seats[i], *SeatState(static_cast<int32_t>(i) + 1)));
+    if (auto *earlier = findChild<TfrmSummary *>())
+        delete earlier;
+    // Beside the board, not over the game: the records and the settings stay within reach.
+    auto *summary = new TfrmSummary(data, this);
+    summary->setAttribute(Qt::WA_DeleteOnClose);
+    connect(summary, &QDialog::finished, this, [this, summary] {
+        if (summary->Choice() == TfrmSummary::scPlayAgain && FCurrentGameState == gsGameFinished)
+            DoNextTask();
+    });
+    summary->show();
 }
 
 void TMainForm::MoveStateToReadyToStart()
 {
+    // Out of a finished game the next one starts with its clock at zero.
+    if (FCurrentGameState == gsGameFinished) {
+        FTimerSecCounter = 0;
+        UpdateTime();
+    }
     FCurrentGameState = gsReadyToStart;
+    FSpeech.Silence();
     lblPauseNotice->hide();
     lblGameHelp->setText(HasPlayer() ? ReadyToStartText : NoPlayerText);
     tmrGameTime->setEnabled(false);
@@ -569,6 +638,7 @@ void TMainForm::DoPauseClick()
         return;
     }
     btnPause->setText(TPauseButton::ResumeCaption);
+    FSpeech.Silence();
     tmrTimeToSearch->setEnabled(false);
     tmrGameTime->setEnabled(false);
     FPrevGameState = FCurrentGameState;
@@ -609,10 +679,15 @@ void TMainForm::ServerBack(bool saved)
     }
 }
 
+QString TMainForm::SearchPrompt()
+{
+    return TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
+                                              : QStringLiteral("Найдите неверную мишень");
+}
+
 void TMainForm::ShowSearchPrompt()
 {
-    QString text = TasksDataModule->IsCorrectTarget() ? QStringLiteral("Найдите верную мишень")
-                                                      : QStringLiteral("Найдите неверную мишень");
+    QString text = SearchPrompt();
     const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
     if (tally.right + tally.wrong > 0)
         text += QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong);
@@ -632,6 +707,13 @@ void TMainForm::pnlGameBoardMouseEnter(QObject *Sender)
     if (FCurrentGameState != gsWaitingAnswer)
         return;
     GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
+    SpeakAim();
+}
+
+void TMainForm::SpeakAim()
+{
+    const TTargetTextSprite &aimed = *GameFrame()->ImgTarget_Text_Arr[static_cast<size_t>(FCurrentTargetNumber)];
+    FSpeech.AimMoved(FCurrentTargetNumber, aimed.Question(), aimed.Answer());
 }
 
 int32_t TMainForm::TargetAt(const QPoint &APoint) const
@@ -667,11 +749,13 @@ void TMainForm::btnPauseKeyDown(int Key)
         if (FCurrentTargetNumber > 0)
             --FCurrentTargetNumber;
         GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
+        SpeakAim();
         break;
     case Qt::Key_Right:
         if (FCurrentTargetNumber < TAbstractFrame::TargetCount - 1)
             ++FCurrentTargetNumber;
         GameFrame()->TargetToSelect(FCurrentTargetNumber, true);
+        SpeakAim();
         break;
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -737,6 +821,7 @@ void TMainForm::UpdateAppearance()
 {
     ReinitGameFrame();
     GoToday(true);
+    FSpeech.SetEnabled(TasksDataModule->IsSpeechOk());
 }
 
 void TMainForm::UpdatePlayerBoxes()

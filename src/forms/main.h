@@ -6,6 +6,7 @@
 #include "gameplay/gamesummary.h"
 #include "gameplay/gamestate.h"
 #include "gameplay/seatstates.h"
+#include "gameplay/speechprompter.h"
 #include "gameplay/turnsaver.h"
 #include "noticequeue.h"
 #include "pausebutton.h"
@@ -22,12 +23,17 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 class TLookupComboBox;
 
 // The game's window: the board on the left, the settings on the right, and the game itself.
 class TMainForm : public QWidget, public TBoardHost
 {
 public:
+    // The smallest window in which the board stays wide enough to read the targets and the
+    // settings fit beside it without scrolling. A smaller screen gets a smaller minimum.
+    static QSize DesignedMinimumSize();
+
     // Builds the window and runs FormCreate: opens the three databases (throws
     // platform::DbError naming a file that cannot be opened), loads both seats and the board.
     explicit TMainForm(QWidget *parent = nullptr);
@@ -51,15 +57,22 @@ public:
     // ---- controls ----
     QFrame *pnlGameBoard = nullptr;
     QWidget *pnlSetupGameBoard = nullptr;
+    // The column of the settings and the pause button, and the area that scrolls it on a short
+    // window.
+    QWidget *pnlSettingsColumn = nullptr;
+    QScrollArea *scrSettings = nullptr;
     TPauseButton *btnPause = nullptr;
     QLabel *lblWebSite = nullptr;
     // "Пауза" on the board while the game is paused.
     QLabel *lblPauseNotice = nullptr;
+    // The ring around the board while the board has the keyboard.
+    QWidget *imgBoardFocus = nullptr;
     TLookupComboBox *cmbPlayer = nullptr;
     QPushButton *btnManagePlayer = nullptr;
     TLookupComboBox *cmbPlayer2 = nullptr;
     TLookupComboBox *cmbTime = nullptr;
     TLookupComboBox *cmbSound = nullptr;
+    TLookupComboBox *cmbSpeech = nullptr;
     QLabel *imgTime = nullptr;
     TLookupComboBox *cmbCategory = nullptr;
     TLookupComboBox *cmbTask = nullptr;
@@ -143,6 +156,8 @@ private:
     // Builds the settings panel and its boxes (in settingspanel.cpp).
     void buildSettingsPanel();
     void layoutControls();
+    // The smallest window the layout is made for, and at most the screen's available area.
+    void FitMinimumToScreen();
 
     // ---- start-up and settings ----
     void FormCreate();
@@ -176,10 +191,16 @@ private:
     void tmrTimeToSearchTimer();
     void tmrGameTimeTimer();
     void ShowSearchPrompt();
+    // "Найдите верную мишень" or "Найдите неверную мишень", as the target kind asks.
+    static QString SearchPrompt();
     // What the board and the prompt say while a turn waits for the players' server, and once
     // it answers again.
     void ServerLost(const std::string &details);
     void ServerBack(bool saved);
+    // Reads the aimed target aloud when "Озвучка" is on.
+    void SpeakAim();
+    // The end of a game: the summary window, and the board ready for another game at once.
+    void FinishGame();
     void pnlGameBoardMouseEnter(QObject *Sender);
     void pnlGameBoardMouseMove(QObject *Sender);
     // The target whose picture or text covers APoint of the board, -1 for none.
@@ -228,6 +249,7 @@ private:
     std::unique_ptr<TGameFrames> FGameFrames;
     TNoticeQueue FNotices;
     TTurnSaver FTurnSaver;
+    TSpeechPrompter FSpeech{platform::Speaker::current()};
 };
 
 extern TMainForm *MainForm;

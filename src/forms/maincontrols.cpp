@@ -10,8 +10,41 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 // std
 #include <algorithm>
+
+namespace {
+
+// A ring around the board while it has the keyboard, dark outside and light inside, so that it
+// shows on every theme: Space or Enter then starts or shoots.
+class TFocusRing : public QWidget
+{
+public:
+    explicit TFocusRing(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAccessibleName(QStringLiteral("Игровое поле выбрано"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int outer = D(6);
+        painter.setPen(QPen(QColor(20, 20, 20), outer, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(rect().adjusted(outer / 2, outer / 2, -outer / 2 - 1, -outer / 2 - 1));
+        const int inner = D(3);
+        painter.setPen(QPen(QColor(255, 214, 0), inner, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(rect().adjusted(outer / 2, outer / 2, -outer / 2 - 1, -outer / 2 - 1));
+    }
+};
+
+} // namespace
 
 void TMainForm::buildControls()
 {
@@ -19,7 +52,8 @@ void TMainForm::buildControls()
     pnlGameBoard->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     pnlGameBoard->setMouseTracking(true);
     // At rest the board takes the keys: Space or Enter starts the game as a click does.
-    pnlGameBoard->setFocusPolicy(Qt::ClickFocus);
+    pnlGameBoard->setFocusPolicy(Qt::StrongFocus);
+    pnlGameBoard->setAccessibleName(QStringLiteral("Игровое поле"));
     pnlGameBoard->installEventFilter(this);
     FGameFrames = std::make_unique<TGameFrames>(pnlGameBoard);
 
@@ -36,10 +70,20 @@ void TMainForm::buildControls()
     noticeFont.setBold(true);
     lblPauseNotice->setFont(noticeFont);
     lblPauseNotice->hide();
+    imgBoardFocus = new TFocusRing(this);
+    imgBoardFocus->hide();
 
+    // The settings and the pause button in a column that scrolls when the window is shorter
+    // than they are (a small screen, a large scale): every setting stays within reach.
+    scrSettings = new QScrollArea(this);
+    scrSettings->setFrameShape(QFrame::NoFrame);
+    scrSettings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrSettings->setWidgetResizable(false);
+    pnlSettingsColumn = new QWidget;
+    scrSettings->setWidget(pnlSettingsColumn);
     buildSettingsPanel();
 
-    btnPause = new TPauseButton(TPauseButton::PauseCaption, this);
+    btnPause = new TPauseButton(TPauseButton::PauseCaption, pnlSettingsColumn);
     btnPause->hide();
     btnPause->OnKeyDown = [this](int key) { btnPauseKeyDown(key); };
     btnPause->OnKeyPress = [this] { btnPauseKeyPress(); };
@@ -87,7 +131,7 @@ void TMainForm::buildControls()
     };
     onSelected(cmbPlayer, &TMainForm::cmbPlayerSelect);
     onSelected(cmbPlayer2, &TMainForm::cmbPlayer2Select);
-    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbTargetTime, cmbThem})
+    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbSpeech, cmbTargetTime, cmbThem})
         onSelected(box, &TMainForm::GameSettingsSelect);
     for (TLookupComboBox *box : {cmbCategory, cmbTask})
         onSelected(box, &TMainForm::GameTaskSelect);
@@ -121,13 +165,23 @@ void TMainForm::layoutControls()
     const int h = height();
     // The board takes all growth; the settings, the pause button and the web address keep
     // their distance from the right (and bottom) edge.
-    pnlGameBoard->setGeometry(D(8), D(8), std::max(w - D(8) - D(378), 1), std::max(h - D(8) - D(16), 1));
-    pnlSetupGameBoard->setGeometry(w - D(368), D(8), D(360), D(696));
-    btnPause->setGeometry(w - D(367), D(625), D(192), D(31));
+    // The settings column scrolls only when it does not fit above the web address; the scroll
+    // bar then takes its room from the board.
+    const int columnNeeds = std::max(pnlSetupGameBoard->sizeHint().height(), D(617) + D(31));
+    pnlSettingsColumn->setFixedSize(D(360), columnNeeds);
+    const int columnH = std::min(columnNeeds, std::max(h - D(8) - D(45) - D(4), D(100)));
+    const int barW = columnH < columnNeeds ? scrSettings->verticalScrollBar()->sizeHint().width() : 0;
+    scrSettings->setVerticalScrollBarPolicy(barW ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    pnlGameBoard->setGeometry(D(8), D(8), std::max(w - D(8) - D(378) - barW, 1), std::max(h - D(8) - D(16), 1));
+    scrSettings->setGeometry(w - D(368) - barW, D(8), D(360) + barW, columnH);
+    pnlSetupGameBoard->setGeometry(0, 0, D(360), columnNeeds);
+    btnPause->setGeometry(D(1), D(617), D(192), D(31));
     lblWebSite->setGeometry(w - D(373), h - D(45), D(364), D(29));
     const QRect board = pnlGameBoard->geometry();
     const int noticeW = std::min(board.width() - D(40), D(640));
     const int noticeH = std::min(board.height() - D(40), D(200));
     lblPauseNotice->setGeometry(board.center().x() - noticeW / 2, board.center().y() - noticeH / 2, noticeW, noticeH);
     lblPauseNotice->raise();
+    imgBoardFocus->setGeometry(board);
+    imgBoardFocus->raise();
 }

@@ -18,7 +18,7 @@
 
 void TMainForm::buildSettingsPanel()
 {
-    pnlSetupGameBoard = new QWidget(this);
+    pnlSetupGameBoard = new QWidget(pnlSettingsColumn);
     auto *column = new QVBoxLayout(pnlSetupGameBoard);
     column->setContentsMargins(0, 0, 0, 0);
     auto group = [&](QLayout *content) {
@@ -53,12 +53,19 @@ void TMainForm::buildSettingsPanel()
     cmbTime = new TLookupComboBox(tasks.qryTime, false, pnlSetupGameBoard);
     cmbTime->setToolTip(QStringLiteral("Выберите продолжительность игры"));
     cmbSound = new TLookupComboBox(tasks.qrySound, false, pnlSetupGameBoard);
+    cmbSpeech = new TLookupComboBox(tasks.qrySpeech, false, pnlSetupGameBoard);
+    cmbSpeech->setToolTip(QStringLiteral("Читать вслух задание и мишень, на которую наведён прицел"));
     imgTime = new QLabel(pnlSetupGameBoard);
     imgTime->setFixedSize(D(280), D(25));
     imgTime->setToolTip(QStringLiteral("Время до конца игры"));
     auto *timeForm = form();
     timeForm->addRow(QStringLiteral("Время"), cmbTime);
-    timeForm->addRow(QStringLiteral("Звук"), cmbSound);
+    // The sound and the reading aloud side by side: the panel keeps its height.
+    auto *soundRow = new QHBoxLayout;
+    soundRow->addWidget(cmbSound, 1);
+    soundRow->addWidget(new QLabel(QStringLiteral("Озвучка"), pnlSetupGameBoard));
+    soundRow->addWidget(cmbSpeech, 1);
+    timeForm->addRow(QStringLiteral("Звук"), soundRow);
     timeForm->addRow(imgTime);
     group(timeForm);
 

@@ -175,6 +175,9 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"ttaskstates", "SELECT", ""},
         {"ttaskstates", "INSERT", Schema::ColumnList(Schema::TaskStates().columns)},
         {"ttaskstates", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::TaskStates()))},
+        {"tplayeroptions", "SELECT", ""},
+        {"tplayeroptions", "INSERT", Schema::ColumnList(Schema::PlayerOptions().columns)},
+        {"tplayeroptions", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::PlayerOptions()))},
         {"towncategories", "SELECT", ""},
         {"towntasks", "SELECT", ""},
     };
@@ -305,6 +308,7 @@ void TPlayersDataModule::ConnectToServer(const std::string &AUri)
     FHasTaskStateKey = true;
     // A server made before the teacher's own tasks gets their tables where its role may.
     FHasOwnTasks = EnsureOwnTables();
+    FHasPlayerOptions = EnsurePlayerOptions();
     qryTaskStates.setInsertSql(TaskStateUpsertSql());
     qryPlayers.open();
     qryTaskStates.open();
@@ -342,6 +346,7 @@ void TPlayersDataModule::Connect()
     conPlayers.open();
     FHasTaskStateKey = EnsureTaskStateKey();
     FHasOwnTasks = EnsureOwnTables();
+    FHasPlayerOptions = EnsurePlayerOptions();
     // Without the key the row is found first and updated or inserted, one seat at a time.
     qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql() : TaskStateInsertSql());
     qryPlayers.open();
@@ -475,6 +480,52 @@ bool TPlayersDataModule::EnsureOwnTables()
         // share or a file locked by another program: no tasks of one's own there.
         return present();
     }
+}
+
+bool TPlayersDataModule::EnsurePlayerOptions()
+{
+    const auto present = [this] { return TPlayersCopy::HasPlayerOptions(conPlayers); };
+    if (present())
+        return true;
+    try {
+        conPlayers.writeTransaction([&] {
+            conPlayers.execute(TPlayersSchema::FileStatement("tPlayerOptions") + ";\n"
+                               + TPlayersSchema::FileStatement("uxPlayerOptionsPlayerName") + ";");
+        });
+        return true;
+    } catch (const platform::DbError &) {
+        // Made by another computer a moment ago, or a store that may not be changed.
+        return present();
+    }
+}
+
+int32_t TPlayersDataModule::PlayerOption(int32_t APlayerId, const std::string &AName, int32_t ADefault)
+{
+    if (!FHasPlayerOptions)
+        return ADefault;
+    const platform::SqlRows rows
+        = conPlayers.query("SELECT value FROM tPlayerOptions WHERE playerId = :playerId AND name = :name",
+                           [&](const std::string &param) {
+                               return param == "playerId" ? platform::SqlValue(APlayerId) : platform::SqlValue(AName);
+                           });
+    if (rows.rows.empty() || rows.rows.front().front().isNull())
+        return ADefault;
+    return rows.rows.front().front().asInteger();
+}
+
+void TPlayersDataModule::SetPlayerOption(int32_t APlayerId, const std::string &AName, int32_t AValue)
+{
+    if (!FHasPlayerOptions)
+        return;
+    conPlayers.writeTransaction([&] {
+        conPlayers.write(TPlayersSchema::UpsertSql(TPlayersSchema::PlayerOptions()), [&](const std::string &param) {
+            if (param == "playerId")
+                return platform::SqlValue(APlayerId);
+            if (param == "name")
+                return platform::SqlValue(AName);
+            return platform::SqlValue(AValue);
+        });
+    });
 }
 
 std::function<bool()> TPlayersDataModule::StoreReachable() const

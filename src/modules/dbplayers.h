@@ -74,6 +74,17 @@ public:
     // True when the file holds the tables of the teacher's own tasks (a file made before
     // them is given them by Connect, unless it cannot be changed).
     bool HasOwnTasks() const { return FHasOwnTasks; }
+    // True when the store holds the table of the players' options (a file or server made before
+    // it is given it by Connect where it may be changed). Without it every option keeps its
+    // default and choices are not stored.
+    bool HasPlayerOptions() const { return FHasPlayerOptions; }
+
+    // The players' options kept beside tPlayers, by name. An option a player has never chosen
+    // (or a store without the table) has ADefault.
+    static constexpr const char *SpeechOption = "speech";
+    int32_t PlayerOption(int32_t APlayerId, const std::string &AName, int32_t ADefault);
+    // Stores a player's option and commits; nothing without the table.
+    void SetPlayerOption(int32_t APlayerId, const std::string &AName, int32_t AValue);
 
     // The option that holds the kind of the players database, and the one that holds the
     // server's URI in its stringValue.
@@ -126,9 +137,13 @@ private:
     bool EnsureOwnTables();
     // The tables of the teacher's own subjects and tasks as data/players.sql makes them.
     static const std::string OwnTablesSql;
+    // Adds the table of the players' options where the store lacks it; false when it lacks it
+    // and may not be changed (a read-only file, a server whose role may not create tables).
+    bool EnsurePlayerOptions();
 
     bool FHasTaskStateKey = true;
     bool FHasOwnTasks = false;
+    bool FHasPlayerOptions = false;
 };
 
 extern TPlayersDataModule *PlayersDataModule;

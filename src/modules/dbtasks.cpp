@@ -55,6 +55,7 @@ TTasksDataModule::TTasksDataModule()
     , qryExposition(conTasks, "qryExposition")
     , qryTime(conTasks, "qryTime")
     , qrySound(conTasks, "qrySound")
+    , qrySpeech(conTasks, "qrySpeech")
     , qryCategory(conTasks, "qryCategory")
     , qryQuestionCount(conTasks, "qryQuestionCount")
     , qryScoreTasks(conTasks, "qryScoreTasks")
@@ -63,6 +64,10 @@ TTasksDataModule::TTasksDataModule()
 {
     qryTime.setSql(lookupSql("tTimes"));
     qrySound.setSql(lookupSql("tSounds"));
+    qrySpeech.setSql("SELECT 0 AS id, 'Выключена' AS name, 'Выключена' AS shortName\n"
+                     "UNION ALL\n"
+                     "SELECT 1, 'Включена', 'Включена'\n"
+                     "ORDER BY id");
     qrySpeed.setSql(lookupSql("tSpeeds"));
     qryLevel.setSql(lookupSql("tLevels", "id, name, DefExpositionId, DefTimeToSearchId, DefQuestionCountId"));
     qryExposition.setSql(lookupSql("tExpositions"));
@@ -135,7 +140,7 @@ void TTasksDataModule::ConnectTo(const std::string &APath)
     conTasks.setDatabasePath(APath);
     conTasks.open();
     for (platform::Dataset *list :
-         {&qryTime, &qrySound, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
+         {&qryTime, &qrySound, &qrySpeech, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
           &qryQuestionCount, &qryScoreTasks, &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
         list->open();
     qryVersion.last();
@@ -162,6 +167,8 @@ void TTasksDataModule::ShowGameSettings()
         if (setting.list == &players.qryPlayers2 && players.qryPlayers2.asInteger("id") != id)
             SelectById(players.qryPlayers2, DefPlayer2Id);
     }
+    SelectById(qrySpeech, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption,
+                                               DefSpeechId));
 }
 
 void TTasksDataModule::SaveGameSettings()
@@ -179,6 +186,10 @@ void TTasksDataModule::SaveGameSettings()
     }
     players.qryPlayers.setField("player2Id", players.qryPlayers2.asInteger("id"));
     players.qryPlayers.post();
+    // Written only when changed: most choices are not this one.
+    const int32_t speech = qrySpeech.asInteger("id");
+    if (players.PlayerOption(id, TPlayersDataModule::SpeechOption, DefSpeechId) != speech)
+        players.SetPlayerOption(id, TPlayersDataModule::SpeechOption, speech);
     SelectById(players.qryPlayers, id);
 }
 
@@ -195,6 +206,11 @@ int32_t TTasksDataModule::TimeToSearchInSec()
 bool TTasksDataModule::IsSoundOk()
 {
     return qrySound.asInteger("id") > 0;
+}
+
+bool TTasksDataModule::IsSpeechOk()
+{
+    return qrySpeech.asInteger("id") > 0;
 }
 
 std::string TTasksDataModule::GetThem()

@@ -24,6 +24,8 @@ public:
     static constexpr int8_t DefTargetTypeId = 1;
     static constexpr int8_t DefScreenId = 1;
     static constexpr int8_t DefThemId = 1;
+    // "Озвучка" is off until a player turns it on.
+    static constexpr int8_t DefSpeechId = 0;
 
     TTasksDataModule();
 
@@ -38,6 +40,9 @@ public:
     platform::Dataset qryExposition;
     platform::Dataset qryTime;
     platform::Dataset qrySound;
+    // "Озвучка": off (0) or on (1). The list is the program's own, not the catalogue's, and the
+    // choice is kept among the player's options.
+    platform::Dataset qrySpeech;
     platform::Dataset qryCategory;
     platform::Dataset qryQuestionCount;
     platform::Dataset qryScoreTasks;
@@ -62,6 +67,8 @@ public:
     // Seconds allowed to find the target.
     int32_t TimeToSearchInSec();
     bool IsSoundOk();
+    // True when the board is read aloud.
+    bool IsSpeechOk();
     // The key of the chosen colour theme; the board's pictures are named after it.
     std::string GetThem();
 

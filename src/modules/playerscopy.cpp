@@ -50,12 +50,24 @@ bool TPlayersCopy::HasOwnTables(platform::SqlConnection &AStore)
     }
 }
 
+bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
+{
+    try {
+        AStore.query("SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0",
+                     [](const std::string &) { return SqlValue(); });
+        return true;
+    } catch (const platform::DbError &) {
+        return false;
+    }
+}
+
 TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
 {
     const auto none = [](const std::string &) { return SqlValue(); };
     Rows rows;
     // Asked before the reads: on a server a failed statement would end the snapshot.
     rows.hasOwnTasks = HasOwnTables(ASource);
+    const bool hasOptions = HasPlayerOptions(ASource);
     ASource.snapshot([&] {
         // A file of an older program may hold no name or no removal mark where the tables now
         // want one.
@@ -73,6 +85,8 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
             rows.ownCategories = ASource.query(Select(Schema::OwnCategories(), " ORDER BY id"), none);
             rows.ownTasks = ASource.query(Select(Schema::OwnTasks(), " ORDER BY id"), none);
         }
+        if (hasOptions)
+            rows.playerOptions = ASource.query(Select(Schema::PlayerOptions(), " ORDER BY playerId, name"), none);
     });
     // Sorted here, stably, for a file's rows come in the file's order.
     const SqlRows &states = rows.taskStates;
@@ -97,6 +111,8 @@ void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bo
     }
     WriteRows(ATarget, Schema::InsertSql(Schema::Players()), ARows.players);
     WriteRows(ATarget, Schema::UpsertSql(Schema::TaskStates()), ARows.taskStates);
+    if (!ARows.playerOptions.rows.empty())
+        WriteRows(ATarget, Schema::UpsertSql(Schema::PlayerOptions()), ARows.playerOptions);
 }
 
 void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)

@@ -19,17 +19,22 @@ public:
         platform::SqlRows ownTasks;
         // False for a store made before the teacher's own tasks: the two lists above are empty.
         bool hasOwnTasks = false;
+        // The players' options; empty for a store made before them.
+        platform::SqlRows playerOptions;
     };
 
     // True when the store has the tables of the teacher's own subjects and tasks.
     static bool HasOwnTables(platform::SqlConnection &AStore);
+    // True when the store has the table of the players' options.
+    static bool HasPlayerOptions(platform::SqlConnection &AStore);
     // Reads every row of ASource, all of one moment. Players come by id, progress rows by player
     // and task; an old file may hold several rows of one player and task: the most answered one
     // comes last (among equals, the file's later one), so that writing them all leaves it.
     static Rows Read(platform::SqlConnection &ASource);
     // Writes the rows into ATarget's tables, with their ids, inside the caller's transaction: the
     // teacher's own subjects and tasks when AWithOwnTasks, the players, then their progress (a
-    // later row of the same player and task takes the place of the earlier one).
+    // later row of the same player and task takes the place of the earlier one) and their
+    // options (ATarget must have their table when there are any).
     static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks);
     // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
     // written beside it and renamed at the end, so that a failure leaves no half-made file.

@@ -110,6 +110,12 @@ const TPlayersSchema::Table &TPlayersSchema::OwnTasks()
     return table;
 }
 
+const TPlayersSchema::Table &TPlayersSchema::PlayerOptions()
+{
+    static const Table table{"tPlayerOptions", {"playerId", "name", "value"}, {"playerId", "name"}};
+    return table;
+}
+
 const TPlayersSchema::Columns &TPlayersSchema::NewPlayerColumns()
 {
     static const Columns columns{"name", "soundId", "timeId", "speedId", "levelId", "categoryId", "taskId"};
@@ -198,6 +204,9 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
          ifMissing("uxTaskStatesPlayerTask", "CREATE UNIQUE INDEX")},
         {"towncategories", "таблица своих предметов tOwnCategories", ifMissing("tOwnCategories", "CREATE TABLE")},
         {"towntasks", "таблица своих заданий tOwnTasks", ifMissing("tOwnTasks", "CREATE TABLE")},
+        {"tplayeroptions", "таблица настроек игроков tPlayerOptions", ifMissing("tPlayerOptions", "CREATE TABLE")},
+        {"uxplayeroptionsplayername", "уникальный ключ (игрок, настройка) таблицы tPlayerOptions",
+         ifMissing("uxPlayerOptionsPlayerName", "CREATE UNIQUE INDEX")},
     };
     return objects;
 }

@@ -22,6 +22,8 @@ public:
     static const Table &TaskStates();
     static const Table &OwnCategories();
     static const Table &OwnTasks();
+    // A player's options added after the first files: one row per player and option.
+    static const Table &PlayerOptions();
     // The columns a new player is stored with; the others keep their defaults until chosen.
     static const Columns &NewPlayerColumns();
 

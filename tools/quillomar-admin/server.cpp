@@ -56,7 +56,8 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
                 "         WHERE d.datname = current_database()) AS ownsDatabase,\n"
                 "       (SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class AS c\n"
                 "         WHERE c.oid IN (to_regclass('tplayers'), to_regclass('ttaskstates'),\n"
-                "                         to_regclass('towncategories'), to_regclass('towntasks'))\n"
+                "                         to_regclass('towncategories'), to_regclass('towntasks'),\n"
+                "                         to_regclass('tplayeroptions'))\n"
                 "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
                 "       current_user AS who\n"
                 "FROM pg_roles AS r WHERE r.rolname = :role");
@@ -268,10 +269,14 @@ int ServerImport(const Args &args)
     platform::SqlConnection source;
     source.setDatabasePath(file);
     source.open();
-    const TPlayersCopy::Rows rows = TPlayersCopy::Read(source);
+    TPlayersCopy::Rows rows = TPlayersCopy::Read(source);
 
     TPlayersDataModule target;
     target.ConnectToServer(uri);
+    // A server made before the players' options (and whose tables may not be changed) plays
+    // them at their defaults.
+    if (!target.HasPlayerOptions())
+        rows.playerOptions = {};
     platform::SqlConnection &server = target.conPlayers;
     platform::Dataset count(server, "qryCount");
     const bool serverHasOwn = target.HasOwnTasks();
@@ -296,6 +301,8 @@ int ServerImport(const Args &args)
             server.execute("DELETE FROM tTaskStates; DELETE FROM tPlayers");
         if (replace && serverHasOwn)
             server.execute("DELETE FROM tOwnTasks; DELETE FROM tOwnCategories");
+        if (replace && target.HasPlayerOptions())
+            server.execute("DELETE FROM tPlayerOptions");
         TPlayersCopy::Write(server, rows, copiesOwnTasks);
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "

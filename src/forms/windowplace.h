@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+// The main window's size and place between starts, as desktop programs keep them: in the user's
+// settings folder (XDG_CONFIG_HOME, else ~/.config), "Quillomar/window.conf". A place on a
+// screen that is no longer there is brought onto one that is.
+namespace windowplace {
+
+// Puts the window where it was when last closed; nothing the first time.
+void Restore(QWidget &window);
+// Remembers the window's size and place (also when maximised).
+void Save(const QWidget &window);
+
+} // namespace windowplace
