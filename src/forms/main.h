@@ -21,6 +21,7 @@
 #include <memory>
 
 class QFrame;
+class QComboBox;
 class QLabel;
 class TLookupComboBox;
 
@@ -58,6 +59,10 @@ public:
     TLookupComboBox *cmbPlayer = nullptr;
     QPushButton *btnManagePlayer = nullptr;
     TLookupComboBox *cmbPlayer2 = nullptr;
+    // Narrows both players' lists to one class ("Все классы": everyone); hidden while the
+    // players database has no classes.
+    QComboBox *cmbClass = nullptr;
+    QLabel *lblClass = nullptr;
     TLookupComboBox *cmbTime = nullptr;
     TLookupComboBox *cmbSound = nullptr;
     QLabel *imgTime = nullptr;
@@ -150,6 +155,11 @@ private:
     void UpdateTasks();
     void cmbPlayerSelect();
     void cmbPlayer2Select();
+    // Shows the chosen class's pupils in the players' lists and remembers the choice on this
+    // computer.
+    void cmbClassSelect();
+    // Fills the class chooser from the players database, on the class the lists show.
+    void FillClassChooser();
     void GameSettingsSelect();
     void GameTaskSelect();
     void cmbTimeToSearchSelect();
@@ -158,6 +168,7 @@ private:
     void mniAddPlayerClick();
     void mniDeletePlayerClick();
     void mnuNetworkClick();
+    void mniClassesClick();
     void lblWebSiteClick();
     // Tells the user something through Inform, once the window is shown.
     void Notify(const QString &text);

@@ -22,6 +22,10 @@ public:
     static const Table &TaskStates();
     static const Table &OwnCategories();
     static const Table &OwnTasks();
+    static const Table &Classes();
+    static const Table &ClassMembers();
+    // Keyed by the game: player, task and the moment it began.
+    static const Table &GameHistory();
     // The columns a new player is stored with; the others keep their defaults until chosen.
     static const Columns &NewPlayerColumns();
 
