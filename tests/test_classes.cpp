@@ -473,20 +473,22 @@ TEST(OlderStoresTest, aFileMadeBeforeClassesGetsThemWhenTheGameConnects)
     EXPECT_EQ(modules.players.qryPlayers.recordCount(), 2);
 }
 
-TEST(OlderStoresTest, aReadOnlyOldFileStillListsItsPlayersWithoutClasses)
+TEST(OlderStoresTest, anOldFileThatCannotBeChangedStillListsItsPlayersWithoutClasses)
 {
     testdata::Folder folder;
     execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tGameHistory");
-    fs::permissions(folder.playersDb(), fs::perms::owner_read | fs::perms::group_read);
+    // Another program holds the write lock while the game starts.
+    testdata::ConnectionHolder holder(folder.playersDb(), "BEGIN IMMEDIATE");
     testdata::Modules modules(folder.path());
+    modules.players.conPlayers.setBusyTimeoutMs(10);
+    modules.options.Connect();
+    modules.options.SaveIntSetting(TPlayersDataModule::ClassSetting, 3);
     modules.connect();
     EXPECT_FALSE(modules.players.HasClasses());
     EXPECT_FALSE(modules.players.HasHistory());
+    EXPECT_EQ(modules.players.ShownClass(), 0) << "a class chosen for another players database";
     EXPECT_EQ(modules.players.qryPlayers.recordCount(), 1);
-    modules.players.ShowClass(3);
-    EXPECT_EQ(modules.players.ShownClass(), 0);
     EXPECT_THROW(TClasses{modules.players}, TClassesError);
-    fs::permissions(folder.playersDb(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRoleUsesThem)
@@ -500,9 +502,11 @@ TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRole
             db.exec(object.sql);
     }
     db.exec("INSERT INTO tPlayers (name, soundId) VALUES ('Игрок', 1)");
+    // The rights an older program gave: none on tables it did not know.
     for (const std::string &sql : TPlayersDataModule::GameRoleSql(
              game.name(), db.name(), db.queryText("SELECT pg_get_serial_sequence('tplayers', 'id')")))
-        db.exec(sql);
+        if (sql.find(" ON tclass") == std::string::npos && sql.find(" ON tgamehistory") == std::string::npos)
+            db.exec(sql);
 
     // The game role may not make tables: the game goes on without classes.
     {
@@ -601,7 +605,7 @@ TEST_F(AdminClassesTest, aListOfNamesIsLoadedIntoAClassWithAReport)
     const testdata::AdminRun refused =
         admin({"class", "import", QString::fromStdString(folder.path() + "utf16.txt"), "1 А"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("Никто не добавлен: файл в кодировке UTF-16"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("Никто не добавлен. Файл в кодировке UTF-16"), std::string::npos) << refused.err;
     EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers"), 2);
 }
 

@@ -196,7 +196,7 @@ int TClasses::ImportReport::added() const
 std::string TClasses::ImportReport::Text() const
 {
     if (!problem.empty())
-        return "Никто не добавлен: " + problem + ".";
+        return "Никто не добавлен. " + problem + (problem.back() == '.' ? "" : ".");
     std::string text = "Добавлено учеников: " + std::to_string(added()) + " из " + std::to_string(lines.size()) + ".";
     for (const Imported &line : lines)
         if (!line.refusal.empty())
@@ -233,6 +233,6 @@ TClasses::ImportReport TClasses::Import(const std::string &APath, int32_t AClass
         report.lines.push_back(line);
     }
     if (report.lines.empty())
-        report.problem = "в файле нет ни одного имени";
+        report.problem = "В файле нет ни одного имени.";
     return report;
 }
