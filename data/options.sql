@@ -7,6 +7,8 @@ CREATE TABLE tSettings (
 );
 
 -- CurrentPlayerId: the first seat's player when last chosen.
+-- PlayersClassId: the class whose pupils the players' lists show on this computer (0 or no row:
+--   every player); a class the players database lacks shows every player.
 -- NetworkPlayersDb: 0 = local players database, 1 = shared one (a shared folder), 2 = on a
 --   PostgreSQL server, whose URI is the stringValue of PlayersServerUrl (never with a password).
 -- UpdateServiceUrl: the update service of the task catalogue (scheme, host, optional port).

@@ -62,3 +62,34 @@ CREATE TABLE tPlayerOptions (
   value    INTEGER
 );
 CREATE UNIQUE INDEX uxPlayerOptionsPlayerName ON tPlayerOptions (playerId, name);
+-- The teacher's classes ("1 А", "2 Б"). Their ids are given by the program; a removed class
+-- stays hidden, its name free for a new one.
+CREATE TABLE tClasses (
+  id        INTEGER PRIMARY KEY,
+  name      TEXT    NOT NULL,
+  isDeleted INTEGER NOT NULL DEFAULT 0
+);
+
+-- The class of a pupil: one row per player at most, so a pupil is in one class or none (a row
+-- without a class, or no row). Kept apart from tPlayers so that a file or a server made before
+-- classes gains them by a new table alone, and a player's settings never touch the class.
+CREATE TABLE tClassMembers (
+  playerId INTEGER PRIMARY KEY,
+  classId  INTEGER
+);
+
+-- One row per game of a player on a task, made by the game's first saved turn and updated with
+-- every saved turn, in the turn's transaction. startedAt is the computer's local time when the
+-- game began, 'YYYY-MM-DD HH:MM:SS.mmm', so that rows sort and compare by time as texts.
+CREATE TABLE tGameHistory (
+  playerId      INTEGER NOT NULL,
+  taskId        INTEGER NOT NULL,
+  startedAt     TEXT    NOT NULL,
+  secondsPlayed INTEGER NOT NULL DEFAULT 0,
+  turns         INTEGER NOT NULL DEFAULT 0,
+  rightAnswers  INTEGER NOT NULL DEFAULT 0,
+  wrongAnswers  INTEGER NOT NULL DEFAULT 0,
+  unanswered    INTEGER NOT NULL DEFAULT 0
+);
+-- One row per game, also when its saves are repeated after a lost connection.
+CREATE UNIQUE INDEX uxGameHistoryGame ON tGameHistory (playerId, taskId, startedAt);

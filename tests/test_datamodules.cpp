@@ -540,7 +540,9 @@ TEST_F(TaskStateKeyTest, aFileThatCannotBeChangedIsSavedByUpdateOrInsert)
         connect();
     }
     EXPECT_FALSE(players().HasTaskStateKey());
-    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT count(*) FROM sqlite_master WHERE type='index'"), 0)
+    EXPECT_EQ(queryInt(folder.playersDb(),
+                       "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='tTaskStates'"),
+              0)
         << "the file was left as it was";
     saveOneTurn(true);
     saveOneTurn(false);

@@ -226,8 +226,10 @@ TEST(ServerSchemaTest, theServersTablesHaveTheColumnsOfAPlayersFile)
 {
     pgtest::Database db;
     testdata::Folder folder;
-    for (const TPlayersSchema::Table *table : {&TPlayersSchema::Players(), &TPlayersSchema::TaskStates(),
-                                               &TPlayersSchema::OwnCategories(), &TPlayersSchema::OwnTasks()}) {
+    for (const TPlayersSchema::Table *table :
+         {&TPlayersSchema::Players(), &TPlayersSchema::TaskStates(), &TPlayersSchema::OwnCategories(),
+          &TPlayersSchema::OwnTasks(), &TPlayersSchema::Classes(), &TPlayersSchema::ClassMembers(),
+          &TPlayersSchema::GameHistory()}) {
         SCOPED_TRACE(table->name);
         const std::string name = table->name;
         std::string lower = name;

@@ -9,6 +9,7 @@
 #include "gamedoubles.h"
 #include "modules/dbplayers.h"
 #include "pgtest.h"
+#include "modules/history.h"
 #include "platform/dberror.h"
 #include "tcpproxy.h"
 #include "testdata.h"
@@ -111,6 +112,7 @@ protected:
 TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItReturns)
 {
     open();
+    const int64_t startedAt = clock().wallClockMs();
     clickBoard();
     ASSERT_EQ(state(), gsWaitingAnswer);
     shoot();
@@ -156,6 +158,12 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
     ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer; }, 10000));
     shoot();
     EXPECT_EQ(savedRight(), 3);
+    // The game's dated row counts each turn once, the kept one too.
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tGameHistory"), 1);
+    EXPECT_EQ(db.queryInt("SELECT turns FROM tGameHistory"), 3);
+    EXPECT_EQ(db.queryInt("SELECT rightAnswers FROM tGameHistory"), 3);
+    EXPECT_EQ(db.queryText("SELECT startedAt FROM tGameHistory"), TGameHistory::Moment(startedAt))
+        << "dated by the game's clock when the first board was asked for";
 }
 
 // The classroom's computers connect with a role given only the game's rights.
@@ -195,6 +203,7 @@ TEST_F(GameRoleGameTest, aGameIsPlayedAndSavedWithTheGameRole)
     shoot();
     EXPECT_EQ(savedRight(), 2);
     EXPECT_FALSE(waitingForServer());
+    EXPECT_EQ(db.queryInt("SELECT turns FROM tGameHistory"), 2) << "the role writes the game's history";
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "network.h"
 #include "plaintext.h"
 #include "summary.h"
+#include "modules/classes.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -15,11 +16,13 @@
 #include "sprites/targettext.h"
 // Qt
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
@@ -187,6 +190,7 @@ void TMainForm::FormCreate()
     // tries to speak.
     platform::Speaker::current().setNoticeHandler([this](const QString &message) { Notify(message); });
     FSeats = std::make_unique<TSeatStates>();
+    FillClassChooser();
     UpdateAfterPlayerChanged();
 }
 
@@ -224,6 +228,47 @@ void TMainForm::cmbPlayerSelect()
     FTimerSecCounter = 0;
     UpdateAfterPlayerChanged();
     cmbPlayer->show();
+}
+
+void TMainForm::FillClassChooser()
+{
+    const QSignalBlocker blocker(cmbClass);
+    cmbClass->clear();
+    cmbClass->addItem(QStringLiteral("Все классы"), 0);
+    if (PlayersDataModule->HasClasses()) {
+        for (const TClasses::Class &item : TClasses(*PlayersDataModule).List())
+            cmbClass->addItem(QString::fromStdString(item.name), item.id);
+    }
+    cmbClass->setCurrentIndex(std::max(0, cmbClass->findData(PlayersDataModule->ShownClass())));
+    // A family without classes is not asked about them.
+    cmbClass->setVisible(cmbClass->count() > 1);
+    lblClass->setVisible(cmbClass->count() > 1);
+}
+
+void TMainForm::cmbClassSelect()
+{
+    Sequence sequence(*this);
+    const int32_t id = cmbClass->currentData().toInt();
+    dtmOptions->SaveIntSetting(TPlayersDataModule::ClassSetting, id);
+    PlayersDataModule->ShowClass(id);
+    FTimerSecCounter = 0;
+    // The first seat's player stays where the class lists them; otherwise the class's first
+    // pupil takes the seat, as a choice in the list would.
+    if (HasPlayer())
+        PlayersDataModule->SaveCurrentPlayer();
+    UpdateAfterPlayerChanged();
+}
+
+void TMainForm::mniClassesClick()
+{
+    if (!mnuPlayer->mniClassesClick())
+        return;
+    // Pupils may have joined or left the class shown, or the class may be gone.
+    PlayersDataModule->ShowClass(PlayersDataModule->ShownClass());
+    FillClassChooser();
+    if (HasPlayer())
+        PlayersDataModule->SaveCurrentPlayer();
+    UpdateAfterPlayerChanged();
 }
 
 void TMainForm::ReturnKeyboardToGame()
@@ -306,6 +351,7 @@ void TMainForm::mnuNetworkClick()
     }
     if (mnuPlayer->mnuNetworkClick()) {
         PlayersDataModule->SelectCurrentPlayer();
+        FillClassChooser();
         UpdateAfterPlayerChanged();
     }
 }
@@ -347,9 +393,13 @@ void TMainForm::DoNextTask()
             btnPause->show();
             btnPause->setFocus();
             // A game begins with its clock at zero (a new player starts the clock anew).
-            if (FTimerSecCounter == 0)
+            if (FTimerSecCounter == 0) {
                 FGameSummary.Start(&FSeats->TaskState1(),
                                    PlayersDataModule->IsOnePlayerOnly() ? nullptr : &FSeats->TaskState2());
+                // Each seat's game gets its own dated history row at its first saved turn.
+                FSeats->TaskState1().StartGame();
+                FSeats->TaskState2().StartGame();
+            }
             DoStartTurn();
         }
     } else if (FCurrentGameState == gsWaitingAnswer) {
@@ -436,6 +486,7 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     FGameSummary.Turn(FCurrentPlayerNumber, *task, AIsWin, unanswered);
     ShowTurnFeedback(AIsWin, unanswered, task->GetDeskTaskQuestion(correctTarget),
                      task->GetDeskTaskRightAnswer(correctTarget));
+    task->CountTurn(AIsWin, unanswered, FTimerSecCounter);
     task->ApplyCurrentTask(AIsWin);
     FTurnSaver.SaveTurn(task);
     if (AIsWin) {

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QFrame;
+class QComboBox;
 class QLabel;
 class QScrollArea;
 class TLookupComboBox;
@@ -70,6 +71,10 @@ public:
     TLookupComboBox *cmbPlayer = nullptr;
     QPushButton *btnManagePlayer = nullptr;
     TLookupComboBox *cmbPlayer2 = nullptr;
+    // Narrows both players' lists to one class ("Все классы": everyone); hidden while the
+    // players database has no classes.
+    QComboBox *cmbClass = nullptr;
+    QLabel *lblClass = nullptr;
     TLookupComboBox *cmbTime = nullptr;
     TLookupComboBox *cmbSound = nullptr;
     TLookupComboBox *cmbSpeech = nullptr;
@@ -165,6 +170,11 @@ private:
     void UpdateTasks();
     void cmbPlayerSelect();
     void cmbPlayer2Select();
+    // Shows the chosen class's pupils in the players' lists and remembers the choice on this
+    // computer.
+    void cmbClassSelect();
+    // Fills the class chooser from the players database, on the class the lists show.
+    void FillClassChooser();
     void GameSettingsSelect();
     void GameTaskSelect();
     void cmbTimeToSearchSelect();
@@ -173,6 +183,7 @@ private:
     void mniAddPlayerClick();
     void mniDeletePlayerClick();
     void mnuNetworkClick();
+    void mniClassesClick();
     void lblWebSiteClick();
     // Tells the user something through Inform, once the window is shown.
     void Notify(const QString &text);

@@ -7,6 +7,7 @@
 #include "lookupcombo.h"
 #include "main.h"
 // Qt
+#include <QComboBox>
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -111,6 +112,7 @@ void TMainForm::buildControls()
         if (mnuPlayer->mniMyTasksClick())
             UpdateAfterPlayerChanged();
     });
+    connect(mnuPlayer->mniClasses, &QAction::triggered, this, [this] { mniClassesClick(); });
     connect(mnuPlayer->mnuNetwork, &QAction::triggered, this, [this] { mnuNetworkClick(); });
     connect(mnuPlayer->mnuUpdate, &QAction::triggered, this, [this] {
         if (mnuPlayer->mnuUpdateClick())
@@ -131,6 +133,10 @@ void TMainForm::buildControls()
     };
     onSelected(cmbPlayer, &TMainForm::cmbPlayerSelect);
     onSelected(cmbPlayer2, &TMainForm::cmbPlayer2Select);
+    connect(cmbClass, &QComboBox::activated, this, [this] {
+        cmbClassSelect();
+        ReturnKeyboardToGame();
+    });
     for (TLookupComboBox *box : {cmbTime, cmbSound, cmbSpeech, cmbTargetTime, cmbThem})
         onSelected(box, &TMainForm::GameSettingsSelect);
     for (TLookupComboBox *box : {cmbCategory, cmbTask})

@@ -60,18 +60,9 @@ void TAddPlayerForm::FormShow()
 void TAddPlayerForm::btnAddClick()
 {
     // Blanks around a name are never part of it: "Маша " would look like "Маша" in the list.
-    const QString name = edtName->text().trimmed();
-    if (name.isEmpty()) {
-        Notice(QStringLiteral("Имя игрока не может быть пустым"));
-        return;
-    }
-    if (name.toUcs4().size() > MaxNameLength) {
-        Notice(QStringLiteral("Имя игрока слишком длинное: не больше %1 букв").arg(MaxNameLength));
-        return;
-    }
-    const std::string Name = name.toStdString();
-    if (PlayersDataModule->CheckIfPlayerExists(Name)) {
-        Notice(QStringLiteral("Игрок с таким именем уже существует"));
+    const std::string Name = edtName->text().trimmed().toStdString();
+    if (const std::string refusal = PlayersDataModule->NewPlayerRefusal(Name); !refusal.empty()) {
+        Notice(QString::fromStdString(refusal));
         return;
     }
     PlayersDataModule->AddNewPlayer(Name);

@@ -1,5 +1,7 @@
 #pragma once
 
+// own
+#include "modules/dbplayers.h"
 // Qt
 #include <QDialog>
 
@@ -16,7 +18,7 @@ class TAddPlayerForm : public QDialog
 {
 public:
     // The longest name taken, in letters (Unicode code points, not bytes).
-    static constexpr int MaxNameLength = 255;
+    static constexpr int MaxNameLength = TPlayersDataModule::MaxNameLength;
 
     explicit TAddPlayerForm(QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 // own
 #include "playermenu.h"
 #include "about.h"
+#include "classesform.h"
 #include "mytasks.h"
 #include "network.h"
 #include "playeradd.h"
@@ -23,6 +24,8 @@ TPlayerMenu::TPlayerMenu(QWidget *parent)
     mniScoreByCategory->setVisible(false);
     // The teacher's own tasks.
     mniMyTasks = addAction(QStringLiteral("Мои задания"));
+    // The teacher's classes and who is in which.
+    mniClasses = addAction(QStringLiteral("Классы..."));
     addSeparator();
     mnuNetwork = addAction(QStringLiteral("Сеть"));
     addSeparator();
@@ -77,6 +80,11 @@ void TPlayerMenu::mniScoreByCategoryClick()
 bool TPlayerMenu::mniMyTasksClick()
 {
     return ShowMyTasks(parentWidget());
+}
+
+bool TPlayerMenu::mniClassesClick()
+{
+    return ShowClasses(parentWidget());
 }
 
 bool TPlayerMenu::mnuNetworkClick()

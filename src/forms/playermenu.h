@@ -21,6 +21,7 @@ public:
     QAction *mniScoreByTask = nullptr;
     QAction *mniScoreByCategory = nullptr;
     QAction *mniMyTasks = nullptr;
+    QAction *mniClasses = nullptr;
     QAction *mnuNetwork = nullptr;
     QAction *mnuUpdate = nullptr;
     QAction *mniAbout = nullptr;
@@ -33,6 +34,8 @@ public:
     void mniScoreByCategoryClick();
     // True when the teacher's own tasks changed.
     bool mniMyTasksClick();
+    // True when the players or their classes changed.
+    bool mniClassesClick();
     // True when the players' database was connected anew.
     bool mnuNetworkClick();
     // True when the catalogue was opened anew (a new one, or the old one after a refused

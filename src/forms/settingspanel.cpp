@@ -9,6 +9,7 @@
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 // Qt
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,7 +45,12 @@ void TMainForm::buildSettingsPanel()
     firstRow->addWidget(cmbPlayer, 1);
     firstRow->addWidget(btnManagePlayer);
     cmbPlayer2 = new TLookupComboBox(players.qryPlayers2, false, pnlSetupGameBoard);
+    // A child finds their name among their classmates.
+    cmbClass = new QComboBox(pnlSetupGameBoard);
+    cmbClass->setToolTip(QStringLiteral("Показать в списках игроков только учеников одного класса"));
     auto *playersForm = form();
+    lblClass = new QLabel(QStringLiteral("Класс"), pnlSetupGameBoard);
+    playersForm->addRow(lblClass, cmbClass);
     playersForm->addRow(QStringLiteral("Игрок 1"), firstRow);
     playersForm->addRow(QStringLiteral("Игрок 2"), cmbPlayer2);
     group(playersForm);

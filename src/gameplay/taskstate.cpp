@@ -2,6 +2,8 @@
 #include "taskstate.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "modules/history.h"
+#include "platform/gameclock.h"
 #include "platform/random.h"
 #include "platform/text.h"
 // std
@@ -24,6 +26,7 @@ void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
     LeftTasks.Clear();
     LoadAllTasks();
     FSynced.clear();
+    FGame = {};
     if (!FTaskStateExists)
         return;
 
@@ -176,6 +179,10 @@ void TTaskState::SaveToDatabase()
             row.setField("rightItemsCount", static_cast<int32_t>(right.size()));
             row.setField("totalItemsCount", GetTotalItems());
             row.post();
+            // The game's row goes with the turn: a save that fails stores neither, and the
+            // next one stores both as they are by then.
+            if (FGame.turns > 0)
+                PlayersDataModule->WriteGameRecord(FGame);
         });
     } catch (...) {
         row.cancel();
@@ -184,6 +191,23 @@ void TTaskState::SaveToDatabase()
         throw;
     }
     FSynced = Answered();
+}
+
+void TTaskState::StartGame()
+{
+    FGame = {};
+    FGame.playerId = FPlayerId;
+    FGame.taskId = FTaskId;
+    FGame.startedAt = TGameHistory::Moment(platform::GameClock::current().wallClockMs());
+}
+
+void TTaskState::CountTurn(bool ARight, bool AUnanswered, int32_t ASecondsPlayed)
+{
+    if (FGame.startedAt.empty() || FGame.playerId != FPlayerId || FGame.taskId != FTaskId)
+        StartGame();
+    ++FGame.turns;
+    ++(ARight ? FGame.right : AUnanswered ? FGame.unanswered : FGame.wrong);
+    FGame.secondsPlayed = std::max(FGame.secondsPlayed, ASecondsPlayed);
 }
 
 int32_t TTaskState::GetTotalItems() const

@@ -2,6 +2,7 @@
 
 // own
 #include "taskitemmap.h"
+#include "modules/dbplayers.h"
 // std
 #include <cstdint>
 #include <string>
@@ -32,6 +33,16 @@ public:
     // taken into this state. A save that throws leaves the state as it was, so that saving it
     // again, also after a save whose commit did reach the server, stores each answer once.
     void SaveToDatabase();
+
+    // A new game begins for this player and task: its history row (tGameHistory) is made by
+    // the first turn saved after it, dated now by the game's clock. Loading starts none: the
+    // first turn counted does.
+    void StartGame();
+    // Counts a turn of the game, before its answer is applied: right, wrong, or unanswered
+    // (time ran out); ASecondsPlayed is the game's time so far. The next save stores the count.
+    void CountTurn(bool ARight, bool AUnanswered, int32_t ASecondsPlayed);
+    // The game as its history row holds it; turns 0 before the first turn counted.
+    const TPlayersDataModule::GameRecord &Game() const { return FGame; }
 
     int32_t GetTotalItems() const;
     int32_t GetRightItems() const;
@@ -77,6 +88,7 @@ private:
     int32_t FPlayerId = -1;
     // The answered items as the players database held them at the last load or save.
     AnsweredItems FSynced;
+    TPlayersDataModule::GameRecord FGame;
 
 public:
     TTaskItemMap DeskTasks;

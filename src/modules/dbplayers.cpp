@@ -108,25 +108,9 @@ TPlayersDataModule::TPlayersDataModule()
     , qryOwnTasks(conPlayers, "qryOwnTasks")
     , qryOwnScoreTasks(conPlayers, "qryOwnScoreTasks")
 {
-    qryPlayers.setSql("SELECT *,\n"
-                      "CAST( name as VARCHAR) as shortName\n"
-                      "FROM tPlayers\n"
-                      "WHERE isDeleted = 0\n"
-                      "order by Id");
+    SetPlayersSql();
     qryPlayers.setInsertSql(TPlayersSchema::InsertSql(TPlayersSchema::Players(), TPlayersSchema::NewPlayerColumns()));
     qryPlayers.setUpdateSql(TPlayersSchema::UpdateSql(TPlayersSchema::Players()));
-
-    qryPlayers2.setSql("SELECT -1 as Id ,\n"
-                       "-1 as TaskId,\n"
-                       "'Всего один игрок' as shortName\n"
-                       "UNION\n"
-                       "SELECT Id,\n"
-                       "       TaskId,\n"
-                       "CAST( name as VARCHAR) as shortName\n"
-                       "FROM tPlayers\n"
-                       "WHERE isDeleted = 0\n"
-                       "  AND Id <> coalesce(:firstPlayerId, 0)\n"
-                       "order by Id");
 
     qryPlayerSearch.setSql("SELECT *,\n"
                            "CAST( name as VARCHAR) as shortName\n"
@@ -163,6 +147,33 @@ TPlayersDataModule::TPlayersDataModule()
                             "ORDER BY categoryId, orderNumber, id");
 }
 
+void TPlayersDataModule::SetPlayersSql()
+{
+    // Without classes the lists stay as they were, so that a file that cannot be given the
+    // tables still lists its players.
+    const std::string inClass = FHasClasses ? "  AND (:classId = 0 OR id IN (\n"
+                                              "    SELECT playerId FROM tClassMembers WHERE classId = :classId))\n"
+                                            : "";
+    qryPlayers.setSql("SELECT *,\n"
+                      "CAST( name as VARCHAR) as shortName\n"
+                      "FROM tPlayers\n"
+                      "WHERE isDeleted = 0\n"
+                      + inClass + "order by Id");
+    qryPlayers2.setSql("SELECT -1 as Id ,\n"
+                       "-1 as TaskId,\n"
+                       "'Всего один игрок' as shortName\n"
+                       "UNION\n"
+                       "SELECT Id,\n"
+                       "       TaskId,\n"
+                       "CAST( name as VARCHAR) as shortName\n"
+                       "FROM tPlayers\n"
+                       "WHERE isDeleted = 0\n"
+                       "  AND Id <> coalesce(:firstPlayerId, 0)\n"
+                       + inClass + "order by Id");
+    for (platform::Dataset *list : {&qryPlayers, &qryPlayers2})
+        list->setParam("classId", FShownClass);
+}
+
 const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights()
 {
     // The columns of the statements above: qryPlayers' insert and update, qryTaskStates' upsert
@@ -180,6 +191,18 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"tplayeroptions", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::PlayerOptions()))},
         {"towncategories", "SELECT", ""},
         {"towntasks", "SELECT", ""},
+        // The classes are kept from the game's own window «Классы»; a pupil leaves a class by a
+        // row without one, so that nothing is ever deleted.
+        {"tclasses", "SELECT", ""},
+        {"tclasses", "INSERT", Schema::ColumnList(Schema::Classes().columns)},
+        {"tclasses", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::Classes()))},
+        {"tclassmembers", "SELECT", ""},
+        {"tclassmembers", "INSERT", Schema::ColumnList(Schema::ClassMembers().columns)},
+        {"tclassmembers", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ClassMembers()))},
+        // The history row's upsert.
+        {"tgamehistory", "SELECT", ""},
+        {"tgamehistory", "INSERT", Schema::ColumnList(Schema::GameHistory().columns)},
+        {"tgamehistory", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::GameHistory()))},
     };
     return rights;
 }
@@ -309,10 +332,12 @@ void TPlayersDataModule::ConnectToServer(const std::string &AUri)
     // A server made before the teacher's own tasks gets their tables where its role may.
     FHasOwnTasks = EnsureOwnTables();
     FHasPlayerOptions = EnsurePlayerOptions();
+    EnsureClassesAndHistory();
     qryTaskStates.setInsertSql(TaskStateUpsertSql());
     qryPlayers.open();
     qryTaskStates.open();
     qryPlayers2.open();
+    ShowClass(dtmOptions ? dtmOptions->GetIntSetting(ClassSetting) : 0);
 }
 
 TPlayersDbKind TPlayersDataModule::StoredKind()
@@ -347,11 +372,13 @@ void TPlayersDataModule::Connect()
     FHasTaskStateKey = EnsureTaskStateKey();
     FHasOwnTasks = EnsureOwnTables();
     FHasPlayerOptions = EnsurePlayerOptions();
+    EnsureClassesAndHistory();
     // Without the key the row is found first and updated or inserted, one seat at a time.
     qryTaskStates.setInsertSql(FHasTaskStateKey ? TaskStateUpsertSql() : TaskStateInsertSql());
     qryPlayers.open();
     qryTaskStates.open();
     qryPlayers2.open();
+    ShowClass(dtmOptions ? dtmOptions->GetIntSetting(ClassSetting) : 0);
 }
 
 void TPlayersDataModule::SelectCurrentPlayer()
@@ -362,6 +389,22 @@ void TPlayersDataModule::SelectCurrentPlayer()
 void TPlayersDataModule::SaveCurrentPlayer()
 {
     dtmOptions->SaveIntSetting("CurrentPlayerId", qryPlayers.asInteger("id"));
+}
+
+std::string TPlayersDataModule::NewPlayerRefusal(const std::string &AName)
+{
+    const size_t begin = AName.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return "Имя игрока не может быть пустым";
+    const std::string name = AName.substr(begin, AName.find_last_not_of(" \t\r\n") + 1 - begin);
+    int64_t letters = 0;
+    for (const char c : name)
+        letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (letters > MaxNameLength)
+        return "Имя игрока слишком длинное: не больше " + std::to_string(MaxNameLength) + " букв";
+    if (CheckIfPlayerExists(name))
+        return "Игрок с таким именем уже существует";
+    return {};
 }
 
 bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName)
@@ -381,12 +424,103 @@ void TPlayersDataModule::AddNewPlayer(const std::string &AName)
     qryPlayers.setField("name", AName);
     qryPlayers.setField("soundId", 0);
     qryPlayers.setField("isDeleted", 0);
-    qryPlayers.post();
+    if (FShownClass == 0) {
+        qryPlayers.post();
+    } else {
+        conPlayers.writeTransaction([&] {
+            qryPlayers.post();
+            PutIntoClass(NewestPlayerId(AName), FShownClass);
+        });
+    }
 
     qryPlayers.refresh();
     qryPlayers.first();
     while (!qryPlayers.eof() && qryPlayers.asString("shortName") != AName)
         qryPlayers.next();
+}
+
+int32_t TPlayersDataModule::NewestPlayerId(const std::string &AName)
+{
+    if (!conPlayers.inTransaction())
+        conPlayers.fail("номер нового игрока читается только внутри записи");
+    // Inside the write that added the player no other program adds one: the newest player of
+    // that name is this one.
+    const platform::SqlRows rows =
+        conPlayers.query("SELECT max(id) AS id FROM tPlayers WHERE name = :name AND isDeleted = 0",
+                         [&](const std::string &) { return platform::SqlValue(AName); });
+    return rows.rows.empty() ? 0 : rows.rows[0][0].asInteger();
+}
+
+void TPlayersDataModule::PutIntoClass(int32_t APlayerId, int32_t AClassId)
+{
+    conPlayers.write(TPlayersSchema::UpsertSql(TPlayersSchema::ClassMembers()), [&](const std::string &name) {
+        if (name == "playerId")
+            return platform::SqlValue(APlayerId);
+        return AClassId > 0 ? platform::SqlValue(AClassId) : platform::SqlValue();
+    });
+}
+
+int32_t TPlayersDataModule::InsertPlayer(const std::string &AName, int32_t AClassId)
+{
+    int32_t id = 0;
+    conPlayers.writeTransaction([&] {
+        conPlayers.write(TPlayersSchema::InsertSql(TPlayersSchema::Players(), TPlayersSchema::NewPlayerColumns()),
+                         [&](const std::string &name) {
+                             if (name == "name")
+                                 return platform::SqlValue(AName);
+                             if (name == "soundId")
+                                 return platform::SqlValue(0);
+                             return platform::SqlValue();
+                         });
+        id = NewestPlayerId(AName);
+        if (AClassId > 0)
+            PutIntoClass(id, AClassId);
+    });
+    return id;
+}
+
+void TPlayersDataModule::ShowClass(int32_t AClassId)
+{
+    if (!FHasClasses)
+        AClassId = 0;
+    if (AClassId > 0) {
+        const platform::SqlRows rows = conPlayers.query(
+            "SELECT count(*) FROM tClasses WHERE id = :id AND isDeleted = 0",
+            [&](const std::string &) { return platform::SqlValue(AClassId); });
+        if (rows.rows.empty() || rows.rows[0][0].asInteger() == 0)
+            AClassId = 0;
+    }
+    FShownClass = AClassId;
+    const int32_t first = qryPlayers.isOpen() ? qryPlayers.asInteger("id") : 0;
+    const int32_t second = qryPlayers2.isOpen() ? qryPlayers2.asInteger("Id") : -1;
+    for (platform::Dataset *list : {&qryPlayers, &qryPlayers2})
+        list->setParam("classId", AClassId);
+    if (!qryPlayers.isOpen())
+        return;
+    qryPlayers.selectById(first);
+    if (qryPlayers.eof())
+        qryPlayers.first();
+    qryPlayers2.selectById(second);
+    if (qryPlayers2.eof())
+        qryPlayers2.first();
+}
+
+void TPlayersDataModule::WriteGameRecord(const GameRecord &ARecord)
+{
+    if (!FHasHistory)
+        return;
+    conPlayers.write(TPlayersSchema::UpsertSql(TPlayersSchema::GameHistory()), [&](const std::string &name) {
+        const std::pair<const char *, platform::SqlValue> values[] = {
+            {"playerId", ARecord.playerId}, {"taskId", ARecord.taskId},
+            {"startedAt", ARecord.startedAt}, {"secondsPlayed", ARecord.secondsPlayed},
+            {"turns", ARecord.turns}, {"rightAnswers", ARecord.right},
+            {"wrongAnswers", ARecord.wrong}, {"unanswered", ARecord.unanswered},
+        };
+        for (const auto &[column, value] : values)
+            if (name == column)
+                return value;
+        return platform::SqlValue();
+    });
 }
 
 void TPlayersDataModule::RemoveCurrentPlayer()
@@ -482,21 +616,35 @@ bool TPlayersDataModule::EnsureOwnTables()
     }
 }
 
-bool TPlayersDataModule::EnsurePlayerOptions()
+bool TPlayersDataModule::EnsureTables(const std::string &AProbe, const std::vector<std::string> &ANames)
 {
-    const auto present = [this] { return TPlayersCopy::HasPlayerOptions(conPlayers); };
+    const auto present = [&] {
+        try {
+            conPlayers.query(AProbe, [](const std::string &) { return platform::SqlValue(); });
+            return true;
+        } catch (const platform::DbError &) {
+            return false;
+        }
+    };
     if (present())
         return true;
+    std::string sql;
+    for (const std::string &name : ANames)
+        sql += TPlayersSchema::FileStatement(name) + ";\n";
     try {
-        conPlayers.writeTransaction([&] {
-            conPlayers.execute(TPlayersSchema::FileStatement("tPlayerOptions") + ";\n"
-                               + TPlayersSchema::FileStatement("uxPlayerOptionsPlayerName") + ";");
-        });
+        conPlayers.writeTransaction([&] { conPlayers.execute(sql); });
         return true;
     } catch (const platform::DbError &) {
-        // Made by another computer a moment ago, or a store that may not be changed.
+        // Made by another computer a moment ago; else a read-only share, a locked file or a
+        // server role that may not make tables: no classes or history there.
         return present();
     }
+}
+
+bool TPlayersDataModule::EnsurePlayerOptions()
+{
+    return EnsureTables("SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0",
+                        {"tPlayerOptions", "uxPlayerOptionsPlayerName"});
 }
 
 int32_t TPlayersDataModule::PlayerOption(int32_t APlayerId, const std::string &AName, int32_t ADefault)
@@ -526,6 +674,19 @@ void TPlayersDataModule::SetPlayerOption(int32_t APlayerId, const std::string &A
             return platform::SqlValue(AValue);
         });
     });
+}
+
+void TPlayersDataModule::EnsureClassesAndHistory()
+{
+    FHasClasses = EnsureTables("SELECT c.id, c.name, c.isDeleted, m.playerId, m.classId\n"
+                               "FROM tClasses c, tClassMembers m WHERE 1=0",
+                               {"tClasses", "tClassMembers"});
+    FHasHistory = EnsureTables("SELECT playerId, taskId, startedAt, secondsPlayed, turns, rightAnswers,\n"
+                               "  wrongAnswers, unanswered FROM tGameHistory WHERE 1=0",
+                               {"tGameHistory", "uxGameHistoryGame"});
+    if (!FHasClasses)
+        FShownClass = 0;
+    SetPlayersSql();
 }
 
 std::function<bool()> TPlayersDataModule::StoreReachable() const

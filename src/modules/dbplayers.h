@@ -53,8 +53,19 @@ public:
     // True when a listed player's name equals AName as people read names: without leading and
     // trailing blanks, regardless of letter case, ё as е.
     bool CheckIfPlayerExists(const std::string &AName);
-    // Adds a player with default settings and makes it the current player.
+    // The longest player's name taken, in letters (Unicode code points, not bytes).
+    static constexpr int MaxNameLength = 255;
+    // Why a new player cannot be called AName (Russian, for the user): empty, too long, or the
+    // name of a listed player (CheckIfPlayerExists); "" when it can. Blanks around the name are
+    // not part of it.
+    std::string NewPlayerRefusal(const std::string &AName);
+    // Adds a player with default settings and makes it the current player. While the lists
+    // show one class, the new player joins it, so that it is listed.
     void AddNewPlayer(const std::string &AName);
+    // Adds a player with default settings into the class AClassId (0: none) in one transaction,
+    // leaving the current player as it is; returns the new player's id. The name is taken as it
+    // is: refuse it first with NewPlayerRefusal.
+    int32_t InsertPlayer(const std::string &AName, int32_t AClassId);
     // Marks the current player removed and commits; the first remaining player becomes current.
     void RemoveCurrentPlayer();
     // Reads the progress row of a player on a task into qryTaskStates; true when it exists.
@@ -71,6 +82,36 @@ public:
     // True when the progress rows have their unique key on (player, task), so that a save
     // is one upsert; false when the file could not be given one (read-only, locked).
     bool HasTaskStateKey() const { return FHasTaskStateKey; }
+    // True when the players database holds the classes (tClasses, tClassMembers) and the
+    // history of games (tGameHistory): a file or server made before them is given them by
+    // Connect where it can be changed.
+    bool HasClasses() const { return FHasClasses; }
+    bool HasHistory() const { return FHasHistory; }
+
+    // Narrows both seats' lists to the pupils of the class AClassId (0: every player) and
+    // re-reads them, staying on the current players where they are listed; a class that is
+    // not there (removed, or of another players database) shows every player.
+    void ShowClass(int32_t AClassId);
+    // The class the lists show, 0 for every player.
+    int32_t ShownClass() const { return FShownClass; }
+    // The option that remembers the class the lists showed on this computer.
+    static constexpr const char *ClassSetting = "PlayersClassId";
+
+    // One game of a player on a task, as tGameHistory keeps it.
+    struct GameRecord {
+        int32_t playerId = 0;
+        int32_t taskId = 0;
+        std::string startedAt;
+        int32_t secondsPlayed = 0;
+        int32_t turns = 0;
+        int32_t right = 0;
+        int32_t wrong = 0;
+        int32_t unanswered = 0;
+    };
+    // Inside the write of a turn: stores the game's row as it is now (made at its first save,
+    // changed by the next ones). Nothing when the database has no history.
+    void WriteGameRecord(const GameRecord &ARecord);
+
     // True when the file holds the tables of the teacher's own tasks (a file made before
     // them is given them by Connect, unless it cannot be changed).
     bool HasOwnTasks() const { return FHasOwnTasks; }
@@ -141,7 +182,22 @@ private:
     // and may not be changed (a read-only file, a server whose role may not create tables).
     bool EnsurePlayerOptions();
 
+    // Makes the tables named ANames as data/players.sql makes them where the probe
+    // statement AProbe (which reads them) fails; false when they are missing and cannot be made.
+    bool EnsureTables(const std::string &AProbe, const std::vector<std::string> &ANames);
+    // The players lists' statements, narrowed by class where the database has classes.
+    void SetPlayersSql();
+    // Gives the database the classes and the history where it can (FHasClasses, FHasHistory).
+    void EnsureClassesAndHistory();
+    // Inside a write: the id of the newest listed player called AName.
+    int32_t NewestPlayerId(const std::string &AName);
+    // Inside a write: puts the player into the class AClassId (0: out of every class).
+    void PutIntoClass(int32_t APlayerId, int32_t AClassId);
+
     bool FHasTaskStateKey = true;
+    bool FHasClasses = false;
+    bool FHasHistory = false;
+    int32_t FShownClass = 0;
     bool FHasOwnTasks = false;
     bool FHasPlayerOptions = false;
 };

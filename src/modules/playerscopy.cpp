@@ -50,15 +50,33 @@ bool TPlayersCopy::HasOwnTables(platform::SqlConnection &AStore)
     }
 }
 
-bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
+namespace {
+
+bool Answers(platform::SqlConnection &AStore, const std::string &ASql)
 {
     try {
-        AStore.query("SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0",
-                     [](const std::string &) { return SqlValue(); });
+        AStore.query(ASql, [](const std::string &) { return SqlValue(); });
         return true;
     } catch (const platform::DbError &) {
         return false;
     }
+}
+
+} // namespace
+
+bool TPlayersCopy::HasClassTables(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT c.id, m.playerId FROM tClasses c, tClassMembers m WHERE 1=0");
+}
+
+bool TPlayersCopy::HasHistoryTable(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT playerId FROM tGameHistory WHERE 1=0");
+}
+
+bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0");
 }
 
 TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
@@ -68,6 +86,8 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
     // Asked before the reads: on a server a failed statement would end the snapshot.
     rows.hasOwnTasks = HasOwnTables(ASource);
     const bool hasOptions = HasPlayerOptions(ASource);
+    rows.hasClasses = HasClassTables(ASource);
+    rows.hasHistory = HasHistoryTable(ASource);
     ASource.snapshot([&] {
         // A file of an older program may hold no name or no removal mark where the tables now
         // want one.
@@ -87,6 +107,13 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
         }
         if (hasOptions)
             rows.playerOptions = ASource.query(Select(Schema::PlayerOptions(), " ORDER BY playerId, name"), none);
+        if (rows.hasClasses) {
+            rows.classes = ASource.query(Select(Schema::Classes(), " ORDER BY id"), none);
+            rows.classMembers = ASource.query(Select(Schema::ClassMembers(), " ORDER BY playerId"), none);
+        }
+        if (rows.hasHistory)
+            rows.gameHistory =
+                ASource.query(Select(Schema::GameHistory(), " ORDER BY startedAt, playerId, taskId"), none);
     });
     // Sorted here, stably, for a file's rows come in the file's order.
     const SqlRows &states = rows.taskStates;
@@ -103,7 +130,8 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
     return rows;
 }
 
-void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks)
+void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses,
+                         bool AWithHistory)
 {
     if (AWithOwnTasks) {
         WriteRows(ATarget, Schema::InsertSql(Schema::OwnCategories()), ARows.ownCategories);
@@ -113,6 +141,12 @@ void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bo
     WriteRows(ATarget, Schema::UpsertSql(Schema::TaskStates()), ARows.taskStates);
     if (!ARows.playerOptions.rows.empty())
         WriteRows(ATarget, Schema::UpsertSql(Schema::PlayerOptions()), ARows.playerOptions);
+    if (ARows.hasClasses && AWithClasses) {
+        WriteRows(ATarget, Schema::InsertSql(Schema::Classes()), ARows.classes);
+        WriteRows(ATarget, Schema::UpsertSql(Schema::ClassMembers()), ARows.classMembers);
+    }
+    if (ARows.hasHistory && AWithHistory)
+        WriteRows(ATarget, Schema::UpsertSql(Schema::GameHistory()), ARows.gameHistory);
 }
 
 void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
@@ -129,7 +163,7 @@ void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
         file.writeTransaction([&] {
             file.execute(Schema::FileSql());
             file.execute("DELETE FROM tPlayers");
-            Write(file, ARows, ARows.hasOwnTasks);
+            Write(file, ARows, ARows.hasOwnTasks, true, true);
         });
         file.close();
         std::filesystem::rename(temp, APath);

@@ -116,6 +116,27 @@ const TPlayersSchema::Table &TPlayersSchema::PlayerOptions()
     return table;
 }
 
+const TPlayersSchema::Table &TPlayersSchema::Classes()
+{
+    static const Table table{"tClasses", {"id", "name", "isDeleted"}, {"id"}};
+    return table;
+}
+
+const TPlayersSchema::Table &TPlayersSchema::ClassMembers()
+{
+    static const Table table{"tClassMembers", {"playerId", "classId"}, {"playerId"}};
+    return table;
+}
+
+const TPlayersSchema::Table &TPlayersSchema::GameHistory()
+{
+    static const Table table{"tGameHistory",
+                             {"playerId", "taskId", "startedAt", "secondsPlayed", "turns", "rightAnswers",
+                              "wrongAnswers", "unanswered"},
+                             {"playerId", "taskId", "startedAt"}};
+    return table;
+}
+
 const TPlayersSchema::Columns &TPlayersSchema::NewPlayerColumns()
 {
     static const Columns columns{"name", "soundId", "timeId", "speedId", "levelId", "categoryId", "taskId"};
@@ -207,6 +228,11 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
         {"tplayeroptions", "таблица настроек игроков tPlayerOptions", ifMissing("tPlayerOptions", "CREATE TABLE")},
         {"uxplayeroptionsplayername", "уникальный ключ (игрок, настройка) таблицы tPlayerOptions",
          ifMissing("uxPlayerOptionsPlayerName", "CREATE UNIQUE INDEX")},
+        {"tclasses", "таблица классов tClasses", ifMissing("tClasses", "CREATE TABLE")},
+        {"tclassmembers", "таблица учеников классов tClassMembers", ifMissing("tClassMembers", "CREATE TABLE")},
+        {"tgamehistory", "таблица истории игр tGameHistory", ifMissing("tGameHistory", "CREATE TABLE")},
+        {"uxgamehistorygame", "уникальный ключ (игрок, задание, начало игры) таблицы tGameHistory",
+         ifMissing("uxGameHistoryGame", "CREATE UNIQUE INDEX")},
     };
     return objects;
 }

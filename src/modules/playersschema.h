@@ -24,6 +24,10 @@ public:
     static const Table &OwnTasks();
     // A player's options added after the first files: one row per player and option.
     static const Table &PlayerOptions();
+    static const Table &Classes();
+    static const Table &ClassMembers();
+    // Keyed by the game: player, task and the moment it began.
+    static const Table &GameHistory();
     // The columns a new player is stored with; the others keep their defaults until chosen.
     static const Columns &NewPlayerColumns();
 

@@ -521,13 +521,17 @@ int64_t TTaskFile::Utf8Length(const std::string &AText)
     return n;
 }
 
-TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AFits, Header AHeader)
+namespace {
+
+// The text of a file's bytes in UTF-8, its encoding in AResult; false, with the reason in
+// AResult's problems, when the bytes are not text in an encoding taken.
+bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &AText,
+            const std::string &AEmptyFile)
 {
-    Result result;
     auto stop = [&](int line, const std::string &text) {
-        result.readingProblems.push_back({line, text});
-        result.problems = result.readingProblems;
-        return result;
+        AResult.readingProblems.push_back({line, text});
+        AResult.problems = AResult.readingProblems;
+        return false;
     };
     if (LooksLikeUtf16(ABytes))
         return stop(0,
@@ -540,7 +544,7 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
         text.erase(0, 3);
 
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return stop(0, "файл пуст: в нём нет ни одной пары вопрос — ответ");
+        return stop(0, AEmptyFile);
     // A spreadsheet's text has no control characters but tab and line ends.
     int line = 1;
     for (const char ch : text) {
@@ -556,16 +560,33 @@ TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AF
             text[i] = '\n';
     }
     if (IsValidUtf8(text)) {
-        result.encoding = "UTF-8";
+        AResult.encoding = "UTF-8";
     } else if (bom) {
         return stop(0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён");
     } else if (const auto [utf8, other] = MixedEncodingLines(text); utf8) {
         return stop(0, "в файле строки в разных кодировках: строка " + Str(utf8) + " в UTF-8, а строка " + Str(other)
                            + " — нет (видимо, в Windows-1251). Сохраните файл целиком в кодировке UTF-8");
     } else {
-        result.encoding = "Windows-1251";
+        AResult.encoding = "Windows-1251";
         text = FromCp1251(text);
     }
+    AText = std::move(text);
+    return true;
+}
+
+} // namespace
+
+TTaskFile::Result TTaskFile::Parse(const std::string &ABytes, const FitCheck &AFits, Header AHeader)
+{
+    Result result;
+    auto stop = [&](int line, const std::string &text) {
+        result.readingProblems.push_back({line, text});
+        result.problems = result.readingProblems;
+        return result;
+    };
+    std::string text;
+    if (!Decode(ABytes, result, text, "файл пуст: в нём нет ни одной пары вопрос — ответ"))
+        return result;
 
     result.separator = DetectSeparator(text);
     if (result.separator == 0)
@@ -627,14 +648,17 @@ bool TTaskFile::LooksLikeHeader(const std::string &AFirst, const std::string &AS
     return among(AFirst, questionWords) && among(ASecond, answerWords);
 }
 
-TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFits,
-                                  const std::function<void()> &AAfterRead, Header AHeader)
+namespace {
+
+// The bytes of the file at APath, read whole; false, with the reason in AResult's problems, when
+// it cannot be opened, is too large, or changes while it is read.
+bool ReadWhole(const std::string &APath, const std::function<void()> &AAfterRead, std::string &ABytes,
+               TTaskFile::Result &AResult, const std::string &AWhat)
 {
-    auto fail = [](const std::string &text) {
-        Result result;
-        result.readingProblems.push_back({0, text});
-        result.problems = result.readingProblems;
-        return result;
+    auto fail = [&](const std::string &text) {
+        AResult.readingProblems.push_back({0, text});
+        AResult.problems = AResult.readingProblems;
+        return false;
     };
     struct stat before {
     };
@@ -642,13 +666,13 @@ TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFit
         return fail("не удалось открыть файл " + Quote(APath) + ": " + std::strerror(errno));
     if (!S_ISREG(before.st_mode))
         return fail(Quote(APath) + " — не файл");
-    if (before.st_size > MaxFileBytes)
-        return fail("файл " + Quote(APath) + " слишком велик для задания (больше " + Str(MaxFileBytes / (1024 * 1024))
-                    + " МБ)");
+    if (before.st_size > TTaskFile::MaxFileBytes)
+        return fail("файл " + Quote(APath) + " слишком велик для " + AWhat + " (больше "
+                    + Str(TTaskFile::MaxFileBytes / (1024 * 1024)) + " МБ)");
     std::ifstream in(APath, std::ios::binary);
     if (!in)
         return fail("не удалось открыть файл " + Quote(APath) + ": " + std::strerror(errno));
-    std::string bytes;
+    std::string &bytes = ABytes;
     bytes.resize(static_cast<size_t>(before.st_size));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
@@ -664,7 +688,58 @@ TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFit
         return fail("файл " + Quote(APath)
                     + " менялся, пока его читали: другая программа ещё пишет его. Дождитесь, когда она "
                       "закончит (или закройте её), и повторите");
+    return true;
+}
+
+} // namespace
+
+TTaskFile::Result TTaskFile::Read(const std::string &APath, const FitCheck &AFits,
+                                  const std::function<void()> &AAfterRead, Header AHeader)
+{
+    Result result;
+    std::string bytes;
+    if (!ReadWhole(APath, AAfterRead, bytes, result, "задания"))
+        return result;
     return Parse(bytes, AFits, AHeader);
+}
+
+TTaskFile::Result TTaskFile::ParseFirstColumn(const std::string &ABytes)
+{
+    Result result;
+    std::string text;
+    if (!Decode(ABytes, result, text, "файл пуст: в нём нет ни одного имени"))
+        return result;
+    result.separator = DetectSeparator(text);
+    if (result.separator != 0) {
+        RecordReader(result.separator, result).Read(text);
+    } else {
+        // One name a line: quotes and all are part of it.
+        int line = 0;
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end;
+            ++line;
+            std::string cell = Trimmed(text.substr(at, end - at));
+            if (!cell.empty() && cell.back() == '\r')
+                cell = Trimmed(cell.substr(0, cell.size() - 1));
+            if (!cell.empty())
+                result.pairs.push_back({cell, {}, line, 1, {}});
+            at = end + 1;
+        }
+    }
+    for (Pair &pair : result.pairs)
+        pair.answer.clear();
+    result.problems = result.readingProblems;
+    return result;
+}
+
+TTaskFile::Result TTaskFile::ReadFirstColumn(const std::string &APath)
+{
+    Result result;
+    std::string bytes;
+    if (!ReadWhole(APath, {}, bytes, result, "списка имён"))
+        return result;
+    return ParseFirstColumn(bytes);
 }
 
 std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers)

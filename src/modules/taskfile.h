@@ -86,6 +86,12 @@ public:
     static Result Read(const std::string &APath, const FitCheck &AFits = {},
                        const std::function<void()> &AAfterRead = {}, Header AHeader = Header::Recognise);
 
+    // The first cell of every line that has one (in each pair's question; answers empty): a
+    // list of names, one a line, or the first column of a table saved as CSV. The encodings
+    // and refusals are those of Parse; problems holds only what stopped the reading.
+    static Result ParseFirstColumn(const std::string &ABytes);
+    static Result ReadFirstColumn(const std::string &APath);
+
     // The file of a task's questions and answers (pieces of equal number).
     static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);
 

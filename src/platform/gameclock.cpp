@@ -60,6 +60,12 @@ uint32_t RealClock::tickCount()
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+int64_t RealClock::wallClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 void RealClock::sleep(int milliseconds)
 {
     if (milliseconds > 0)

@@ -32,6 +32,8 @@ public:
 
     // Milliseconds since some fixed moment; wraps around.
     virtual uint32_t tickCount() = 0;
+    // The date and time: milliseconds since 1970-01-01 00:00 UTC, what a game's history keeps.
+    virtual int64_t wallClockMs() = 0;
     // Blocks for the given time without dispatching events.
     virtual void sleep(int milliseconds) = 0;
     // Dispatches the pending events (input, timer ticks, painting) and returns.
@@ -54,6 +56,7 @@ class RealClock : public GameClock
 {
 public:
     uint32_t tickCount() override;
+    int64_t wallClockMs() override;
     void sleep(int milliseconds) override;
     void processEvents() override;
     std::unique_ptr<GameTimer> createTimer(std::function<void()> onTimeout) override;

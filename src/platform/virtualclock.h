@@ -19,6 +19,11 @@ public:
     ~VirtualClock() override;
 
     uint32_t tickCount() override { return m_now; }
+    // Moves on with the virtual time from the moment setWallClock set (by default Monday
+    // 2 September 2024, 09:00 UTC).
+    int64_t wallClockMs() override { return m_wallStart + m_now; }
+    // The date and time wallClockMs() answers now (milliseconds since 1970 UTC).
+    void setWallClock(int64_t msSinceEpoch) { m_wallStart = msSinceEpoch - m_now; }
     void sleep(int milliseconds) override;
     void processEvents() override;
     std::unique_ptr<GameTimer> createTimer(std::function<void()> onTimeout) override;
@@ -50,6 +55,7 @@ private:
     bool nextMoment(uint32_t &moment) const;
 
     uint32_t m_now = 0;
+    int64_t m_wallStart = 1725267600000; // 2024-09-02 09:00 UTC
     int m_dispatches = 0;
     uint64_t m_sequence = 0;
     std::multimap<std::pair<uint32_t, uint64_t>, std::function<void()>> m_inputs;

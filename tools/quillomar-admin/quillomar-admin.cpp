@@ -6,11 +6,13 @@
 //   quillomar-admin server init|import|export URI ...   the players database on a server (server.cpp)
 //   quillomar-admin tasks import|export|list|remove ...   the teacher's own tasks (tasks.cpp)
 //   quillomar-admin results export FILE      every child's results on the tasks begun (tasks.cpp)
+//   quillomar-admin class add|rename|remove|list|put|import ...   the teacher's classes (classes.cpp)
 //
 // Commands come in groups; every group and command answers --help. Exit status: 0 done, 1 refused or
 // failed, 2 a command line it does not understand.
 
 // own
+#include "classes.h"
 #include "server.h"
 #include "tasks.h"
 #include "modules/cataloguecheck.h"
@@ -303,6 +305,7 @@ const std::vector<Group> &Groups()
         {adminserver::GroupName, adminserver::GroupSummary, adminserver::Commands()},
         {"tasks", "свои задания учителя в players.db", TasksCommands()},
         {"results", "результаты детей по заданиям", ResultsCommands()},
+        {"class", "классы учеников в базе данных игроков", ClassCommands()},
     };
     return groups;
 }

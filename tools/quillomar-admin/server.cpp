@@ -57,7 +57,9 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
                 "       (SELECT string_agg(c.relname, ', ' ORDER BY c.relname) FROM pg_class AS c\n"
                 "         WHERE c.oid IN (to_regclass('tplayers'), to_regclass('ttaskstates'),\n"
                 "                         to_regclass('towncategories'), to_regclass('towntasks'),\n"
-                "                         to_regclass('tplayeroptions'))\n"
+                "                         to_regclass('tplayeroptions'),\n"
+                "                         to_regclass('tclasses'), to_regclass('tclassmembers'),\n"
+                "                         to_regclass('tgamehistory'))\n"
                 "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
                 "       current_user AS who\n"
                 "FROM pg_roles AS r WHERE r.rolname = :role");
@@ -230,6 +232,9 @@ int ServerInit(const Args &args)
                   << "  добавлять игроков и менять их настройки (tPlayers: вставка и изменение всех столбцов, "
                      "кроме id);\n"
                   << "  сохранять успехи (tTaskStates: вставка; изменение всех столбцов, кроме playerId и taskId);\n"
+                  << "  вести классы из окна «Классы» (tClasses, tClassMembers: чтение, вставка, изменение "
+                     "всех столбцов, кроме номера);\n"
+                  << "  записывать историю игр (tGameHistory: чтение, вставка, изменение счёта игры);\n"
                   << "  брать номера новых игроков (последовательность tPlayers.id).\n"
                   << "Больше ничего: ни удалять строки, ни менять свои задания, ни создавать, менять и удалять "
                      "таблицы, функции и схемы, ни создавать временные таблицы.\n"
@@ -303,7 +308,11 @@ int ServerImport(const Args &args)
             server.execute("DELETE FROM tOwnTasks; DELETE FROM tOwnCategories");
         if (replace && target.HasPlayerOptions())
             server.execute("DELETE FROM tPlayerOptions");
-        TPlayersCopy::Write(server, rows, copiesOwnTasks);
+        if (replace && target.HasClasses())
+            server.execute("DELETE FROM tClassMembers; DELETE FROM tClasses");
+        if (replace && target.HasHistory())
+            server.execute("DELETE FROM tGameHistory");
+        TPlayersCopy::Write(server, rows, copiesOwnTasks, target.HasClasses(), target.HasHistory());
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
                        "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");

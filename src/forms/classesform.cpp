@@ -1,0 +1,270 @@
+// own
+#include "classesform.h"
+#include "modules/dbplayers.h"
+#include "platform/dberror.h"
+// Qt
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+// std
+#include <map>
+
+namespace {
+
+QString Q(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TClassesForm::TClassesForm(TPlayersDataModule &APlayers, QWidget *parent)
+    : QDialog(parent)
+    , m_players(APlayers)
+    , m_classes(APlayers)
+{
+    setWindowTitle(QStringLiteral("Классы"));
+    auto *grid = new QGridLayout(this);
+
+    auto *classesLabel = new QLabel(QStringLiteral("Классы"), this);
+    lstClasses = new QListWidget(this);
+    classesLabel->setBuddy(lstClasses);
+    auto *nameLabel = new QLabel(QStringLiteral("Название класса"), this);
+    edtClassName = new QLineEdit(this);
+    edtClassName->setMaxLength(static_cast<int>(TClasses::MaxNameChars) * 2);
+    nameLabel->setBuddy(edtClassName);
+    btnAdd = new QPushButton(QStringLiteral("Добавить класс"), this);
+    btnRename = new QPushButton(QStringLiteral("Переименовать"), this);
+    btnRemove = new QPushButton(QStringLiteral("Удалить класс"), this);
+    btnImport = new QPushButton(QStringLiteral("Загрузить учеников из файла..."), this);
+    btnImport->setToolTip(QStringLiteral("Список имён: по одному в строке или первый столбец таблицы, "
+                                         "сохранённой как CSV (UTF-8 или Windows-1251)"));
+    auto *classButtons = new QHBoxLayout;
+    classButtons->addWidget(btnAdd);
+    classButtons->addWidget(btnRename);
+    classButtons->addWidget(btnRemove);
+    auto *left = new QVBoxLayout;
+    left->addWidget(classesLabel);
+    left->addWidget(lstClasses, 1);
+    left->addWidget(nameLabel);
+    left->addWidget(edtClassName);
+    left->addLayout(classButtons);
+    left->addWidget(btnImport);
+
+    lblPupils = new QLabel(QStringLiteral("Ученики"), this);
+    lstPupils = new QListWidget(this);
+    lblPupils->setBuddy(lstPupils);
+    auto *pupilClassLabel = new QLabel(QStringLiteral("Класс ученика"), this);
+    cmbPupilClass = new QComboBox(this);
+    pupilClassLabel->setBuddy(cmbPupilClass);
+    auto *right = new QVBoxLayout;
+    right->addWidget(lblPupils);
+    right->addWidget(lstPupils, 1);
+    right->addWidget(pupilClassLabel);
+    right->addWidget(cmbPupilClass);
+
+    btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->addWidget(btnClose, 1, 1, Qt::AlignRight);
+    resize(640, 420);
+
+    AskYesNo = [this](const QString &question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Quillomar"), question,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        return box.exec() == QMessageBox::Yes;
+    };
+
+    connect(btnAdd, &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(btnRename, &QPushButton::clicked, this, [this] { btnRenameClick(); });
+    connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
+    connect(btnImport, &QPushButton::clicked, this, [this] { btnImportClick(); });
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(lstClasses, &QListWidget::currentRowChanged, this, [this] {
+        if (!FReloading && lstClasses->currentItem())
+            edtClassName->setText(lstClasses->currentItem()->data(Qt::UserRole + 1).toString());
+    });
+    connect(lstPupils, &QListWidget::currentRowChanged, this, [this] { ShowPupilClass(); });
+    connect(cmbPupilClass, &QComboBox::activated, this, [this] { cmbPupilClassSelect(); });
+    Reload(0);
+}
+
+int32_t TClassesForm::ChosenClass() const
+{
+    const QListWidgetItem *item = lstClasses->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+int32_t TClassesForm::ChosenPupil() const
+{
+    const QListWidgetItem *item = lstPupils->currentItem();
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void TClassesForm::Reload(int32_t ASelectClass)
+{
+    FReloading = true;
+    const int32_t pupil = ChosenPupil();
+    const std::vector<TClasses::Class> classes = m_classes.List();
+    lstClasses->clear();
+    cmbPupilClass->clear();
+    cmbPupilClass->addItem(QStringLiteral("Без класса"), 0);
+    std::map<int32_t, QString> names;
+    for (const TClasses::Class &item : classes) {
+        // Names are the teacher's text: a list item shows them as they are, never as markup.
+        auto *row = new QListWidgetItem(QStringLiteral("%1 (учеников: %2)").arg(Q(item.name)).arg(item.pupils));
+        row->setData(Qt::UserRole, item.id);
+        row->setData(Qt::UserRole + 1, Q(item.name));
+        lstClasses->addItem(row);
+        if (item.id == ASelectClass)
+            lstClasses->setCurrentItem(row);
+        cmbPupilClass->addItem(Q(item.name), item.id);
+        names[item.id] = Q(item.name);
+    }
+    lstPupils->clear();
+    for (const TClasses::Pupil &item : m_classes.Pupils()) {
+        const auto name = names.find(item.classId);
+        auto *row = new QListWidgetItem(name == names.end() ? Q(item.name)
+                                                            : QStringLiteral("%1 — %2").arg(Q(item.name), name->second));
+        row->setData(Qt::UserRole, item.id);
+        row->setData(Qt::UserRole + 1, item.classId);
+        lstPupils->addItem(row);
+        if (item.id == pupil)
+            lstPupils->setCurrentItem(row);
+    }
+    const bool chosen = lstClasses->currentItem() != nullptr;
+    btnRename->setEnabled(chosen);
+    btnRemove->setEnabled(chosen);
+    btnImport->setEnabled(chosen);
+    FReloading = false;
+    ShowPupilClass();
+}
+
+void TClassesForm::ShowPupilClass()
+{
+    const QListWidgetItem *item = lstPupils->currentItem();
+    cmbPupilClass->setEnabled(item != nullptr);
+    if (item)
+        cmbPupilClass->setCurrentIndex(std::max(0, cmbPupilClass->findData(item->data(Qt::UserRole + 1))));
+}
+
+void TClassesForm::Notice(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillomar"), text, QMessageBox::Ok, this);
+    // The notice quotes the typed name: plain text, never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void TClassesForm::btnAddClick()
+{
+    int32_t id = 0;
+    try {
+        id = m_classes.Add(edtClassName->text().toStdString());
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+        edtClassName->setFocus();
+        return;
+    }
+    FChanged = true;
+    Reload(id);
+}
+
+void TClassesForm::btnRenameClick()
+{
+    const int32_t id = ChosenClass();
+    if (id == 0)
+        return;
+    try {
+        m_classes.Rename(id, edtClassName->text().toStdString());
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+        edtClassName->setFocus();
+        return;
+    }
+    FChanged = true;
+    Reload(id);
+}
+
+void TClassesForm::btnRemoveClick()
+{
+    const QListWidgetItem *item = lstClasses->currentItem();
+    if (!item)
+        return;
+    const QString name = item->data(Qt::UserRole + 1).toString();
+    if (!AskYesNo(QStringLiteral("Удалить класс «%1»? Его ученики останутся в игре без класса.").arg(name)))
+        return;
+    try {
+        m_classes.Remove(item->data(Qt::UserRole).toInt());
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+    }
+    FChanged = true;
+    Reload(0);
+}
+
+void TClassesForm::cmbPupilClassSelect()
+{
+    const int32_t pupil = ChosenPupil();
+    if (pupil == 0)
+        return;
+    try {
+        m_classes.Put(pupil, cmbPupilClass->currentData().toInt());
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+    }
+    FChanged = true;
+    Reload(ChosenClass());
+}
+
+void TClassesForm::btnImportClick()
+{
+    if (ChosenClass() == 0)
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Список учеников"), QString(),
+        QStringLiteral("Списки имён (*.txt *.csv);;Все файлы (*)"));
+    if (!path.isEmpty())
+        ImportFile(path);
+}
+
+void TClassesForm::ImportFile(const QString &APath)
+{
+    const int32_t id = ChosenClass();
+    if (id == 0)
+        return;
+    TClasses::ImportReport report;
+    try {
+        report = m_classes.Import(APath.toStdString(), id);
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+        return;
+    }
+    FChanged = FChanged || report.added() > 0;
+    FLastReport = Q(report.Text());
+    Reload(id);
+    Notice(FLastReport);
+}
+
+bool ShowClasses(QWidget *AParent)
+{
+    std::unique_ptr<TClassesForm> form;
+    try {
+        form = std::make_unique<TClassesForm>(*PlayersDataModule, AParent);
+    } catch (const TClassesError &error) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillomar"), Q(error.what()), QMessageBox::Ok, AParent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return false;
+    }
+    form->exec();
+    return form->Changed();
+}

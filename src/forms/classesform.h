@@ -1,0 +1,77 @@
+#pragma once
+
+// own
+#include "modules/classes.h"
+// Qt
+#include <QDialog>
+// std
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TPlayersDataModule;
+
+// The teacher's classes, from the players' menu: make, rename and remove a class, put a pupil
+// into a class, and load a class's pupils from a list of names. Every change is stored at once;
+// a refusal is told in Russian and changes nothing. Says whether the players or their classes
+// changed, so that the window that opened it reads its lists again.
+class TClassesForm : public QDialog
+{
+public:
+    // Throws TClassesError when the players database has no classes.
+    explicit TClassesForm(TPlayersDataModule &APlayers, QWidget *parent = nullptr);
+
+    // Makes a class of the typed name; tells why not and keeps the name when refused.
+    void btnAddClick();
+    // Gives the chosen class the typed name.
+    void btnRenameClick();
+    // Asks, then removes the chosen class; its pupils stay without a class.
+    void btnRemoveClick();
+    // Puts the chosen pupil into the class chosen beside it ("Без класса": out of every class).
+    void cmbPupilClassSelect();
+    // Asks for a file of names and loads it into the chosen class.
+    void btnImportClick();
+    // Loads the names of the file APath into the chosen class and shows what was done.
+    void ImportFile(const QString &APath);
+
+    // True when a class or a player was added or changed.
+    bool Changed() const { return FChanged; }
+    // The report of the last import, as shown.
+    const QString &LastReport() const { return FLastReport; }
+
+    QListWidget *lstClasses = nullptr;
+    QLineEdit *edtClassName = nullptr;
+    QPushButton *btnAdd = nullptr;
+    QPushButton *btnRename = nullptr;
+    QPushButton *btnRemove = nullptr;
+    QPushButton *btnImport = nullptr;
+    QListWidget *lstPupils = nullptr;
+    QComboBox *cmbPupilClass = nullptr;
+    QLabel *lblPupils = nullptr;
+    QPushButton *btnClose = nullptr;
+
+    // Asks a yes-or-no question; a message box unless a test puts its own.
+    std::function<bool(const QString &)> AskYesNo;
+
+private:
+    // Reads the classes and pupils again, keeping the class of id ASelectClass chosen.
+    void Reload(int32_t ASelectClass);
+    int32_t ChosenClass() const;
+    int32_t ChosenPupil() const;
+    void ShowPupilClass();
+    void Notice(const QString &text);
+
+    TPlayersDataModule &m_players;
+    TClasses m_classes;
+    bool FChanged = false;
+    bool FReloading = false;
+    QString FLastReport;
+};
+
+// Shows the dialog modally from the players' menu; true when the players or their classes
+// changed. A database without classes is told about and nothing opens.
+bool ShowClasses(QWidget *AParent);

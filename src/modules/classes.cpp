@@ -1,0 +1,238 @@
+// own
+#include "classes.h"
+#include "dbplayers.h"
+#include "playersschema.h"
+#include "taskfile.h"
+#include "platform/text.h"
+// Qt
+#include <QString>
+// std
+#include <algorithm>
+#include <set>
+
+namespace {
+
+using platform::SqlValue;
+
+std::string Quote(const std::string &text)
+{
+    return "«" + text + "»";
+}
+
+platform::SqlRows Query(platform::SqlConnection &AConnection, const std::string &ASql,
+                        const std::vector<std::pair<const char *, SqlValue>> &AParams = {})
+{
+    return AConnection.query(ASql, [&](const std::string &name) {
+        for (const auto &[param, value] : AParams)
+            if (name == param)
+                return value;
+        return SqlValue();
+    });
+}
+
+} // namespace
+
+TClasses::TClasses(TPlayersDataModule &APlayers)
+    : m_module(APlayers)
+    , m_players(APlayers.conPlayers)
+{
+    if (!APlayers.HasClasses())
+        throw TClassesError("В базе данных игроков «" + m_players.databasePath()
+                            + "» нет таблиц классов, и добавить их не удалось: файл только для чтения или занят "
+                              "другой программой, или у пользователя сервера нет на это прав (учитель может "
+                              "добавить их командой quillomar-admin server init).");
+}
+
+std::string TClasses::CheckedName(const std::string &AName)
+{
+    const size_t begin = AName.find_first_not_of(" \t\r\n");
+    const std::string name =
+        begin == std::string::npos ? std::string() : AName.substr(begin, AName.find_last_not_of(" \t\r\n") + 1 - begin);
+    if (name.empty())
+        throw TClassesError("Название класса не может быть пустым.");
+    if (TTaskFile::Utf8Length(name) > MaxNameChars)
+        throw TClassesError("Название класса длиннее " + std::to_string(MaxNameChars) + " знаков ("
+                            + std::to_string(TTaskFile::Utf8Length(name)) + "): сократите его.");
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+    if (control)
+        throw TClassesError("Название класса должно быть в одну строку, без табуляций и служебных знаков.");
+    return name;
+}
+
+std::vector<TClasses::Class> TClasses::List()
+{
+    const platform::SqlRows rows = Query(m_players, "SELECT c.id, CAST( c.name as VARCHAR) as shortName,\n"
+                                                    "  (SELECT count(*) FROM tClassMembers m\n"
+                                                    "   INNER JOIN tPlayers p ON p.id = m.playerId\n"
+                                                    "   WHERE m.classId = c.id AND p.isDeleted = 0) AS pupils\n"
+                                                    "FROM tClasses c WHERE c.isDeleted = 0");
+    std::vector<Class> classes;
+    for (const auto &row : rows.rows)
+        classes.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
+    // By name as people read it: "2 А" before "10 А" would need more; this keeps letters in order.
+    std::stable_sort(classes.begin(), classes.end(), [](const Class &a, const Class &b) {
+        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
+    });
+    return classes;
+}
+
+std::optional<TClasses::Class> TClasses::Find(const std::string &AName)
+{
+    const std::string key = platform::NameKey(AName);
+    for (const Class &item : List())
+        if (platform::NameKey(item.name) == key)
+            return item;
+    return std::nullopt;
+}
+
+std::vector<TClasses::Pupil> TClasses::Pupils()
+{
+    const platform::SqlRows rows = Query(m_players, "SELECT p.id, CAST( p.name as VARCHAR) as shortName,\n"
+                                                    "  coalesce(c.id, 0) AS classId\n"
+                                                    "FROM tPlayers p\n"
+                                                    "LEFT JOIN tClassMembers m ON m.playerId = p.id\n"
+                                                    "LEFT JOIN tClasses c ON c.id = m.classId AND c.isDeleted = 0\n"
+                                                    "WHERE p.isDeleted = 0");
+    std::vector<Pupil> pupils;
+    for (const auto &row : rows.rows)
+        pupils.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
+    std::stable_sort(pupils.begin(), pupils.end(), [](const Pupil &a, const Pupil &b) {
+        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
+    });
+    return pupils;
+}
+
+std::optional<TClasses::Pupil> TClasses::FindPupil(const std::string &AName)
+{
+    const std::string key = platform::NameKey(AName);
+    for (const Pupil &pupil : Pupils())
+        if (platform::NameKey(pupil.name) == key)
+            return pupil;
+    return std::nullopt;
+}
+
+TClasses::Class TClasses::Require(int32_t AId)
+{
+    for (const Class &item : List())
+        if (item.id == AId)
+            return item;
+    throw TClassesError("Класса с номером " + std::to_string(AId) + " нет: его удалили, или он в другой базе данных "
+                        "игроков.");
+}
+
+void TClasses::RequireFree(const std::string &AName, int32_t AExceptId)
+{
+    const std::optional<Class> same = Find(AName);
+    if (same && same->id != AExceptId)
+        throw TClassesError("Класс " + Quote(same->name) + " уже есть: выберите другое название.");
+}
+
+int32_t TClasses::Add(const std::string &AName)
+{
+    const std::string name = CheckedName(AName);
+    int32_t id = 0;
+    // Inside the write no other program changes the classes: the name checked stays free and
+    // the id after the largest is nobody else's.
+    m_players.writeTransaction([&] {
+        RequireFree(name, 0);
+        const platform::SqlRows next = Query(m_players, "SELECT coalesce(max(id), 0) + 1 FROM tClasses");
+        id = next.rows.at(0).at(0).asInteger();
+        m_players.write(TPlayersSchema::InsertSql(TPlayersSchema::Classes()), [&](const std::string &column) {
+            return column == "id" ? SqlValue(id) : column == "name" ? SqlValue(name) : SqlValue(0);
+        });
+    });
+    return id;
+}
+
+void TClasses::Rename(int32_t AId, const std::string &AName)
+{
+    const std::string name = CheckedName(AName);
+    m_players.writeTransaction([&] {
+        Require(AId);
+        RequireFree(name, AId);
+        m_players.write("UPDATE tClasses SET name = :name WHERE id = :id", [&](const std::string &column) {
+            return column == "id" ? SqlValue(AId) : SqlValue(name);
+        });
+    });
+}
+
+void TClasses::Remove(int32_t AId)
+{
+    m_players.writeTransaction([&] {
+        Require(AId);
+        // The pupils stay, in no class; the rows say so rather than going, for nothing is deleted.
+        m_players.write("UPDATE tClassMembers SET classId = NULL WHERE classId = :id",
+                        [&](const std::string &) { return SqlValue(AId); });
+        m_players.write("UPDATE tClasses SET isDeleted = 1 WHERE id = :id",
+                        [&](const std::string &) { return SqlValue(AId); });
+    });
+}
+
+void TClasses::Put(int32_t APlayerId, int32_t AClassId)
+{
+    m_players.writeTransaction([&] {
+        if (AClassId != 0)
+            Require(AClassId);
+        const platform::SqlRows player =
+            Query(m_players, "SELECT count(*) FROM tPlayers WHERE id = :id AND isDeleted = 0", {{"id", APlayerId}});
+        if (player.rows.at(0).at(0).asInteger() == 0)
+            throw TClassesError("Игрока с номером " + std::to_string(APlayerId) + " нет: его удалили.");
+        m_players.write(TPlayersSchema::UpsertSql(TPlayersSchema::ClassMembers()), [&](const std::string &column) {
+            if (column == "playerId")
+                return SqlValue(APlayerId);
+            return AClassId != 0 ? SqlValue(AClassId) : SqlValue();
+        });
+    });
+}
+
+int TClasses::ImportReport::added() const
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const Imported &i) { return i.refusal.empty(); }));
+}
+
+std::string TClasses::ImportReport::Text() const
+{
+    if (!problem.empty())
+        return "Никто не добавлен. " + problem + (problem.back() == '.' ? "" : ".");
+    std::string text = "Добавлено учеников: " + std::to_string(added()) + " из " + std::to_string(lines.size()) + ".";
+    for (const Imported &line : lines)
+        if (!line.refusal.empty())
+            text += "\nСтрока " + std::to_string(line.line) + ", " + Quote(line.name) + ": " + line.refusal + ".";
+    return text;
+}
+
+TClasses::ImportReport TClasses::Import(const std::string &APath, int32_t AClassId)
+{
+    Require(AClassId);
+    ImportReport report;
+    const TTaskFile::Result read = TTaskFile::ReadFirstColumn(APath);
+    report.encoding = read.encoding;
+    if (!read.readingProblems.empty()) {
+        report.problem = TTaskFile::ProblemsText(read.readingProblems, 5);
+        return report;
+    }
+    // The heading a list of names may begin with is not a pupil.
+    static const std::set<std::string> Headings = {"ИМЯ", "ИМЕНА", "ФИО", "Ф.И.О.", "ФАМИЛИЯ", "ФАМИЛИЯ ИМЯ",
+                                                   "ФАМИЛИЯ И ИМЯ", "УЧЕНИК", "УЧЕНИКИ", "NAME", "NAMES"};
+    std::set<std::string> taken;
+    for (const TTaskFile::Pair &cell : read.pairs) {
+        Imported line{cell.question, cell.line, {}};
+        if (cell.question.empty())
+            continue;
+        if (&cell == &read.pairs.front() && Headings.count(platform::NameKey(cell.question)))
+            continue;
+        if (!taken.insert(platform::NameKey(cell.question)).second)
+            line.refusal = "это имя уже было выше в файле";
+        else
+            line.refusal = m_module.NewPlayerRefusal(cell.question);
+        if (line.refusal.empty())
+            m_module.InsertPlayer(cell.question, AClassId);
+        report.lines.push_back(line);
+    }
+    if (report.lines.empty())
+        report.problem = "В файле нет ни одного имени.";
+    return report;
+}

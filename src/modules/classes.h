@@ -1,0 +1,96 @@
+#pragma once
+
+// own
+#include "platform/sqlconnection.h"
+// std
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TPlayersDataModule;
+
+// A refused change of the classes; what() is a Russian sentence for the user.
+class TClassesError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The teacher's classes ("1 А", "2 Б") in the players database (tClasses, tClassMembers): a
+// pupil is in one class or none. Removing a class keeps its pupils, without a class. Every
+// change is one transaction, so that two computers changing classes at once never make two
+// live classes of one name.
+class TClasses
+{
+public:
+    // Characters of a class's name: enough for "11 «Б» (углублённый английский)".
+    static constexpr int64_t MaxNameChars = 40;
+
+    struct Class {
+        int32_t id = 0;
+        std::string name;
+        int32_t pupils = 0; // listed players in it
+    };
+    struct Pupil {
+        int32_t id = 0;
+        std::string name;
+        int32_t classId = 0; // 0: no class
+    };
+
+    // APlayers: the open players database, with its classes (HasClasses()).
+    explicit TClasses(TPlayersDataModule &APlayers);
+
+    // The live classes, by name.
+    std::vector<Class> List();
+    // The live class named AName as people read names (case, blanks around, ё as е), if any.
+    std::optional<Class> Find(const std::string &AName);
+    // The listed players with their classes, by name.
+    std::vector<Pupil> Pupils();
+    // The listed player named AName as people read names, if any.
+    std::optional<Pupil> FindPupil(const std::string &AName);
+
+    // Makes a class; returns its id. Throws TClassesError for a name that is empty, too long,
+    // not one line of text, or the name of a live class; DbError when it cannot be stored.
+    int32_t Add(const std::string &AName);
+    // Renames a class; throws as Add does, and for a class that is not there.
+    void Rename(int32_t AId, const std::string &AName);
+    // Removes a class: its pupils stay, without a class. Throws for a class that is not there.
+    void Remove(int32_t AId);
+    // Puts a listed player into the class AClassId (0: out of every class). Throws
+    // TClassesError for a player or a class that is not there.
+    void Put(int32_t APlayerId, int32_t AClassId);
+
+    // What importing a list of names did.
+    struct Imported {
+        std::string name;
+        int line = 0;
+        std::string refusal; // "" when the pupil was added
+    };
+    struct ImportReport {
+        std::vector<Imported> lines; // every name read, in the file's order
+        std::string problem; // why nothing was read ("" when the file was read)
+        std::string encoding; // "UTF-8" or "Windows-1251"
+        int added() const;
+        // The report in Russian, a few lines per refused name.
+        std::string Text() const;
+    };
+    // Adds the pupils named in the file APath (one name a line, or the first column of a table
+    // saved as CSV) into the class AClassId, each pupil in a transaction of its own. A name is
+    // refused as the window «Добавить игрока» refuses it (also a name twice in the file); a file
+    // that cannot be read adds nobody. Throws TClassesError for a class that is not there.
+    ImportReport Import(const std::string &APath, int32_t AClassId);
+
+    // The name as stored: blanks around it removed; throws TClassesError when it is refused.
+    static std::string CheckedName(const std::string &AName);
+
+private:
+    // Throws when no live class has this id; returns it.
+    Class Require(int32_t AId);
+    // Throws when a live class other than AExceptId is called AName.
+    void RequireFree(const std::string &AName, int32_t AExceptId);
+
+    TPlayersDataModule &m_module;
+    platform::SqlConnection &m_players;
+};

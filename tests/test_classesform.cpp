@@ -1,0 +1,156 @@
+// The teacher's classes in the windows: the class chooser beside the players' lists, and the
+// window «Классы» from the players' menu.
+
+// own
+#include "forms/classesform.h"
+#include "forms/lookupcombo.h"
+#include "mainwindow.h"
+#include "messageboxes.h"
+#include "modules/classes.h"
+// Qt
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+// std
+#include <fstream>
+
+using testdata::execSql;
+
+namespace {
+
+class ClassChooserTest : public testdata::MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        chooseShortGames();
+        installModules();
+    }
+    void choose(const QString &name)
+    {
+        const int index = form->cmbClass->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        form->cmbClass->setCurrentIndex(index);
+        Q_EMIT form->cmbClass->activated(index);
+    }
+    QStringList playerNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < form->cmbPlayer->count(); ++i)
+            names << form->cmbPlayer->itemText(i);
+        return names;
+    }
+};
+
+TEST_F(ClassChooserTest, withoutClassesThereIsNoChooser)
+{
+    open();
+    EXPECT_FALSE(form->cmbClass->isVisible());
+    EXPECT_FALSE(form->lblClass->isVisible());
+}
+
+TEST_F(ClassChooserTest, aChosenClassNarrowsThePlayersListsAndIsRemembered)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0), (3, 'Боря', 0),"
+                                " (4, 'Вера', 0);"
+                                "INSERT INTO tClasses (id, name) VALUES (1, '1 А'), (2, '1 Б');"
+                                "INSERT INTO tClassMembers VALUES (2, 1), (3, 1), (4, 2)");
+    open();
+    ASSERT_TRUE(form->cmbClass->isVisible());
+    EXPECT_EQ(form->cmbClass->itemText(0), QStringLiteral("Все классы"));
+    EXPECT_EQ(playerNames(), (QStringList{"Аня", "Боря", "Вера", "Игрок"})) << "by name";
+
+    choose(QStringLiteral("1 А"));
+    EXPECT_EQ(playerNames(), (QStringList{"Аня", "Боря"}));
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Аня")) << "a classmate takes the first seat";
+    EXPECT_EQ(game().TaskState1().PlayerId(), 2) << "and the board is hers";
+    EXPECT_EQ(modules->options.GetIntSetting(TPlayersDataModule::ClassSetting), 1);
+
+    // The next start shows the same class.
+    form.reset();
+    modules.reset();
+    installModules();
+    open();
+    EXPECT_EQ(form->cmbClass->currentText(), QStringLiteral("1 А"));
+    EXPECT_EQ(playerNames(), (QStringList{"Аня", "Боря"}));
+
+    choose(QStringLiteral("Все классы"));
+    EXPECT_EQ(playerNames().size(), 4);
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Аня")) << "the player stays";
+}
+
+class ClassesFormTest : public ClassChooserTest
+{
+protected:
+    void SetUp() override
+    {
+        ClassChooserTest::SetUp();
+        modules->connect();
+        dialog = std::make_unique<TClassesForm>(modules->players);
+    }
+    QStringList classNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < dialog->lstClasses->count(); ++i)
+            names << dialog->lstClasses->item(i)->text();
+        return names;
+    }
+    std::unique_ptr<TClassesForm> dialog;
+};
+
+TEST_F(ClassesFormTest, classesAreMadeRenamedAndRefusedWithAReason)
+{
+    dialog->edtClassName->setText(QStringLiteral("2 Б"));
+    dialog->btnAdd->click();
+    EXPECT_EQ(classNames(), (QStringList{"2 Б (учеников: 0)"}));
+    EXPECT_TRUE(dialog->Changed());
+
+    dialog->edtClassName->setText(QStringLiteral(" 2 б "));
+    const std::vector<testdata::Box> boxes = testdata::answerBoxes([&] { dialog->btnAdd->click(); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Класс «2 Б» уже есть: выберите другое название."));
+    EXPECT_EQ(boxes[0].format, Qt::PlainText);
+    EXPECT_EQ(dialog->edtClassName->text(), QStringLiteral(" 2 б ")) << "the typed name stays to be mended";
+
+    dialog->lstClasses->setCurrentRow(0);
+    dialog->edtClassName->setText(QStringLiteral("2 В"));
+    dialog->btnRename->click();
+    EXPECT_EQ(classNames(), (QStringList{"2 В (учеников: 0)"}));
+
+    // The player goes into the class from the pupils' list.
+    dialog->lstPupils->setCurrentRow(0);
+    dialog->cmbPupilClass->setCurrentIndex(dialog->cmbPupilClass->findText(QStringLiteral("2 В")));
+    Q_EMIT dialog->cmbPupilClass->activated(dialog->cmbPupilClass->currentIndex());
+    EXPECT_EQ(classNames(), (QStringList{"2 В (учеников: 1)"}));
+    EXPECT_EQ(dialog->lstPupils->item(0)->text(), QStringLiteral("Игрок — 2 В"));
+
+    dialog->lstClasses->setCurrentRow(0);
+    QString asked;
+    dialog->AskYesNo = [&](const QString &question) {
+        asked = question;
+        return true;
+    };
+    dialog->btnRemoveClick();
+    EXPECT_TRUE(asked.contains(QStringLiteral("останутся в игре без класса")));
+    EXPECT_TRUE(classNames().isEmpty());
+    EXPECT_EQ(dialog->lstPupils->item(0)->text(), QStringLiteral("Игрок"));
+}
+
+TEST_F(ClassesFormTest, aListOfNamesIsLoadedAndWhatWasRefusedIsTold)
+{
+    dialog->edtClassName->setText(QStringLiteral("1 А"));
+    dialog->btnAdd->click();
+    const std::string path = folder.path() + "class.txt";
+    std::ofstream(path, std::ios::binary) << "Аня\nигрок\n";
+    const std::vector<testdata::Box> boxes =
+        testdata::answerBoxes([&] { dialog->ImportFile(QString::fromStdString(path)); });
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Добавлено учеников: 1 из 2.\nСтрока 2, «игрок»: Игрок с таким именем уже "
+                                            "существует."));
+    EXPECT_EQ(classNames(), (QStringList{"1 А (учеников: 1)"}));
+    EXPECT_TRUE(dialog->Changed());
+}
+
+} // namespace
