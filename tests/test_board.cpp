@@ -4,6 +4,7 @@
 
 // own
 #include "frames/modernframe.h"
+#include "colourmath.h"
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
 #include "sprites/painthelper.h"
@@ -332,6 +333,24 @@ TEST_F(ProgressTest, rightShareInGreenWithTheWrongShareOverIt)
     EXPECT_EQ(pixelsOf(surface, QColor(QRgb(TPaintHelper::RightRgb))), QRect(21, 1, 44, 23));
     EXPECT_EQ(surface.pixelColor(0, 0), QColor(QRgb(TPaintHelper::BorderRgb)));
     EXPECT_EQ(surface.pixelColor(100, 12), QColor(QRgb(TPaintHelper::BackgroundRgb)));
+}
+
+TEST_F(ProgressTest, rightAndWrongDifferInLightnessAndPatternForADeuteranope)
+{
+    TSpriteImage box(&panel, 0, 0, 223, 25, 1, "");
+    TPaintHelper::OutPlayerProgressAtBox(&box, *state(6, 3, 1));
+    const QImage &surface = box.Picture();
+    // Of 223 pixels: wrong from 1 to 64, right alone from 65 to 131 (inside the border).
+    const QRect wrong = RectLTRB(1, 1, 65, 24), right = RectLTRB(67, 1, 132, 24);
+    const auto seen = colourmath::deuteranopeLuminance;
+    const double wrongMean = colourmath::meanOver(surface, wrong, seen);
+    const double rightMean = colourmath::meanOver(surface, right, seen);
+    EXPECT_GE(colourmath::contrast(wrongMean, rightMean), colourmath::DistinctFills) << wrongMean << " " << rightMean;
+    // The stripes are what marks a part wrong: they stand out of the red, and the green is plain.
+    const auto [wrongLow, wrongHigh] = colourmath::rangeOver(surface, wrong, seen);
+    EXPECT_GE(colourmath::contrast(wrongLow, wrongHigh), colourmath::VisiblePattern);
+    const auto [rightLow, rightHigh] = colourmath::rangeOver(surface, right, seen);
+    EXPECT_LT(colourmath::contrast(rightLow, rightHigh), 1.05);
 }
 
 TEST_F(ProgressTest, noAnswersAndNoItemsDrawOnlyTheBackground)

@@ -5,9 +5,11 @@
 #include "frames/modernframe.h"
 #include "platform/appdir.h"
 #include "platform/text.h"
+#include "colourmath.h"
 #include "gamedoubles.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
+#include "sprites/shotmark.h"
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
@@ -17,7 +19,9 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -210,6 +214,9 @@ TEST_P(FrameLayoutTest, everyThemeLaysItsSpritesOutAlikeOnTheBoard)
             EXPECT_TRUE(inside(frame.ImgTarget_Text_Arr[k]->geometry(), target));
             EXPECT_FALSE(frame.ImgTarget_Cross_Arr[k]->geometry().intersects(frame.ImgTarget_Text_Arr[k]->geometry()))
                 << "the cross leaves the text readable";
+            EXPECT_TRUE(inside(frame.ImgTarget_Mark_Arr[k]->geometry(), target));
+            EXPECT_FALSE(frame.ImgTarget_Mark_Arr[k]->geometry().intersects(frame.ImgTarget_Text_Arr[k]->geometry()))
+                << "the shot mark leaves the text readable";
             // All guns in one place, standing on the centre box below the targets.
             const QRect gun = frame.ImgGun_Arr[k]->geometry();
             EXPECT_EQ(gun, frame.ImgGun_Arr[0]->geometry());
@@ -274,10 +281,13 @@ TEST_F(FrameTest, everyPictureOfAFileIsDecodedOnce)
     EXPECT_EQ(fronts.size(), 1u);
 }
 
-TEST_F(FrameTest, afterBuildingEveryPictureIsShown)
+TEST_F(FrameTest, afterBuildingEveryPictureIsShownAndNoTargetIsMarked)
 {
+    const std::set<QWidget *> marks(frame->ImgTarget_Mark_Arr.begin(), frame->ImgTarget_Mark_Arr.end());
     for (QWidget *sprite : frame->Sprites())
-        EXPECT_FALSE(sprite->isHidden());
+        EXPECT_EQ(sprite->isHidden(), marks.count(sprite) == 1);
+    for (int i = 0; i < TAbstractFrame::TargetCount; ++i)
+        EXPECT_EQ(frame->ShotMarkAt(i), TShotMark::None);
 }
 
 using Shown = std::vector<bool>;
@@ -404,6 +414,127 @@ TEST_F(FrameTest, turningToTheBackHidesCrossesAndGunsButTurningToTheFrontDoesNot
     EXPECT_TRUE(frame->ImgTarget_Cross_Arr[2]->isHidden());
     EXPECT_TRUE(frame->ImgGun_Arr[2]->isHidden());
     EXPECT_EQ(shown(0), (Shown{false, false, false, true, false, false, false}));
+}
+
+// ---- the mark on the shot target ----
+
+TEST_F(FrameTest, markingTheShotTargetPutsItsMarkInPlaceOfTheAimingCross)
+{
+    frame->ShowFrontForAllTargets();
+    frame->TargetToSelect(3, true);
+    frame->MarkShotTarget(3, false);
+    EXPECT_EQ(frame->ShotMarkAt(3), TShotMark::Miss);
+    EXPECT_FALSE(frame->ImgTarget_Mark_Arr[3]->isHidden());
+    EXPECT_TRUE(frame->ImgTarget_Cross_Arr[3]->isHidden());
+    EXPECT_FALSE(frame->ImgGun_Arr[3]->isHidden()) << "the gun still points at the shot target";
+    for (int i : {0, 1, 2, 4})
+        EXPECT_EQ(frame->ShotMarkAt(i), TShotMark::None);
+    frame->MarkShotTarget(3, true);
+    EXPECT_EQ(frame->ShotMarkAt(3), TShotMark::Hit);
+}
+
+struct MarkClearCase {
+    const char *step;
+    std::function<void(TModernFrame &)> run;
+};
+
+class ShotMarkClearTest : public FrameTest, public ::testing::WithParamInterface<MarkClearCase>
+{
+};
+
+TEST_P(ShotMarkClearTest, theMarkGoesWhenTheTargetsTurnOrTheShotTargetFalls)
+{
+    frame->ShowFrontForAllTargets();
+    frame->MarkShotTarget(2, true);
+    GetParam().run(*frame);
+    EXPECT_EQ(frame->ShotMarkAt(2), TShotMark::None);
+    EXPECT_TRUE(frame->ImgTarget_Mark_Arr[2]->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ShotMarkClearTest,
+    ::testing::Values(MarkClearCase{"halfTurned", [](TModernFrame &f) { f.ShowTurn1ForAllTargets(); }},
+                      MarkClearCase{"back", [](TModernFrame &f) { f.ShowTurn2ForAllTargets(); }},
+                      MarkClearCase{"nextBoard", [](TModernFrame &f) { f.ShowFrontForAllTargets(); }},
+                      MarkClearCase{"fall", [](TModernFrame &f) { f.TargetToFall1(2); }}),
+    [](const ::testing::TestParamInfo<MarkClearCase> &info) { return std::string(info.param.step); });
+
+class ShotMarkPaintTest : public FrameTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The pixels of an image inside a box that have exactly one colour.
+int countColour(const QImage &image, const QRect &box, QRgb colour)
+{
+    int count = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            count += image.pixel(x, y) == (colour | 0xFF000000u) ? 1 : 0;
+    return count;
+}
+
+TEST_P(ShotMarkPaintTest, theMarkIsPaintedOnTheBoardAsItsOwnShapeInsideALightRim)
+{
+    const bool hit = GetParam();
+    frame->ShowFrontForAllTargets();
+    frame->TargetToSelect(1, true);
+    for (TTargetTextSprite *text : frame->ImgTarget_Text_Arr)
+        text->SetQuestionAnswer("7 + 8", "15");
+    const QImage before = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    frame->MarkShotTarget(1, hit);
+    const QImage after = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(before.size(), after.size());
+
+    const QRect box = frame->ImgTarget_Mark_Arr[1]->geometry();
+    QRect changed;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+    ASSERT_TRUE(changed.isValid()) << "the mark is painted";
+    EXPECT_TRUE(box.contains(changed)) << "nothing but the shot target's badge changes";
+
+    const QRgb ink = hit ? TShotMarkSprite::HitRgb : TShotMarkSprite::MissRgb;
+    const int area = box.width() * box.height();
+    EXPECT_GT(countColour(after, box, ink), area / 10) << "a thick stroke";
+    EXPECT_GT(countColour(after, box, TShotMarkSprite::RimRgb), area / 10) << "a light rim round it";
+    // The shapes themselves tell a hit from a miss: only the cross reaches into the top left
+    // corner, and both reach into the top right one.
+    const int corner = box.width() * 3 / 10;
+    const QRect topLeft(box.topLeft(), QSize(corner, corner));
+    const QRect topRight(box.right() - corner + 1, box.top(), corner, corner);
+    EXPECT_EQ(countColour(after, topLeft, ink) > 0, !hit);
+    EXPECT_GT(countColour(after, topRight, ink), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, ShotMarkPaintTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "tickForAHit" : "crossForAMiss");
+                         });
+
+// ---- the lamps without colour ----
+
+TEST_F(FrameTest, neighbouringLitLampsDifferInLightnessForADeuteranope)
+{
+    // Six lamps: two green, three amber for the last seconds, the red last one.
+    frame->LoadTimesImages(6);
+    for (int k = 0; k < 6; ++k)
+        frame->TimeToGreen(k);
+    const QImage board = panel.grab().toImage();
+    const auto glass = [&](int k) {
+        const QRect lamp = frame->ImgTimeGreen_Arr[static_cast<size_t>(k)]->geometry();
+        // The glass bulb: a disc of radius 10.5 in the lamp's 34 units.
+        const QPointF centre = QRectF(lamp).center();
+        const double radius = 10.5 / 34.0 * lamp.width();
+        return colourmath::meanOver(board, lamp, colourmath::deuteranopeLuminance, [&](const QPoint &p) {
+            return std::hypot(p.x() + 0.5 - centre.x(), p.y() + 0.5 - centre.y()) <= radius;
+        });
+    };
+    const double green = glass(1), amber = glass(2), last = glass(5);
+    EXPECT_GE(colourmath::contrast(green, amber), colourmath::DistinctFills) << green << " " << amber;
+    EXPECT_GE(colourmath::contrast(amber, last), colourmath::DistinctFills) << amber << " " << last;
+    EXPECT_NEAR(glass(0), green, 1e-9);
+    EXPECT_NEAR(glass(4), amber, 1e-9);
 }
 
 // ---- timed sequences abandoned when the game leaves action ----

@@ -37,6 +37,8 @@
 // std
 #include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 using testdata::execSql;
 using testdata::queryInt;
@@ -136,14 +138,109 @@ TEST_F(GameTest, aMissShowsTheTargetThatWasToBeHit)
     clickBoard();
     const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
     bool shownFront = false;
-    // After the shot (750 ms), the turn back (150 ms) and the one-second wait, the right
-    // target turns to its front for a while.
-    clock().after(750 + 150 + 1000 + 150 + 1000,
+    // After the shot (750 ms), the cross on the shot target (600 ms), the turn back (150 ms)
+    // and the one-second wait, the right target turns to its front for a while.
+    clock().after(750 + 600 + 150 + 1000 + 150 + 1000,
                   [&] { shownFront = shown(frame().ImgTarget_Front_Arr[static_cast<size_t>(correct)]); });
     shoot(false);
     EXPECT_TRUE(shownFront);
     EXPECT_EQ(stored("wrongItemsCount"), "1");
     EXPECT_EQ(state(), gsWaitingAnswer);
+}
+
+enum class TurnEnd { Hit, Miss, Timeout };
+
+struct ShotMarkCase {
+    const char *name;
+    TurnEnd end;
+    TShotMark expected; // on the shot target; None: no target carries a mark
+};
+
+class ShotMarkTest : public GameTest, public ::testing::WithParamInterface<ShotMarkCase>
+{
+};
+
+TEST_P(ShotMarkTest, theShotTargetShowsHowTheShotWentUntilTheTargetsTurnAway)
+{
+    open();
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    const int correct = game().CurrentTaskState().GetCorrectTaskIndex();
+    const int shot = GetParam().end == TurnEnd::Miss ? (correct + 1) % 5 : correct;
+
+    // Every 20 ms until the next board, the marks the targets carry, and whether the shot
+    // target still stood on its front while it carried one.
+    std::set<std::pair<int, TShotMark>> seen;
+    bool markedOnItsFront = true;
+    bool turnEnded = false;
+    const uint32_t start = clock().now();
+    std::function<void()> look = [&] {
+        turnEnded = turnEnded || state() != gsWaitingAnswer;
+        for (int i = 0; i < 5; ++i) {
+            const TShotMark mark = frame().ShotMarkAt(i);
+            if (mark == TShotMark::None)
+                continue;
+            seen.insert({i, mark});
+            markedOnItsFront = markedOnItsFront && shown(frame().ImgTarget_Front_Arr[static_cast<size_t>(i)]);
+        }
+        if ((!turnEnded || state() != gsWaitingAnswer) && clock().now() < start + 20000)
+            clock().after(20, look);
+    };
+    const auto lookFromNowOn = [&] { clock().after(0, look); };
+
+    if (GetParam().end == TurnEnd::Timeout) {
+        clock().after(2900, lookFromNowOn);
+        ASSERT_TRUE(clock().runUntil([&] { return stored("wrongItemsCount") == "1"; }, 10000));
+    } else {
+        while (game().CurrentTargetNumber() > shot)
+            key(Qt::Key_Left);
+        while (game().CurrentTargetNumber() < shot)
+            key(Qt::Key_Right);
+        lookFromNowOn();
+        key(Qt::Key_Space);
+    }
+    ASSERT_EQ(state(), gsWaitingAnswer) << "the next board has come";
+
+    if (GetParam().expected == TShotMark::None)
+        EXPECT_TRUE(seen.empty());
+    else
+        EXPECT_EQ(seen, (std::set<std::pair<int, TShotMark>>{{shot, GetParam().expected}}));
+    EXPECT_TRUE(markedOnItsFront) << "the mark goes before the target falls or turns";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(frame().ShotMarkAt(i), TShotMark::None) << "the next board is clean";
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, ShotMarkTest,
+                         ::testing::Values(ShotMarkCase{"tickOnAHit", TurnEnd::Hit, TShotMark::Hit},
+                                           ShotMarkCase{"crossOnAMiss", TurnEnd::Miss, TShotMark::Miss},
+                                           ShotMarkCase{"nothingOnATimeout", TurnEnd::Timeout, TShotMark::None}),
+                         [](const ::testing::TestParamInfo<ShotMarkCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GameTest, aMissHoldsItsCrossLongEnoughToBeSeen)
+{
+    open();
+    clickBoard();
+    const int wrong = (game().CurrentTaskState().GetCorrectTaskIndex() + 1) % 5;
+    while (game().CurrentTargetNumber() > wrong)
+        key(Qt::Key_Left);
+    while (game().CurrentTargetNumber() < wrong)
+        key(Qt::Key_Right);
+    const uint32_t start = clock().now();
+    uint32_t first = 0, last = 0;
+    std::function<void()> look = [&] {
+        if (frame().ShotMarkAt(wrong) == TShotMark::Miss) {
+            first = first ? first : clock().now();
+            last = clock().now();
+        }
+        if (clock().now() < start + 5000)
+            clock().after(10, look);
+    };
+    clock().after(0, look);
+    key(Qt::Key_Space);
+    ASSERT_NE(first, 0u);
+    EXPECT_GE(last - first, 500u) << "half a second at least";
 }
 
 TEST_F(GameTest, theLastLampEndsTheTurnAsAMissAfterATickPerSecond)

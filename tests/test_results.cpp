@@ -6,6 +6,7 @@
 #include "forms/scoredetails.h"
 #include "modules/owntasks.h"
 #include "modules/results.h"
+#include "colourmath.h"
 #include "testdata.h"
 // Qt
 #include <QBarSet>
@@ -210,6 +211,34 @@ TEST_F(ResultsTest, theDetailedViewItsChartAndItsFileAgreeWithTheRows)
               "\xEF\xBB\xBF"
               "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
               "Аня;Русский язык;Буквы;1;3;1;0;4;3 из 4 верно\r\n");
+}
+
+TEST_F(ResultsTest, theChartsWrongPartsDifferFromTheRightOnesWithoutColour)
+{
+    TfrmScoreDetails view;
+    view.ShowTask(1);
+    view.show();
+    QApplication::processEvents(); // lays the dialog and its chart out
+    // Боря's bar: one right (0 to 1), two wrong (1 to 3) of four.
+    ASSERT_EQ(view.grdDetails->item(1, 0)->text(), "Боря");
+    QChart *chart = view.chtResults->chart();
+    QAbstractSeries *bars = chart->series()[0];
+    const QImage image = view.chtResults->viewport()->grab().toImage();
+    const auto around = [&](double value) {
+        const QPoint centre = view.chtResults->mapFromScene(chart->mapToPosition(QPointF(1, value), bars));
+        return QRect(centre - QPoint(10, 10), QSize(21, 21));
+    };
+    const QRect right = around(0.5), wrong = around(2);
+    ASSERT_TRUE(image.rect().contains(right) && image.rect().contains(wrong));
+
+    const auto seen = colourmath::deuteranopeLuminance;
+    const double rightMean = colourmath::meanOver(image, right, seen);
+    const double wrongMean = colourmath::meanOver(image, wrong, seen);
+    EXPECT_GE(colourmath::contrast(rightMean, wrongMean), colourmath::DistinctFills) << rightMean << " " << wrongMean;
+    const auto [wrongLow, wrongHigh] = colourmath::rangeOver(image, wrong, seen);
+    EXPECT_GE(colourmath::contrast(wrongLow, wrongHigh), colourmath::VisiblePattern) << "the wrong part is striped";
+    const auto [rightLow, rightHigh] = colourmath::rangeOver(image, right, seen);
+    EXPECT_LT(colourmath::contrast(rightLow, rightHigh), 1.05) << "the right part is plain";
 }
 
 // A name a child typed is text in the teacher's spreadsheet, never a formula it runs.

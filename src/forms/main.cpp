@@ -489,6 +489,16 @@ void TMainForm::DoFinishTurn(bool AIsWin)
     task->CountTurn(AIsWin, unanswered, FTimerSecCounter);
     task->ApplyCurrentTask(AIsWin);
     FTurnSaver.SaveTurn(task);
+    // The shot target says at once how the shot went; a miss holds its cross a moment, since
+    // the targets turn away right after it. A timeout shot nothing and marks nothing.
+    if (!unanswered) {
+        GameFrame()->MarkShotTarget(FCurrentTargetNumber, AIsWin);
+        if (!AIsWin) {
+            MyDelay(MissMarkMs);
+            if (FCurrentGameState != gsGameAction)
+                return;
+        }
+    }
     if (AIsWin) {
         MyDelay(200);
         if (FCurrentGameState != gsGameAction)

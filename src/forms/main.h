@@ -133,6 +133,8 @@ protected:
 
 private:
     static constexpr int AutoPauseLimit = 15;
+    // How long a miss shows its cross on the shot target before the targets turn away.
+    static constexpr int MissMarkMs = 600;
 
     // Marks a handler of the window as running; replaced frames are released when the
     // outermost one ends, since a frame may be in use by a sequence suspended in a nested

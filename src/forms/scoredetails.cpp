@@ -3,6 +3,7 @@
 #include "plaintext.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "sprites/painthelper.h"
 // Qt
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -166,7 +167,8 @@ void TfrmScoreDetails::ShowRows(bool AByPlayer)
     auto *wrong = new QBarSet(QStringLiteral("Неверно"));
     auto *notYet = new QBarSet(QStringLiteral("Ещё нет"));
     right->setColor(QColor(76, 175, 80));
-    wrong->setColor(QColor(229, 57, 53));
+    // Striped as on the board's progress bars: wrong reads apart from right without colour.
+    wrong->setBrush(QBrush(TPaintHelper::WrongHatchTile(QColor(229, 57, 53))));
     notYet->setColor(QColor(189, 189, 189));
     QStringList names;
     QList<qreal> rights, wrongs, notYets;

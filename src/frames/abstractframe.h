@@ -2,6 +2,7 @@
 
 // own
 #include "sprites/boardpainter.h"
+#include "sprites/shotmark.h"
 // Qt
 #include <QColor>
 #include <QPointer>
@@ -46,6 +47,11 @@ public:
     virtual void TargetToFall2(int32_t ANumber) = 0;
     virtual void TargetToSelect(int32_t ANumber, bool AShowCross) = 0;
     virtual void ShowOneTarget(int32_t ANumber) = 0;
+    // Marks the target that was shot: a tick for a hit, a cross for a miss, in place of the
+    // aiming cross. The mark goes when the targets turn, fall or show a new board.
+    virtual void MarkShotTarget(int32_t ANumber, bool AIsWin) = 0;
+    // The mark target ANumber carries now.
+    virtual TShotMark ShotMarkAt(int32_t ANumber) const = 0;
 
     // Half-turned, a dispatch, 150 ms, then the fronts.
     void TurnAllTargetsToFront();

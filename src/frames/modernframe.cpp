@@ -3,6 +3,7 @@
 #include "effects/sounds.h"
 #include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
+#include "sprites/shotmark.h"
 #include "sprites/targettext.h"
 
 QColor TModernFrame::GetTargetColor() const
@@ -79,6 +80,10 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
         sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-1"));
     for (auto &sprite : ImgTarget_Turn2_Arr)
         sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-2"));
+    // Over the target's pictures and under its aiming cross, which is smaller and hidden
+    // while a mark shows.
+    for (auto &sprite : ImgTarget_Mark_Arr)
+        sprite = Keep(new TShotMarkSprite(OwnerPanel(), 0, 0, MarkSize, MarkSize));
     for (auto &sprite : ImgTarget_Cross_Arr)
         sprite = Image(CrossW, CrossH, pictures.cross);
     for (auto &sprite : ImgTarget_Text_Arr)
@@ -106,6 +111,7 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
             sprite->Move(TargetLeft(i), TargetY);
         ImgTarget_Cross_Arr[k]->Move(TargetLeft(i) + CrossX, TargetY + CrossY);
         ImgTarget_Text_Arr[k]->Move(TargetLeft(i), TargetY + TargetTextY);
+        ImgTarget_Mark_Arr[k]->Move(TargetLeft(i) + MarkX, TargetY + MarkY);
         ImgGun_Arr[k]->Move(BoxCenterLeft, 571);
     }
     ImgBox_Left->Move(20, 635);
@@ -157,6 +163,7 @@ void TModernFrame::HideAllCrosses()
 
 void TModernFrame::ShowTurn1ForAllTargets()
 {
+    ClearShotMarks();
     for (size_t i = 0; i < TargetCount; ++i) {
         ImgTarget_Front_Arr[i]->hide();
         ImgTarget_Text_Arr[i]->hide();
@@ -169,6 +176,7 @@ void TModernFrame::ShowTurn1ForAllTargets()
 
 void TModernFrame::ShowTurn2ForAllTargets()
 {
+    ClearShotMarks();
     for (size_t i = 0; i < TargetCount; ++i) {
         ImgTarget_Front_Arr[i]->hide();
         ImgTarget_Text_Arr[i]->hide();
@@ -181,6 +189,7 @@ void TModernFrame::ShowTurn2ForAllTargets()
 
 void TModernFrame::ShowFrontForAllTargets()
 {
+    ClearShotMarks();
     for (size_t i = 0; i < TargetCount; ++i) {
         ImgTarget_Front_Arr[i]->show();
         ImgTarget_Text_Arr[i]->show();
@@ -212,6 +221,7 @@ void TModernFrame::TargetToFall1(int32_t ANumber)
     ImgTarget_Fall1_Arr[i]->show();
     ImgTarget_Fall2_Arr[i]->hide();
     ImgTarget_Cross_Arr[i]->hide();
+    ImgTarget_Mark_Arr[i]->SetMark(TShotMark::None);
 }
 
 void TModernFrame::TargetToFall2(int32_t ANumber)
@@ -255,4 +265,22 @@ void TModernFrame::ShowOneTarget(int32_t ANumber)
         return;
     ImgTarget_Turn2_Arr[i]->show();
     ImgTarget_Turn1_Arr[i]->hide();
+}
+
+void TModernFrame::MarkShotTarget(int32_t ANumber, bool AIsWin)
+{
+    const size_t i = static_cast<size_t>(ANumber);
+    ImgTarget_Cross_Arr.at(i)->hide();
+    ImgTarget_Mark_Arr[i]->SetMark(AIsWin ? TShotMark::Hit : TShotMark::Miss);
+}
+
+TShotMark TModernFrame::ShotMarkAt(int32_t ANumber) const
+{
+    return ImgTarget_Mark_Arr.at(static_cast<size_t>(ANumber))->Mark();
+}
+
+void TModernFrame::ClearShotMarks()
+{
+    for (TShotMarkSprite *mark : ImgTarget_Mark_Arr)
+        mark->SetMark(TShotMark::None);
 }

@@ -23,6 +23,11 @@ public:
     static constexpr int32_t CrossX = 78;
     static constexpr int32_t CrossY = 52;
     static constexpr int32_t TimesY = 5;
+    // The shot mark's box on a target: a square over the crest's round badge, clear of the
+    // text panel.
+    static constexpr int32_t MarkSize = 76;
+    static constexpr int32_t MarkX = 74;
+    static constexpr int32_t MarkY = 40;
     static constexpr const char *ScreenName = "modern";
 
     using TAbstractFrame::TAbstractFrame;
@@ -30,7 +35,8 @@ public:
     // (85, 85, 85) for the theme "gray", black for every other.
     QColor GetTargetColor() const override;
     std::string GetThem() const override { return FThem; }
-    // Builds every sprite of the board from the theme's pictures; every sprite starts visible.
+    // Builds every sprite of the board from the theme's pictures; every sprite but the shot
+    // marks starts visible.
     // A missing picture stops the build with TPictureError naming the file.
     void LoadAllImages(const std::string &AThem) override;
     // Every picture file a theme's board shows.
@@ -50,6 +56,8 @@ public:
     void TargetToSelect(int32_t ANumber, bool AShowCross) override;
     // Turns one target to its front for a moment (2.7 s) and back, while in action.
     void ShowOneTarget(int32_t ANumber) override;
+    void MarkShotTarget(int32_t ANumber, bool AIsWin) override;
+    TShotMark ShotMarkAt(int32_t ANumber) const override;
 
     // Left of target i, design units.
     int32_t TargetLeft(int32_t i) const { return Target1Left + TargetWidth_WithSpace * i; }
@@ -66,9 +74,11 @@ public:
     std::array<TSpriteImage *, TargetCount> ImgTarget_Turn2_Arr{};
     std::array<TSpriteImage *, TargetCount> ImgTarget_Cross_Arr{};
     std::array<TSpriteImage *, TargetCount> ImgGun_Arr{};
+    std::array<TShotMarkSprite *, TargetCount> ImgTarget_Mark_Arr{};
     std::vector<TSpriteImage *> ImgTimeWhite_Arr;
     std::vector<TSpriteImage *> ImgTimeGreen_Arr;
 
 private:
+    void ClearShotMarks();
     TSpriteImage *Image(int32_t w, int32_t h, const std::string &file);
 };

@@ -6,6 +6,19 @@
 // Qt
 #include <QPainter>
 
+QImage TPaintHelper::WrongHatchTile(const QColor &color)
+{
+    QImage tile(WrongHatchPeriod, WrongHatchPeriod, QImage::Format_RGB32);
+    const QRgb base = color.rgb();
+    const QRgb stripe = QColor(QRgb(WrongHatchRgb)).rgb();
+    // Pixels whose x + y falls in the first WrongHatchWidth of each period make the stripes
+    // (rising to the right); whole pixels only, so the stripes stay crisp at any size.
+    for (int y = 0; y < WrongHatchPeriod; ++y)
+        for (int x = 0; x < WrongHatchPeriod; ++x)
+            tile.setPixel(x, y, (x + y) % WrongHatchPeriod < WrongHatchWidth ? stripe : base);
+    return tile;
+}
+
 void TPaintHelper::OutPlayerProgressAtBox(TSpriteImage *AImage, const TTaskState &ATaskState)
 {
     QImage &surface = AImage->Picture();
@@ -26,10 +39,9 @@ void TPaintHelper::OutPlayerProgressAtBox(TSpriteImage *AImage, const TTaskState
             DrawRectangle(painter, RectLTRB(1, 1, static_cast<int>(cellW * rightShare) - 1, cellH - 1), right, right);
         }
         const double wrongShare = static_cast<double>(ATaskState.GetWrongItems()) / total;
-        if (wrongShare > 0) {
-            const QColor wrong{QRgb(WrongRgb)};
-            DrawRectangle(painter, RectLTRB(1, 1, static_cast<int>(cellW * wrongShare) - 1, cellH - 1), wrong, wrong);
-        }
+        const QRect wrong = RectLTRB(1, 1, static_cast<int>(cellW * wrongShare) - 1, cellH - 1);
+        if (wrongShare > 0 && wrong.isValid())
+            painter.fillRect(wrong, QBrush(WrongHatchTile(QColor(QRgb(WrongRgb)))));
     }
     painter.end();
     AImage->PictureChanged();

@@ -41,6 +41,13 @@ std::pair<int, int> TTargetTextSprite::FittedPixelSizes(const std::string &AQues
     return {questionSize, answerSize};
 }
 
+QColor TTargetTextSprite::QuestionColor(const std::string &AThem)
+{
+    // Cyan reads on the black panels; on the grey theme's mid-grey panel only the light cyan
+    // does (about 6:1 where cyan gives 2.6:1).
+    return AThem == "gray" ? QColor(85, 255, 255) : QColor(0, 170, 170);
+}
+
 void TTargetTextSprite::Paint(QPainter &painter)
 {
     const QColor back = GetBackColor();
@@ -58,7 +65,7 @@ void TTargetTextSprite::PaintQuestion(QPainter &painter)
     const int t = RoundHalfEven(cellH * 0.3);
     CanvasFont = QFont(QStringLiteral("Courier New CYR"));
     CanvasFont.setPointSize(24);
-    FontColor = QColor(0, 170, 170);
+    FontColor = QuestionColor(FThem);
     const QRect cellRect1 = RectLTRB(0, 0, w, cellH - t);
     const QRect cellRect2 = RectLTRB(0, t, w, cellH);
     OutBreakedText(painter, TrimText(FQuestion), CenteredTextStyle, cellRect2, cellRect1, cellRect2, w, cellH);

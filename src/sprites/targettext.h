@@ -19,6 +19,8 @@ public:
     void SetQuestionAnswer(const std::string &AQuestion, const std::string &AAnswer);
     // The target colour of the frame the main window holds now.
     QColor GetBackColor() const;
+    // The colour of the question on a theme's panel: clearly readable on it (4.5:1 at least).
+    static QColor QuestionColor(const std::string &AThem);
     // The pixel sizes of the fonts the question and the answer are fitted to at the sprite's
     // size now (the font shrinks until a text fits its box).
     std::pair<int, int> FittedPixelSizes(const std::string &AQuestion, const std::string &AAnswer);
