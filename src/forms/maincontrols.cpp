@@ -173,15 +173,19 @@ void TMainForm::layoutControls()
     // their distance from the right (and bottom) edge.
     // The settings column scrolls only when it does not fit above the web address; the scroll
     // bar then takes its room from the board.
-    const int columnNeeds = std::max(pnlSetupGameBoard->sizeHint().height(), D(617) + D(31));
+    // The pause button stands below the settings, where it stood in the first layout unless a
+    // longer panel (a class chooser) pushes it down.
+    const int panelH = pnlSetupGameBoard->sizeHint().height();
+    const int pauseY = std::max(D(617), panelH + D(4));
+    const int columnNeeds = pauseY + D(31);
     pnlSettingsColumn->setFixedSize(D(360), columnNeeds);
-    const int columnH = std::min(columnNeeds, std::max(h - D(8) - D(45) - D(4), D(100)));
+    const int columnH = std::min(columnNeeds, std::max(h - D(8) - D(45) - D(2), D(100)));
     const int barW = columnH < columnNeeds ? scrSettings->verticalScrollBar()->sizeHint().width() : 0;
     scrSettings->setVerticalScrollBarPolicy(barW ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     pnlGameBoard->setGeometry(D(8), D(8), std::max(w - D(8) - D(378) - barW, 1), std::max(h - D(8) - D(16), 1));
     scrSettings->setGeometry(w - D(368) - barW, D(8), D(360) + barW, columnH);
-    pnlSetupGameBoard->setGeometry(0, 0, D(360), columnNeeds);
-    btnPause->setGeometry(D(1), D(617), D(192), D(31));
+    pnlSetupGameBoard->setGeometry(0, 0, D(360), panelH);
+    btnPause->setGeometry(D(1), pauseY, D(192), D(31));
     lblWebSite->setGeometry(w - D(373), h - D(45), D(364), D(29));
     const QRect board = pnlGameBoard->geometry();
     const int noticeW = std::min(board.width() - D(40), D(640));

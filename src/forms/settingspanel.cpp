@@ -66,12 +66,8 @@ void TMainForm::buildSettingsPanel()
     imgTime->setToolTip(QStringLiteral("Время до конца игры"));
     auto *timeForm = form();
     timeForm->addRow(QStringLiteral("Время"), cmbTime);
-    // The sound and the reading aloud side by side: the panel keeps its height.
-    auto *soundRow = new QHBoxLayout;
-    soundRow->addWidget(cmbSound, 1);
-    soundRow->addWidget(new QLabel(QStringLiteral("Озвучка"), pnlSetupGameBoard));
-    soundRow->addWidget(cmbSpeech, 1);
-    timeForm->addRow(QStringLiteral("Звук"), soundRow);
+    timeForm->addRow(QStringLiteral("Звук"), cmbSound);
+    timeForm->addRow(QStringLiteral("Озвучка"), cmbSpeech);
     timeForm->addRow(imgTime);
     group(timeForm);
 
