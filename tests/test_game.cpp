@@ -310,7 +310,8 @@ TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
 {
     open();
     clickBoard();
-    for (const bool bySpace : {false, true}) {
+    enum Way { closeThenClick, closeThenSpace, clickWithTheSummaryOpen };
+    for (const Way way : {closeThenClick, closeThenSpace, clickWithTheSummaryOpen}) {
         // Played to its end: a board left alone would pause by itself.
         while (state() != gsGameFinished) {
             ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
@@ -318,19 +319,25 @@ TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
             if (state() == gsWaitingAnswer)
                 shoot(true);
         }
-        auto *summary = form->findChild<TfrmSummary *>();
-        ASSERT_NE(summary, nullptr);
-        QTest::mouseClick(summary->btnClose, Qt::LeftButton);
-        clock().runFor(2000);
-        EXPECT_EQ(state(), gsGameFinished) << "closing the summary starts nothing";
-        if (bySpace) {
+        const auto summaries = form->findChildren<TfrmSummary *>();
+        ASSERT_EQ(summaries.size(), 1) << "one summary, of this game";
+        TfrmSummary *summary = summaries.front();
+        ASSERT_TRUE(summary->isVisible());
+        if (way != clickWithTheSummaryOpen) {
+            QTest::mouseClick(summary->btnClose, Qt::LeftButton);
+            clock().runFor(2000);
+            EXPECT_EQ(state(), gsGameFinished) << "closing the summary starts nothing";
+        }
+        if (way == closeThenSpace) {
             ASSERT_EQ(form->focusWidget(), form->pnlGameBoard) << "the board has the keyboard after a game";
             QTest::keyClick(form->pnlGameBoard, Qt::Key_Space);
         } else {
             clickBoard();
         }
-        ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << (bySpace ? "Space" : "a click");
+        ASSERT_TRUE(runUntilState(gsWaitingAnswer)) << way;
         EXPECT_LE(game().TimerSecCounter(), 1);
+        for (const TfrmSummary *left : form->findChildren<TfrmSummary *>())
+            EXPECT_FALSE(left->isVisible()) << "the last game's summary goes when the next game starts";
     }
 }
 

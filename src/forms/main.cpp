@@ -379,7 +379,7 @@ void TMainForm::DoNextTask()
     FStillTurnCounter = 0;
     // After a game a click or Space plays another, as "Играть ещё" does.
     if (FCurrentGameState == gsGameFinished) {
-        if (auto *summary = findChild<TfrmSummary *>(); summary && summary->isVisible())
+        for (TfrmSummary *summary : findChildren<TfrmSummary *>())
             summary->close();
         MoveStateToReadyToStart();
     }
@@ -636,8 +636,7 @@ void TMainForm::FinishGame()
     std::vector<TSummaryData> data;
     for (size_t i = 0; i < seats.size(); ++i)
         data.push_back(TSummaryData::FromSeat(seats[i], *SeatState(static_cast<int32_t>(i) + 1)));
-    if (auto *earlier = findChild<TfrmSummary *>())
-        delete earlier;
+    qDeleteAll(findChildren<TfrmSummary *>());
     // Beside the board, not over the game: the records and the settings stay within reach.
     auto *summary = new TfrmSummary(data, this);
     summary->setAttribute(Qt::WA_DeleteOnClose);
