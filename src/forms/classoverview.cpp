@@ -106,7 +106,7 @@ TfrmClassOverview::TfrmClassOverview(QWidget *parent)
     // Fixed sizes: measuring a hundred columns of text would cost more than reading them.
     grdOverview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grdOverview->verticalHeader()->setDefaultSectionSize(30);
-    grdOverview->horizontalHeader()->setDefaultSectionSize(96);
+    grdOverview->horizontalHeader()->setDefaultSectionSize(124);
     grdOverview->horizontalHeader()->setTextElideMode(Qt::ElideRight);
 
     lblHint = new QLabel(QStringLiteral("Двойной щелчок по клетке — ученик на этом задании подробно. "

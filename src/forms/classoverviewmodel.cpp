@@ -17,6 +17,29 @@ QString PercentText(int32_t percent)
     return percent < 0 ? QStringLiteral("—") : QStringLiteral("%1 %").arg(percent);
 }
 
+// A task's name in lines of about ALineChars letters, broken between words, ALines of them at
+// most (the last then ends with "…"): a header cannot wrap its text itself, and a long name
+// would otherwise be cut on both sides.
+QString Wrapped(const QString &AText, int ALineChars, int ALines)
+{
+    QStringList lines;
+    QString line;
+    for (const QString &word : AText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > ALineChars) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    if (lines.size() > ALines) {
+        lines = lines.mid(0, ALines);
+        lines.back() += QStringLiteral("…");
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 TClassOverviewModel::TClassOverviewModel(QObject *parent)
@@ -191,7 +214,8 @@ QVariant TClassOverviewModel::headerData(int section, Qt::Orientation orientatio
         return {};
     const TClassOverview::Task &task = FOverview.tasks[index];
     if (role == Qt::DisplayRole)
-        return Q(task.info.subject) + QLatin1Char('\n') + Q(task.info.name);
+        return Wrapped(Q(task.info.subject), NameLineChars, 1) + QLatin1Char('\n')
+            + Wrapped(Q(task.info.name), NameLineChars, 3);
     if (role == Qt::ToolTipRole) {
         QString text = Q(task.info.subject) + QStringLiteral(": ") + Q(task.info.name)
             + QStringLiteral("\nВесь класс: %1").arg(PercentText(task.Percent()));

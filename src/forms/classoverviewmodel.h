@@ -20,6 +20,10 @@ public:
         PercentRole,
     };
 
+    // The letters of a line of a task's header: the header shows the subject in one line and
+    // the task's name in up to three, broken between words; the tooltip has them whole.
+    static constexpr int NameLineChars = 16;
+
     explicit TClassOverviewModel(QObject *parent = nullptr);
 
     // Shows AOverview; APeriodName names the period of the time column ("эта неделя").

@@ -67,7 +67,10 @@ void ShowAnswerChart(QChartView *view, QStackedBarSeries *series, const QStringL
     axisX->append(names);
     axisX->setLabelsVisible(names.size() <= MaxNamedBars);
     auto *axisY = new QValueAxis;
-    axisY->setRange(0, std::max(1, most));
+    // Whole numbers at every tick: up to five, one a tick; beyond, a multiple of five over five.
+    const int32_t top = most <= 5 ? std::max(1, most) : (most + 4) / 5 * 5;
+    axisY->setRange(0, top);
+    axisY->setTickCount(std::min(top, 5) + 1);
     axisY->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
@@ -102,6 +105,19 @@ QString PeriodName(TGameHistory::Period APeriod)
         break;
     }
     return QStringLiteral("всё время");
+}
+
+QString PeriodWhen(TGameHistory::Period APeriod)
+{
+    switch (APeriod) {
+    case TGameHistory::Period::ThisWeek:
+        return QStringLiteral("на этой неделе");
+    case TGameHistory::Period::ThisMonth:
+        return QStringLiteral("в этом месяце");
+    case TGameHistory::Period::All:
+        break;
+    }
+    return QStringLiteral("пока");
 }
 
 void FillPeriods(QComboBox *ABox)
@@ -318,8 +334,8 @@ void TfrmScoreDetails::ShowGames()
     auto *series = new QStackedBarSeries;
     AddAnswerSets(series, rights, wrongs, missed, QStringLiteral("Без ответа"));
     ShowAnswerChart(chtWeeks, series, weeks, most,
-                    FWeeks.empty() ? QStringLiteral("Игр за %1 нет").arg(PeriodName(Period()))
-                                   : QStringLiteral("Ответы по неделям, %1").arg(PeriodName(Period())));
+                    FWeeks.empty() ? QStringLiteral("Игр %1 нет").arg(PeriodWhen(Period()))
+                                   : QStringLiteral("Ответы по неделям (%1)").arg(PeriodName(Period())));
 
     grdGames->clear();
     grdGames->setColumnCount(8);

@@ -83,5 +83,7 @@ private:
 
 // The periods as the teacher's windows name them ("эта неделя").
 QString PeriodName(TGameHistory::Period APeriod);
+// When, in the period: "на этой неделе", "в этом месяце", "пока" (for all the time).
+QString PeriodWhen(TGameHistory::Period APeriod);
 // Fills a chooser with the three periods, each with its value, in the order of time.
 void FillPeriods(QComboBox *ABox);
