@@ -72,19 +72,21 @@ protected:
     {
         platform::GameClock::setCurrent(&clock);
         clock.setWallClock(Local("2024-10-16T12:00:00"));
-        execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Русский язык', 0, 1), (2, 'Математика', 0, 2);"
-                                      + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в|г|д|е|ж", "")
-                                      + testdata::taskInsert(2, 2, 1, "Счёт", "1+1|2+2", "2|4")
-                                      + testdata::taskInsert(3, 1, 2, "Слоги", "ма|па", "")
-                                      + testdata::taskInsert(4, 2, 2, "Таблица", "2*2", "4"));
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Русский язык', 0, 1), (2, 'Математика', 0, 2);"
+                    + testdata::taskInsert(1, 1, 1, "Буквы", "а|б|в|г|д|е|ж", "")
+                    + testdata::taskInsert(2, 2, 1, "Счёт", "1+1|2+2", "2|4")
+                    + testdata::taskInsert(3, 1, 2, "Слоги", "ма|па", "")
+                    + testdata::taskInsert(4, 2, 2, "Таблица", "2*2", "4"));
         if (GetParam() == Engine::Server) {
             db = std::make_unique<pgtest::Database>();
             db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
                      "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                        "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                        "('PlayersServerUrl', 0, '"
-                                            + db->uri() + "')");
+            execSql(folder.optionsDb(),
+                    "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                    "('PlayersServerUrl', 0, '"
+                        + db->uri() + "')");
         }
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
@@ -130,8 +132,8 @@ protected:
     // A game of turns turns: right, wrong and the rest unanswered.
     void game(int32_t player, int32_t task, const char *startedAt, int seconds, int turns, int right, int wrong)
     {
-        const TPlayersDataModule::GameRecord record{player, task, startedAt, seconds, turns,
-                                                    right,  wrong, turns - right - wrong};
+        const TPlayersDataModule::GameRecord record{player, task,  startedAt, seconds,
+                                                    turns,  right, wrong,     turns - right - wrong};
         modules->players.conPlayers.writeTransaction([&] { modules->players.WriteGameRecord(record); });
     }
 
@@ -176,8 +178,9 @@ TEST_P(OverviewTest, aClassShowsItsPupilsSharesTimeThisWeekAndLastDay)
     TfrmClassOverview view;
     view.ChooseClass(classA);
     EXPECT_EQ(view.ChosenPeriod(), Period::ThisWeek) << "the window opens on this week";
-    EXPECT_EQ(Headers(view), (Texts{"Ученик", "Время игры\n(эта неделя)", "Последний\nдень игры",
-                                    "Русский язык\nБуквы", "Русский язык\nСловарные слова", "Математика\nСчёт"}))
+    EXPECT_EQ(Headers(view),
+              (Texts{"Ученик", "Время игры\n(эта неделя)", "Последний\nдень игры", "Русский язык\nБуквы",
+                     "Русский язык\nСловарные слова", "Математика\nСчёт"}))
         << "the tasks begun in the class, by subject, one's own beside the catalogue's";
     EXPECT_EQ(Column(view, 0), (Texts{"Аня", "Боря", "Вова", "Весь класс"})) << "the removed pupil is left out";
     EXPECT_EQ(Column(view, 1), (Texts{"5 мин", "1 ч 01 мин", "—", ""}));
@@ -311,9 +314,9 @@ TEST_P(OverviewTest, aDoubleClickOpensThatPupilOnThatTaskInThePeriod)
                 return;
             opened->title = details->lblTitle->text();
             for (int r = 0; r < details->grdDetails->rowCount(); ++r)
-                opened->rows.push_back((details->grdDetails->item(r, 0)->text() + " "
-                                       + details->grdDetails->item(r, 4)->text())
-                                          .toStdString());
+                opened->rows.push_back(
+                    (details->grdDetails->item(r, 0)->text() + " " + details->grdDetails->item(r, 4)->text())
+                        .toStdString());
             for (int r = 0; r < details->lstWrong->count(); ++r)
                 opened->wrong << details->lstWrong->item(r)->text();
             opened->period = details->Period();
@@ -375,9 +378,7 @@ TEST_P(OverviewTest, theDetailsPeriodAndWeeklyChartFollowTheHistory)
         Texts weeks; // Monday: right/wrong/unanswered
         int tableRows;
     } cases[] = {
-        {Period::All,
-         {"16.09: 2/1/1", "23.09: 0/0/0", "30.09: 2/0/0", "07.10: 0/0/0", "14.10: 2/1/0"},
-         3},
+        {Period::All, {"16.09: 2/1/1", "23.09: 0/0/0", "30.09: 2/0/0", "07.10: 0/0/0", "14.10: 2/1/0"}, 3},
         {Period::ThisMonth, {"30.09: 2/0/0", "07.10: 0/0/0", "14.10: 2/1/0"}, 2},
         {Period::ThisWeek, {"14.10: 2/1/0"}, 1},
     };

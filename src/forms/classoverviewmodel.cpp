@@ -63,8 +63,9 @@ int32_t TClassOverviewModel::PlayerAt(int ARow) const
 int32_t TClassOverviewModel::TaskAt(int AColumn) const
 {
     const int task = AColumn - colFirstTask;
-    return task >= 0 && task < static_cast<int>(FOverview.tasks.size()) ? FOverview.tasks[static_cast<size_t>(task)].info.id
-                                                                         : 0;
+    return task >= 0 && task < static_cast<int>(FOverview.tasks.size())
+        ? FOverview.tasks[static_cast<size_t>(task)].info.id
+        : 0;
 }
 
 QString TClassOverviewModel::TimeText(int32_t ASeconds)
@@ -126,8 +127,8 @@ QVariant TClassOverviewModel::TaskCell(int ARow, size_t ATask, int ARole) const
                        .arg(task.pupils);
         } else {
             const TClassOverview::Cell &cell = FOverview.At(static_cast<size_t>(ARow), ATask);
-            const QString who = Q(FOverview.pupils[static_cast<size_t>(ARow)].name) + QStringLiteral(" — ")
-                + Q(task.info.name);
+            const QString who =
+                Q(FOverview.pupils[static_cast<size_t>(ARow)].name) + QStringLiteral(" — ") + Q(task.info.name);
             text = cell.begun ? QStringLiteral("%1\n%2 из %3 верно, %4 неверно, ещё нет: %5")
                                     .arg(who)
                                     .arg(cell.right)

@@ -28,8 +28,8 @@ int32_t TClassOverview::Task::Percent() const
 }
 
 TClassOverview TClassOverview::Read(platform::SqlConnection &APlayers, platform::SqlConnection *ACatalogue,
-                                    int32_t AClassId, bool AHasClasses, bool AHasHistory,
-                                    TGameHistory::Period APeriod, int64_t ANowMs)
+                                    int32_t AClassId, bool AHasClasses, bool AHasHistory, TGameHistory::Period APeriod,
+                                    int64_t ANowMs)
 {
     TClassOverview overview;
     const bool inClass = AHasClasses && AClassId > 0;
@@ -56,13 +56,13 @@ TClassOverview TClassOverview::Read(platform::SqlConnection &APlayers, platform:
                   "  AND coalesce(ts.rightItemsCount, 0) + coalesce(ts.wrongItemsCount, 0) > 0",
             params);
         if (AHasHistory)
-            historyRows = APlayers.query(
-                "SELECT h.playerId,\n"
-                "  sum(CASE WHEN h.startedAt >= :since THEN h.secondsPlayed ELSE 0 END) AS seconds,\n"
-                "  max(h.startedAt) AS lastPlayed\n"
-                "FROM tGameHistory h WHERE h.playerId IN (SELECT p.id "
-                    + pupilsOf + ")\nGROUP BY h.playerId",
-                params);
+            historyRows =
+                APlayers.query("SELECT h.playerId,\n"
+                               "  sum(CASE WHEN h.startedAt >= :since THEN h.secondsPlayed ELSE 0 END) AS seconds,\n"
+                               "  max(h.startedAt) AS lastPlayed\n"
+                               "FROM tGameHistory h WHERE h.playerId IN (SELECT p.id "
+                                   + pupilsOf + ")\nGROUP BY h.playerId",
+                               params);
     });
 
     for (const auto &row : pupilRows.rows)
@@ -93,8 +93,7 @@ TClassOverview TClassOverview::Read(platform::SqlConnection &APlayers, platform:
         if (begun.count(task.id))
             chosen.push_back({order, &task});
     }
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(chosen.begin(), chosen.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     std::unordered_map<int32_t, size_t> taskIndex;
     for (const auto &[order, task] : chosen) {
         taskIndex[task->id] = overview.tasks.size();

@@ -48,9 +48,8 @@ public:
     // the period around ANowMs. ACatalogue: the open tasks.db (nullptr: one's own tasks only).
     // A database without classes shows every player; one without history shows no time.
     // Throws DbError.
-    static TClassOverview Read(platform::SqlConnection &APlayers, platform::SqlConnection *ACatalogue,
-                               int32_t AClassId, bool AHasClasses, bool AHasHistory, TGameHistory::Period APeriod,
-                               int64_t ANowMs);
+    static TClassOverview Read(platform::SqlConnection &APlayers, platform::SqlConnection *ACatalogue, int32_t AClassId,
+                               bool AHasClasses, bool AHasHistory, TGameHistory::Period APeriod, int64_t ANowMs);
 
     // Pupils by name; tasks grouped by subject, in the order of the task lists.
     std::vector<Pupil> pupils;
