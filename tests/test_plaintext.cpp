@@ -2,6 +2,7 @@
 // window that shows them draws them as written, and never reads the picture the markup names.
 
 // own
+#include "forms/classoverview.h"
 #include "forms/main.h"
 #include "forms/mytasks.h"
 #include "forms/network.h"
@@ -281,6 +282,21 @@ const WindowCase Windows[] = {
      [](PlainTextTest &t) {
          TfrmScoreDetails window(t.form.get());
          window.ShowPlayer(1);
+         window.show();
+         QApplication::processEvents();
+         t.look(window);
+     }},
+    {"detailsOfAPlayerOnATask",
+     [](PlainTextTest &t) {
+         TfrmScoreDetails window(t.form.get());
+         window.ShowPlayerTask(1, PlainTextTest::OwnId);
+         window.show();
+         QApplication::processEvents();
+         t.look(window);
+     }},
+    {"classOverview",
+     [](PlainTextTest &t) {
+         TfrmClassOverview window(t.form.get());
          window.show();
          QApplication::processEvents();
          t.look(window);

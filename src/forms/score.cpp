@@ -1,5 +1,6 @@
 // own
 #include "score.h"
+#include "classoverview.h"
 #include "formkit.h"
 #include "lookupcombo.h"
 #include "scoredetails.h"
@@ -99,6 +100,15 @@ TScoreForm::TScoreForm(QWidget *parent)
     btnDetails = new QPushButton(QStringLiteral("Подробно…"), this);
     btnDetails->setGeometry(D(16), D(560), D(140), D(31));
     connect(btnDetails, &QPushButton::clicked, this, [this] { btnDetailsClick(); });
+    btnClass = new QPushButton(QStringLiteral("Класс…"), this);
+    btnClass->setGeometry(D(168), D(560), D(140), D(31));
+    connect(btnClass, &QPushButton::clicked, this, [this] { btnClassClick(); });
+}
+
+void TScoreForm::btnClassClick()
+{
+    TfrmClassOverview overview(this);
+    overview.exec();
 }
 
 void TScoreForm::btnDetailsClick()

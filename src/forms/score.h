@@ -28,12 +28,15 @@ public:
     // The chosen task explained child by child; with "Все задания" chosen, the current
     // player's tasks side by side.
     void btnDetailsClick();
+    // The overview of a class: every pupil on every task the class has begun.
+    void btnClassClick();
 
     QLabel *Label1 = nullptr;
     TLookupComboBox *cmbTask = nullptr;
     QTableView *grdScore = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnDetails = nullptr;
+    QPushButton *btnClass = nullptr;
 };
 
 // Shared by both records windows: their icon, a small painted cup.

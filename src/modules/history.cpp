@@ -39,6 +39,11 @@ std::vector<TGameHistory::Game> TGameHistory::OfClass(int32_t AClassId, Period A
                 AClassId, APeriod, ANowMs);
 }
 
+std::vector<TGameHistory::Game> TGameHistory::OfTask(int32_t ATaskId, Period APeriod, int64_t ANowMs)
+{
+    return Read("p.isDeleted = 0 AND h.taskId = :id", ATaskId, APeriod, ANowMs);
+}
+
 std::vector<TGameHistory::Game> TGameHistory::Read(const std::string &AWhere, int32_t AId, Period APeriod,
                                                    int64_t ANowMs)
 {
@@ -82,7 +87,7 @@ std::vector<TGameHistory::Week> TGameHistory::PerWeek(const std::vector<Game> &A
     if (!first.isValid())
         return weeks;
     for (QDate monday = first; monday <= last; monday = monday.addDays(7))
-        weeks.push_back({monday.toString(Qt::ISODate).toStdString(), 0, 0, 0});
+        weeks.push_back({monday.toString(Qt::ISODate).toStdString(), 0, 0, 0, 0, 0});
     for (const Game &game : AGames) {
         const QDate monday = mondayOf(game.startedAt);
         if (!monday.isValid())
@@ -91,6 +96,8 @@ std::vector<TGameHistory::Week> TGameHistory::PerWeek(const std::vector<Game> &A
         ++week.games;
         week.turns += game.turns;
         week.right += game.right;
+        week.wrong += game.wrong;
+        week.unanswered += game.unanswered;
     }
     return weeks;
 }

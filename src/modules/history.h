@@ -35,6 +35,8 @@ public:
         int32_t games = 0;
         int32_t turns = 0;
         int32_t right = 0;
+        int32_t wrong = 0;
+        int32_t unanswered = 0;
     };
 
     // APlayers: the open players database, which must hold the history (HasHistory()).
@@ -45,9 +47,11 @@ public:
     // tells it); oldest first.
     std::vector<Game> OfPlayer(int32_t APlayerId, Period APeriod, int64_t ANowMs);
     std::vector<Game> OfClass(int32_t AClassId, Period APeriod, int64_t ANowMs);
+    // The games of every listed pupil on the task ATaskId in the period; oldest first.
+    std::vector<Game> OfTask(int32_t ATaskId, Period APeriod, int64_t ANowMs);
 
-    // The weeks from the first game's to the last one's, each with its games, turns and right
-    // answers; a week without games is there with zeros, so that a chart shows the gap.
+    // The weeks from the first game's to the last one's, each with its games, turns and
+    // answers right, wrong and missing; a week without games is there with zeros, so that a chart shows the gap.
     static std::vector<Week> PerWeek(const std::vector<Game> &AGames);
 
     // The moment AMs as the history writes it: local time 'YYYY-MM-DD HH:MM:SS.mmm'.

@@ -123,17 +123,14 @@ TResults::Task TResults::ForTask(const TaskInfo &ATask, size_t AMaxWrong)
     list.open();
     Task task;
     task.children.reserve(static_cast<size_t>(list.recordCount()));
-    std::unordered_map<std::string, int32_t> wrongCounts;
+    std::vector<std::string> wrongLists;
     const int playerId = list.fieldIndex("playerId"), name = list.fieldIndex("shortName"),
               taskId = list.fieldIndex("taskId"), wrongItems = list.fieldIndex("wrongItems");
     for (int r = 0; r < list.recordCount(); ++r) {
         Row row = RowOf({list.value(r, playerId).asInteger(), list.value(r, name).asString()}, ATask);
         if (!list.value(r, taskId).isNull()) {
             TakeProgress(list, r, row);
-            const std::string wrong = list.value(r, wrongItems).asString();
-            if (!wrong.empty())
-                for (const std::string &item : platform::SplitPieces(wrong))
-                    ++wrongCounts[item];
+            wrongLists.push_back(list.value(r, wrongItems).asString());
         }
         task.children.push_back(std::move(row));
     }
@@ -145,14 +142,45 @@ TResults::Task TResults::ForTask(const TaskInfo &ATask, size_t AMaxWrong)
             return a.Score() > b.Score();
         return ByName(a, b);
     });
-    for (const auto &[question, children] : wrongCounts)
-        task.mostOftenWrong.push_back({question, children});
-    std::sort(task.mostOftenWrong.begin(), task.mostOftenWrong.end(), [](const WrongItem &a, const WrongItem &b) {
-        return a.children != b.children ? a.children > b.children : a.question < b.question;
-    });
-    if (task.mostOftenWrong.size() > AMaxWrong)
-        task.mostOftenWrong.resize(AMaxWrong);
+    task.mostOftenWrong = MostOftenWrong(wrongLists, AMaxWrong);
     return task;
+}
+
+std::vector<TResults::WrongItem> TResults::MostOftenWrong(const std::vector<std::string> &AWrongLists,
+                                                          size_t AMaxWrong)
+{
+    std::unordered_map<std::string, int32_t> wrongCounts;
+    for (const std::string &wrong : AWrongLists)
+        if (!wrong.empty())
+            for (const std::string &item : platform::SplitPieces(wrong))
+                ++wrongCounts[item];
+    std::vector<WrongItem> items;
+    items.reserve(wrongCounts.size());
+    for (const auto &[question, children] : wrongCounts)
+        items.push_back({question, children});
+    const auto most = [](const WrongItem &a, const WrongItem &b) {
+        return a.children != b.children ? a.children > b.children : a.question < b.question;
+    };
+    // Only the first few are wanted, out of a task's whole list.
+    if (items.size() > AMaxWrong) {
+        std::partial_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(AMaxWrong), items.end(), most);
+        items.resize(AMaxWrong);
+    } else {
+        std::sort(items.begin(), items.end(), most);
+    }
+    return items;
+}
+
+std::vector<std::string> TResults::WrongItemsOf(platform::SqlConnection &APlayers, int32_t APlayerId, int32_t ATaskId)
+{
+    const platform::SqlRows rows =
+        APlayers.query("SELECT wrongItems FROM tTaskStates WHERE playerId = :playerId AND taskId = :taskId",
+                       [&](const std::string &name) {
+                           return platform::SqlValue(name == "playerId" ? APlayerId : ATaskId);
+                       });
+    if (rows.rows.empty() || rows.rows[0][0].asString().empty())
+        return {};
+    return platform::SplitPieces(rows.rows[0][0].asString());
 }
 
 std::vector<TResults::Row> TResults::ForPlayer(int32_t APlayerId, const std::vector<TaskInfo> &ATasks)

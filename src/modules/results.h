@@ -61,6 +61,12 @@ public:
     // The number of distinct questions of a task's "|"-list.
     static int32_t ItemCount(const std::string &AQuestions);
 
+    // The items of the children's lists of wrong items (each a "|"-list, one per child) that
+    // are wrong with most children, most first, then by question; AMaxWrong of them at most.
+    static std::vector<WrongItem> MostOftenWrong(const std::vector<std::string> &AWrongLists, size_t AMaxWrong);
+    // The items of one child's list of wrong items, as stored.
+    static std::vector<std::string> WrongItemsOf(platform::SqlConnection &APlayers, int32_t APlayerId, int32_t ATaskId);
+
     // Every listed child on one task; AMaxWrong items most often wrong, most first.
     Task ForTask(const TaskInfo &ATask, size_t AMaxWrong = 10);
     // One child on each of the tasks the child has begun, in their order.
