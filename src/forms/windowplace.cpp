@@ -29,6 +29,7 @@ void Restore(QWidget &window)
     if (geometry.isEmpty() || !window.restoreGeometry(geometry)) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
+            window.setMinimumSize(window.minimumSize().boundedTo(area.size()));
             if (window.width() > area.width() || window.height() > area.height())
                 window.setGeometry(QRect(area.topLeft(), window.size().boundedTo(area.size())));
         }
@@ -42,6 +43,7 @@ void Restore(QWidget &window)
     if (!screen || window.isMaximized() || window.isFullScreen())
         return;
     const QRect area = screen->availableGeometry();
+    window.setMinimumSize(window.minimumSize().boundedTo(area.size()));
     QRect place = window.geometry();
     place.setSize(place.size().boundedTo(area.size()));
     place.moveLeft(std::clamp(place.left(), area.left(), area.right() - place.width() + 1));
