@@ -64,8 +64,10 @@ struct Files {
     TOwnTasks Own() { return TOwnTasks(players.conPlayers, &tasks.conTasks); }
 };
 
-// Whether a text can be read on a target, measured as the game draws it: off screen, so that the
-// tool needs no display.
+// Whether a text can be read on a target, measured as the game draws it. A font metric alone does
+// not answer it: the fitting is the target's own text sprite, a widget laid out on a board of the
+// game's size with the board's fonts, so the tool makes a widget application, off screen so that
+// it needs no display.
 TTaskFile::FitCheck TargetFitCheck()
 {
     static int argc = 1;
