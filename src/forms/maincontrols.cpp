@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScreen>
 // std
 #include <algorithm>
 
@@ -194,4 +195,17 @@ void TMainForm::layoutControls()
     lblPauseNotice->raise();
     imgBoardFocus->setGeometry(board);
     imgBoardFocus->raise();
+}
+
+QSize TMainForm::DesignedMinimumSize()
+{
+    return {D(1090), D(720)};
+}
+
+void TMainForm::FitMinimumToScreen()
+{
+    const QScreen *here = screen();
+    if (!here)
+        return;
+    setMinimumSize(DesignedMinimumSize().boundedTo(here->availableGeometry().size()));
 }
