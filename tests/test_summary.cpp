@@ -236,6 +236,25 @@ TEST(SummaryData, takesTheRightAnswersOfTheSeatsWrongItemsFromItsTask)
     EXPECT_EQ(TSummaryData::FromSeat(seat, task).stars, 0);
 }
 
+TEST(SummaryData, aChildWhoReviewsByDaysSeesTheTasksFigures)
+{
+    TTaskState task;
+    task.Questions = {"8 + 2", "cat", "7 + 1", "dog", "sun"};
+    task.WrongTasks.KeyData("8 + 2", "10");
+    task.RightTasks.KeyData("7 + 1", "8");
+    TGameSummary::Seat seat;
+    seat.player = "Аня";
+    EXPECT_EQ(TSummaryData::FromSeat(seat, task).spaced, "") << "the option off";
+    task.SetSpaced(true);
+    const TSummaryData data = TSummaryData::FromSeat(seat, task);
+    EXPECT_EQ(data.spaced, "Выучено: 0, повторить сегодня: 0, новых: 3");
+
+    TfrmSummary window({data, TSummaryData{"Боря", 3, 3, {}, {}}});
+    EXPECT_EQ(window.Seats[0].lblSpaced->text(), QStringLiteral("Выучено: 0, повторить сегодня: 0, новых: 3"));
+    EXPECT_FALSE(window.Seats[0].lblSpaced->isHidden());
+    EXPECT_TRUE(window.Seats[1].lblSpaced->isHidden());
+}
+
 // ---- the child's choice ----
 
 // Where a key the child presses goes: the window's focus.
