@@ -596,14 +596,21 @@ private:
         double stability = 1;
     };
     std::unordered_map<std::string, Memory> m_items;
-    std::mt19937 m_random{20240902};
+    std::mt19937 m_random;
+
+public:
+    explicit ForgettingPupil(uint32_t ASeed)
+        : m_random(ASeed)
+    {
+    }
 };
 
-// 30 days of 20 minutes' play (four games of 25 turns, a turn about 12 seconds) on a 40-item
-// task; the share of the items the pupil would answer right on day 31.
-double spacedRecallDay31(bool ASpaced)
+// 30 days of 20 minutes' play (two games of 20 turns; a turn, with the items shown, the search,
+// the shot and its fall, takes about half a minute) on a 40-item task; the share of the items
+// the pupil would answer right on day 31.
+double spacedRecallDay31(bool ASpaced, uint32_t APupil)
 {
-    constexpr int Items = 40, Days = 30, GamesPerDay = 4, TurnsPerGame = 25;
+    constexpr int Items = 40, Days = 30, GamesPerDay = 2, TurnsPerGame = 20;
     constexpr int64_t DayMs = 24LL * 60 * 60 * 1000;
     testdata::Folder folder;
     std::vector<std::string> questions, answers;
@@ -618,10 +625,10 @@ double spacedRecallDay31(bool ASpaced)
     modules.connect();
     platform::VirtualClock clock;
     platform::GameClock::setCurrent(&clock);
-    uint32_t seed = 0;
+    uint32_t seed = APupil * 100000;
     platform::RandomGenerator::instance().setSeedSource([&] { return ++seed; });
     const int64_t firstDay = clock.wallClockMs();
-    ForgettingPupil pupil;
+    ForgettingPupil pupil(APupil);
     TTaskState state;
     TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
     state.LoadFromDatabase(1, 1);
@@ -650,8 +657,15 @@ double spacedRecallDay31(bool ASpaced)
 
 void benchSpaced()
 {
-    report("spaced_recall_day31_with", spacedRecallDay31(true), "%");
-    report("spaced_recall_day31_without", spacedRecallDay31(false), "%");
+    // Ten pupils each way, the same ten: one pupil's luck is no figure.
+    constexpr uint32_t Pupils = 10;
+    double with = 0, without = 0;
+    for (uint32_t pupil = 1; pupil <= Pupils; ++pupil) {
+        with += spacedRecallDay31(true, pupil) / Pupils;
+        without += spacedRecallDay31(false, pupil) / Pupils;
+    }
+    report("spaced_recall_day31_with", with, "%");
+    report("spaced_recall_day31_without", without, "%");
 
     // A 10,000-item task whose every item has a schedule: a tenth due, a tenth wrong, the rest
     // answered right and due later.

@@ -189,8 +189,9 @@ TEST_P(SpacedTest, withTheOptionOffTheBoardsAreThoseOfAPlayerWithoutSchedules)
     load(unscheduled, 2);
     ASSERT_TRUE(unscheduled.Schedules().empty());
     EXPECT_EQ(boards(unscheduled), withSchedules);
-    // The first board as the seed 1 has always drawn it: unanswered items only, target at 2.
-    EXPECT_EQ(withSchedules.front(), (std::vector<std::string>{"q4", "q16", "q8", "q19", "q14", "2"}));
+    // The first board as the seed 1 has always drawn it: unanswered items only, though a third
+    // of the items are due.
+    EXPECT_EQ(withSchedules.front(), (std::vector<std::string>{"q21", "q3", "q4", "q5", "q28", "3"}));
 }
 
 TEST_P(SpacedTest, dueItemsComeFirstOnTheDaysTheyAreDue)

@@ -62,15 +62,21 @@ Priority PriorityOf(const Item &AItem, int64_t AToday)
     return AItem.wrong ? Priority::Wrong : Priority::Rest;
 }
 
-std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed, size_t ALimit)
+std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed, size_t ALimit,
+                               const std::vector<int32_t> *AStanding)
 {
     std::vector<size_t> order(AItems.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // New items past the allowance wait behind the rest.
+    // Where each item stands among its equals.
+    std::vector<int32_t> standing(AItems.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = AStanding ? static_cast<size_t>((*AStanding)[i]) : i;
+        standing[order[i]] = static_cast<int32_t>(i);
+    }
+    // New items past the allowance wait behind the rest: the allowance goes to the new items
+    // that stand first.
     std::vector<int> rank(AItems.size());
     int32_t newTaken = 0;
-    for (size_t i = 0; i < AItems.size(); ++i) {
+    for (const size_t i : order) {
         const Priority priority = PriorityOf(AItems[i], AToday);
         if (priority == Priority::New)
             rank[i] = newTaken++ < ANewAllowed ? 2 : 4;
@@ -87,7 +93,7 @@ std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, 
             return AItems[a].schedule.dueDay < AItems[b].schedule.dueDay;
         if (rank[a] == 3 && AItems[a].schedule.lastDay != AItems[b].schedule.lastDay)
             return AItems[a].schedule.lastDay < AItems[b].schedule.lastDay;
-        return a < b;
+        return standing[a] < standing[b];
     };
     const size_t taken = std::min(ALimit, order.size());
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(taken), order.end(), before);

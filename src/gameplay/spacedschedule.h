@@ -62,10 +62,11 @@ struct Item {
 
 // The order in which a board takes AItems on AToday: due items (the longest overdue first), then
 // those answered wrong, then at most ANewAllowed new ones, then the rest (the longest unseen first).
-// Items of equal standing keep their order in AItems, which the caller shuffles. With ALimit
-// only the first ALimit places are ordered and returned (a board takes a handful of a long task).
+// Items of equal standing keep their order in AItems, or in AStanding (the indices of AItems in
+// the order the caller drew, say at random) when given. With ALimit only the first ALimit places
+// are ordered and returned (a board takes a handful of a long task).
 std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed,
-                               size_t ALimit = SIZE_MAX);
+                               size_t ALimit = SIZE_MAX, const std::vector<int32_t> *AStanding = nullptr);
 Priority PriorityOf(const Item &AItem, int64_t AToday);
 
 // One task's figures for the records and the summary.

@@ -31,6 +31,7 @@ void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
     FScheduleChanged.clear();
     FNewThisGame = 0;
     FSpacedDesk = false;
+    FSpacedItemsStale = true;
     FSpaced = FPlayerId > 0
         && PlayersDataModule->PlayerOption(FPlayerId, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced)
             != 0;
@@ -199,12 +200,16 @@ void TTaskState::SaveToDatabase()
     } catch (...) {
         row.cancel();
         FSchedules = schedulesBefore;
+        FSpacedItemsStale = true;
         for (auto it = taken.rbegin(); it != taken.rend(); ++it)
             MoveItem(it->first, it->second);
         throw;
     }
     FSynced = Answered();
     FScheduleChanged.clear();
+    // Answers taken from another computer change what a board weighs.
+    if (!taken.empty() || FSchedules != schedulesBefore)
+        FSpacedItemsStale = true;
 }
 
 void TTaskState::SaveSchedules()
@@ -277,37 +282,49 @@ void TTaskState::AddToDesk(const TTaskItemMap &Source, int32_t Index)
     DeskTasks.KeyData(Source.Keys(Index), Source.Data(Index));
 }
 
+void TTaskState::RebuildSpacedItems()
+{
+    FSpacedItems.clear();
+    FSpacedAnswers.clear();
+    FSpacedIndex.clear();
+    const size_t total = static_cast<size_t>(GetTotalItems());
+    FSpacedItems.reserve(total);
+    FSpacedAnswers.reserve(total);
+    FSpacedIndex.reserve(total);
+    for (const TTaskItemMap *map : {&WrongTasks, &LeftTasks, &RightTasks}) {
+        for (int32_t i = 0; i < map->Count(); ++i) {
+            spaced::Item item;
+            item.question = map->Keys(i);
+            const auto found = FSchedules.find(item.question);
+            if (found != FSchedules.end())
+                item.schedule = found->second;
+            item.wrong = map == &WrongTasks;
+            item.right = map == &RightTasks;
+            FSpacedIndex.emplace(item.question, FSpacedItems.size());
+            FSpacedItems.push_back(std::move(item));
+            FSpacedAnswers.push_back(map->Data(i));
+        }
+    }
+    FSpacedItemsStale = false;
+}
+
 bool TTaskState::GenerateSpacedDesk()
 {
+    if (FSpacedItemsStale)
+        RebuildSpacedItems();
     const int64_t today = TItemSchedules::Today();
-    // Every item of the task, in a random order: items of equal standing come in it.
-    std::vector<std::pair<const TTaskItemMap *, int32_t>> places;
-    places.reserve(static_cast<size_t>(GetTotalItems()));
-    for (const TTaskItemMap *map : {&WrongTasks, &LeftTasks, &RightTasks})
-        for (int32_t i = 0; i < map->Count(); ++i)
-            places.emplace_back(map, i);
-    TIntegerArray shuffled;
-    RandomizeArray(shuffled, static_cast<int32_t>(places.size()));
-    std::vector<spaced::Item> items(places.size());
-    bool worthIt = false;
-    for (size_t i = 0; i < places.size(); ++i) {
-        const auto &[map, index] = places[static_cast<size_t>(shuffled[i])];
-        spaced::Item &item = items[i];
-        const auto found = FSchedules.find(map->Keys(index));
-        if (found != FSchedules.end())
-            item.schedule = found->second;
-        item.wrong = map == &WrongTasks;
-        item.right = map == &RightTasks;
-        const spaced::Priority priority = spaced::PriorityOf(item, today);
-        worthIt = worthIt || priority == spaced::Priority::Due || priority == spaced::Priority::New;
-    }
+    const bool worthIt = std::any_of(FSpacedItems.begin(), FSpacedItems.end(), [&](const spaced::Item &AItem) {
+        const spaced::Priority priority = spaced::PriorityOf(AItem, today);
+        return priority == spaced::Priority::Due || priority == spaced::Priority::New;
+    });
     if (!worthIt)
         return false;
+    // Items of equal standing come in a random order.
+    TIntegerArray standing;
+    RandomizeArray(standing, static_cast<int32_t>(FSpacedItems.size()));
     const int32_t newAllowed = std::max(0, spaced::NewItemsPerGame - FNewThisGame);
-    for (const size_t i : spaced::BoardOrder(items, today, newAllowed, QuestionCount)) {
-        const auto &[map, index] = places[static_cast<size_t>(shuffled[i])];
-        AddToDesk(*map, index);
-    }
+    for (const size_t i : spaced::BoardOrder(FSpacedItems, today, newAllowed, QuestionCount, &standing))
+        DeskTasks.KeyData(FSpacedItems[i].question, FSpacedAnswers[i]);
     return true;
 }
 
@@ -437,6 +454,12 @@ void TTaskState::ApplyCurrentTask(bool IsWin)
         ++FNewThisGame;
     schedule = spaced::Answered(schedule, IsWin, TItemSchedules::Today());
     FScheduleChanged.insert(question);
+    if (const auto cached = FSpacedIndex.find(question); !FSpacedItemsStale && cached != FSpacedIndex.end()) {
+        spaced::Item &item = FSpacedItems[cached->second];
+        item.schedule = schedule;
+        item.wrong = !IsWin;
+        item.right = IsWin;
+    }
     WrongTasks.Remove(question);
     RightTasks.Remove(question);
     LeftTasks.Remove(question);

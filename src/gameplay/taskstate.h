@@ -115,6 +115,14 @@ private:
     std::unordered_set<std::string> FScheduleChanged;
     // New items answered in this game.
     int32_t FNewThisGame = 0;
+    // Every item of the task as a spaced board weighs it, kept between boards (a long task's
+    // board is drawn in well under a millisecond): rebuilt after a load or a save that took
+    // answers from another computer, changed item by item by the answers given here.
+    std::vector<spaced::Item> FSpacedItems;
+    std::vector<std::string> FSpacedAnswers;
+    std::unordered_map<std::string, size_t> FSpacedIndex;
+    bool FSpacedItemsStale = true;
+    void RebuildSpacedItems();
 
 public:
     TTaskItemMap DeskTasks;
