@@ -104,6 +104,7 @@ void TMainForm::buildSettingsPanel()
     cmbTimeToSearch = new TLookupComboBox(tasks.qryTimeToSearch, false, pnlSetupGameBoard);
     cmbTimeToSearch->setToolTip(QStringLiteral("Время на поиск ответа"));
     cmbSpaced = new TLookupComboBox(tasks.qrySpaced, false, pnlSetupGameBoard);
+    cmbSpaced->setAccessibleName(QStringLiteral("Повторение по дням"));
     cmbSpaced->setToolTip(QStringLiteral("Повторение по дням: задания возвращаются в те дни, когда их пора "
                                          "повторить, и новых за игру не больше пяти"));
     auto *searchForm = form();
