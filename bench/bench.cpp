@@ -618,9 +618,10 @@ double spacedRecallDay31(bool ASpaced, uint32_t APupil)
         questions.push_back("слово " + std::to_string(i));
         answers.push_back("перевод " + std::to_string(i));
     }
-    testdata::execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
-                                            + testdata::taskInsert(1, 1, 1, "Слова", platform::JoinPieces(questions),
-                                                                   platform::JoinPieces(answers)));
+    testdata::execSql(
+        folder.tasksDb(),
+        "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+            + testdata::taskInsert(1, 1, 1, "Слова", platform::JoinPieces(questions), platform::JoinPieces(answers)));
     testdata::Modules modules(folder.path());
     modules.connect();
     platform::VirtualClock clock;
@@ -704,8 +705,7 @@ int main(int argc, char **argv)
         {"startup", benchStartUp},          {"play", benchAnHourOfPlay}, {"loading", benchLoading},
         {"save", benchSavingATurn},         {"records", benchRecords},   {"import", benchImport},
         {"detailed", benchDetailedRecords}, {"board", benchBoard},       {"catalogue", benchCatalogueCheck},
-        {"download", benchEndlessDownload}, {"server", benchServer},
-        {"spaced", benchSpaced},
+        {"download", benchEndlessDownload}, {"server", benchServer},     {"spaced", benchSpaced},
     };
     const QStringList chosen = app.arguments().mid(1);
     for (const auto &[name, run] : groups) {

@@ -394,10 +394,11 @@ TEST_F(RecordsTest, theCurrentPlayersReviewByDaysIsShownForEachTaskBegun)
             + std::to_string(dueDay) + ", " + std::to_string(today - 1) + ", " + std::to_string(today - 1) + ", "
             + std::to_string(rightDays) + ");";
     };
-    execSql(folder.playersDb(), schedule("1 + 1", 3, today + 7, 3) + schedule("1 + 2", 1, today, 1)
-                                    + schedule("1 + 3", 1, today - 2, 1) + schedule("1 + 4", 2, today + 3, 2)
-                                    + "UPDATE tTaskStates SET rightItemsCount = 4, wrongItemsCount = 0 "
-                                      "WHERE playerId = 1 AND taskId = 1");
+    execSql(folder.playersDb(),
+            schedule("1 + 1", 3, today + 7, 3) + schedule("1 + 2", 1, today, 1) + schedule("1 + 3", 1, today - 2, 1)
+                + schedule("1 + 4", 2, today + 3, 2)
+                + "UPDATE tTaskStates SET rightItemsCount = 4, wrongItemsCount = 0 "
+                  "WHERE playerId = 1 AND taskId = 1");
     modules->players.qryPlayers.selectById(1);
     TScoreForm window;
     window.Reload();

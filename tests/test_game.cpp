@@ -1304,9 +1304,9 @@ TEST_F(GameTest, onAScreenSmallerThanTheWindowEverySettingCanBeReached)
     // 1600 × 1000 at a scale of 2, less the desktop's panels.
     form->resize(780, 440);
     const QRect link = form->lblWebSite->geometry();
-    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbTime, form->cmbSpeech,
-                                                            form->cmbTask, form->cmbTimeToSearch, form->cmbSpaced,
-                                                            form->cmbThem}) {
+    for (QWidget *choice :
+         std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbTime, form->cmbSpeech, form->cmbTask,
+                                          form->cmbTimeToSearch, form->cmbSpaced, form->cmbThem}) {
         form->scrSettings->ensureWidgetVisible(choice);
         const QRect at(choice->mapTo(form.get(), QPoint(0, 0)), choice->size());
         EXPECT_TRUE(form->scrSettings->geometry().contains(at)) << choice->toolTip().toStdString();

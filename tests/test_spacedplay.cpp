@@ -10,6 +10,7 @@
 #include "modules/classes.h"
 #include "modules/playersschema.h"
 #include "pgtest.h"
+#include "platform/dberror.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "platform/virtualclock.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 // std
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -56,17 +56,19 @@ protected:
     {
         platform::GameClock::setCurrent(&clock);
         platform::RandomGenerator::instance().setSeedSource([this] { return ++seed; });
-        execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
-                                      + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3")
-                                      + testdata::taskInsert(2, 1, 2, "Тридцать", Items("q", 30), Items("a", 30)));
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3")
+                    + testdata::taskInsert(2, 1, 2, "Тридцать", Items("q", 30), Items("a", 30)));
         if (GetParam() == Engine::Server) {
             db = std::make_unique<pgtest::Database>();
             db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
                      "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                        "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                        "('PlayersServerUrl', 0, '"
-                                            + db->uri() + "')");
+            execSql(folder.optionsDb(),
+                    "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                    "('PlayersServerUrl', 0, '"
+                        + db->uri() + "')");
         }
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();
@@ -338,8 +340,9 @@ TEST_P(SpacedTest, aFailedSaveWritesNoScheduleAndTheNextWritesItOnce)
     if (GetParam() == Engine::Server)
         db->exec("ALTER TABLE tItemSchedules ADD CONSTRAINT noBox CHECK (box = 0)");
     else
-        execSql(folder.playersDb(), "CREATE TRIGGER noBox BEFORE INSERT ON tItemSchedules WHEN NEW.box <> 0 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        execSql(folder.playersDb(),
+                "CREATE TRIGGER noBox BEFORE INSERT ON tItemSchedules WHEN NEW.box <> 0 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(state.SaveToDatabase(), platform::DbError);
     EXPECT_EQ(count("SELECT count(*) FROM tTaskStates"), 0) << "the turn is one write";
     if (GetParam() == Engine::Server)
@@ -369,8 +372,9 @@ TEST(OlderStoresGetSchedulesTest, aFileMadeBeforeTheScheduleGetsItWhenTheGameCon
 TEST(OlderStoresGetSchedulesTest, anOldFileThatCannotBeChangedPlaysWithoutSchedules)
 {
     testdata::Folder folder;
-    execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
-                                  + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3"));
+    execSql(folder.tasksDb(),
+            "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
+                + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3"));
     execSql(folder.playersDb(), "DROP TABLE tItemSchedules");
     testdata::Modules modules(folder.path());
     {
@@ -438,8 +442,9 @@ TEST(AdminCopiesSchedulesTest, importAndExportCarryTheItemsReviewDays)
     testdata::Folder folder;
     fs::copy_file(QUILLOMAR_ADMIN_PATH, folder.path() + "quillomar-admin");
     const QString admin = QString::fromStdString(folder.path() + "quillomar-admin");
-    execSql(folder.playersDb(), "INSERT INTO tItemSchedules VALUES (1, 1, 'a', 2, 2460010, 2460007, 2460007, 2);"
-                                "INSERT INTO tItemSchedules VALUES (1, 1, 'b', 0, 2460008, 2460007, 0, 0);");
+    execSql(folder.playersDb(),
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'a', 2, 2460010, 2460007, 2460007, 2);"
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'b', 0, 2460008, 2460007, 0, 0);");
     pgtest::Database db;
     const testdata::AdminRun imported = testdata::runAdmin(
         admin, {"server", "import", QString::fromStdString(db.uri()), QString::fromStdString(folder.playersDb())});
@@ -451,15 +456,16 @@ TEST(AdminCopiesSchedulesTest, importAndExportCarryTheItemsReviewDays)
     const testdata::AdminRun run = testdata::runAdmin(
         admin, {"server", "export", QString::fromStdString(db.uri()), QString::fromStdString(exported)});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(testdata::queryText(exported, "SELECT group_concat(item || box, ',') FROM "
-                                            "(SELECT item, box FROM tItemSchedules ORDER BY item)"),
+    EXPECT_EQ(testdata::queryText(exported,
+                                  "SELECT group_concat(item || box, ',') FROM "
+                                  "(SELECT item, box FROM tItemSchedules ORDER BY item)"),
               "a2,b0");
 
     // Replacing the server's players replaces their schedules too.
     execSql(folder.playersDb(), "DELETE FROM tItemSchedules WHERE item = 'b'");
-    const testdata::AdminRun replaced =
-        testdata::runAdmin(admin, {"server", "import", QString::fromStdString(db.uri()),
-                                   QString::fromStdString(folder.playersDb()), "--replace"});
+    const testdata::AdminRun replaced = testdata::runAdmin(admin,
+                                                           {"server", "import", QString::fromStdString(db.uri()),
+                                                            QString::fromStdString(folder.playersDb()), "--replace"});
     ASSERT_EQ(replaced.status, 0) << replaced.err;
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tItemSchedules"), 1);
 }
@@ -480,8 +486,7 @@ TEST(SpacedCountsTest, storedFiguresOfATaskForTheRecords)
             "INSERT INTO tItemSchedules VALUES (1, 1, 'd', 0, 2460100, 2460099, 0, 0);");
     testdata::Modules modules(folder.path());
     modules.connect();
-    const std::optional<spaced::Counts> counts =
-        TItemSchedules::StoredCounts(modules.players.conPlayers, 1, 1, today);
+    const std::optional<spaced::Counts> counts = TItemSchedules::StoredCounts(modules.players.conPlayers, 1, 1, today);
     ASSERT_TRUE(counts);
     EXPECT_EQ(TItemSchedules::CountsLine(*counts), "Выучено: 1, повторить сегодня: 2, новых: 6");
     EXPECT_FALSE(TItemSchedules::StoredCounts(modules.players.conPlayers, 1, 2, today)) << "a task not begun";

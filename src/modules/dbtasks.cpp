@@ -144,9 +144,9 @@ void TTasksDataModule::ConnectTo(const std::string &APath)
     conTasks.close();
     conTasks.setDatabasePath(APath);
     conTasks.open();
-    for (platform::Dataset *list :
-         {&qryTime, &qrySound, &qrySpeech, &qrySpaced, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
-          &qryQuestionCount, &qryScoreTasks, &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
+    for (platform::Dataset *list : {&qryTime, &qrySound, &qrySpeech, &qrySpaced, &qrySpeed, &qryLevel, &qryCategory,
+                                    &qryTask, &qryExposition, &qryTimeToSearch, &qryQuestionCount, &qryScoreTasks,
+                                    &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
         list->open();
     qryVersion.last();
 }
@@ -174,8 +174,9 @@ void TTasksDataModule::ShowGameSettings()
     }
     SelectById(qrySpeech, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption,
                                                DefSpeechId));
-    SelectById(qrySpaced, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpacedOption,
-                                               TPlayersDataModule::DefSpaced));
+    SelectById(qrySpaced,
+               players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpacedOption,
+                                    TPlayersDataModule::DefSpaced));
 }
 
 void TTasksDataModule::SaveGameSettings()

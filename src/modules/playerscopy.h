@@ -51,8 +51,8 @@ public:
     // (ATarget must have their table when there are any), then the classes and the history
     // where ARows has them and AWithClasses, AWithHistory say the target has their tables, and
     // the items' review days likewise with AWithSchedules.
-    static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses = false,
-                      bool AWithHistory = false, bool AWithSchedules = false);
+    static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks,
+                      bool AWithClasses = false, bool AWithHistory = false, bool AWithSchedules = false);
     // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
     // written beside it and renamed at the end, so that a failure leaves no half-made file.
     // Throws DbError, also when APath exists already.
