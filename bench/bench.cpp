@@ -8,6 +8,9 @@
 #include "frames/modernframe.h"
 #include "gamedoubles.h"
 #include "gameplay/taskstate.h"
+#include "gameplay/itemschedules.h"
+#include "platform/random.h"
+#include "platform/virtualclock.h"
 #include "sprites/painthelper.h"
 #include "platform/appdir.h"
 #include "platform/text.h"
@@ -35,6 +38,9 @@
 // std
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <random>
+#include <unordered_map>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -598,6 +604,137 @@ void benchServer()
     }
 }
 
+// ---- spaced: review by days ----
+
+// A pupil who forgets with time: an item seen is answered right with the chance
+// exp(-days / stability), days since it was last seen; never seen, it is a guess among the five
+// targets. A right answer on a later day makes the item last longer, the more so the nearer it
+// was to being forgotten (a retrieval that takes an effort strengthens); a right answer again on
+// the same day adds nothing that lasts; a wrong answer shows the answer and halves the stability.
+class ForgettingPupil
+{
+public:
+    double recall(const std::string &AItem, int64_t ADay) const
+    {
+        const auto found = m_items.find(AItem);
+        if (found == m_items.end())
+            return 0.2;
+        return std::exp(-static_cast<double>(ADay - found->second.lastDay) / found->second.stability);
+    }
+    bool answer(const std::string &AItem, int64_t ADay)
+    {
+        const double chance = recall(AItem, ADay);
+        const bool right = std::uniform_real_distribution<double>(0, 1)(m_random) < chance;
+        auto [it, fresh] = m_items.try_emplace(AItem);
+        Memory &memory = it->second;
+        if (!fresh && right && ADay > memory.lastDay)
+            memory.stability *= 1 + 3 * (1 - chance);
+        else if (!right)
+            memory.stability = std::max(1.0, memory.stability / 2);
+        memory.lastDay = ADay;
+        return right;
+    }
+
+private:
+    struct Memory {
+        int64_t lastDay = 0;
+        double stability = 1;
+    };
+    std::unordered_map<std::string, Memory> m_items;
+    std::mt19937 m_random;
+
+public:
+    explicit ForgettingPupil(uint32_t ASeed)
+        : m_random(ASeed)
+    {
+    }
+};
+
+// 30 days of 20 minutes' play (two games of 20 turns; a turn, with the items shown, the search,
+// the shot and its fall, takes about half a minute) on a 40-item task; the share of the items
+// the pupil would answer right on day 31.
+double spacedRecallDay31(bool ASpaced, uint32_t APupil)
+{
+    constexpr int Items = 40, Days = 30, GamesPerDay = 2, TurnsPerGame = 20;
+    constexpr int64_t DayMs = 24LL * 60 * 60 * 1000;
+    testdata::Folder folder;
+    std::vector<std::string> questions, answers;
+    for (int i = 0; i < Items; ++i) {
+        questions.push_back("слово " + std::to_string(i));
+        answers.push_back("перевод " + std::to_string(i));
+    }
+    testdata::execSql(
+        folder.tasksDb(),
+        "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
+            + testdata::taskInsert(1, 1, 1, "Слова", platform::JoinPieces(questions), platform::JoinPieces(answers)));
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    platform::VirtualClock clock;
+    platform::GameClock::setCurrent(&clock);
+    uint32_t seed = APupil * 100000;
+    platform::RandomGenerator::instance().setSeedSource([&] { return ++seed; });
+    const int64_t firstDay = clock.wallClockMs();
+    ForgettingPupil pupil(APupil);
+    TTaskState state;
+    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+    state.LoadFromDatabase(1, 1);
+    state.SetSpaced(ASpaced);
+    for (int day = 0; day < Days; ++day) {
+        clock.setWallClock(firstDay + day * DayMs);
+        for (int game = 0; game < GamesPerDay; ++game) {
+            state.StartGame();
+            for (int turn = 0; turn < TurnsPerGame; ++turn) {
+                state.GenerateDeskStage();
+                const std::string question = state.GetDeskTaskQuestion(state.GetCorrectTaskIndex());
+                const bool right = pupil.answer(question, day);
+                state.CountTurn(right, false, turn * 12);
+                state.ApplyCurrentTask(right);
+            }
+            state.SaveToDatabase();
+        }
+    }
+    double recalled = 0;
+    for (const std::string &question : questions)
+        recalled += pupil.recall(question, Days);
+    platform::RandomGenerator::instance().setSeedSource({});
+    platform::GameClock::setCurrent(nullptr);
+    return 100.0 * recalled / Items;
+}
+
+void benchSpaced()
+{
+    // Ten pupils each way, the same ten: one pupil's luck is no figure.
+    constexpr uint32_t Pupils = 10;
+    double with = 0, without = 0;
+    for (uint32_t pupil = 1; pupil <= Pupils; ++pupil) {
+        with += spacedRecallDay31(true, pupil) / Pupils;
+        without += spacedRecallDay31(false, pupil) / Pupils;
+    }
+    report("spaced_recall_day31_with", with, "%");
+    report("spaced_recall_day31_without", without, "%");
+
+    // A 10,000-item task whose every item has a schedule: a tenth due, a tenth wrong, the rest
+    // answered right and due later.
+    LargeTask task(10000);
+    TTaskState state;
+    state.LoadFromDatabase(1, 1);
+    state.SetSpaced(true);
+    const int64_t today = TItemSchedules::Today();
+    task.modules->players.conPlayers.writeTransaction([&] {
+        for (int i = 0; i < state.GetTotalItems(); ++i) {
+            spaced::Schedule schedule;
+            schedule.lastDay = today - 1 - i % 30;
+            schedule.box = 1 + i % 5;
+            schedule.dueDay = i % 10 == 0 ? today - i % 7 : today + 1 + i % 20;
+            schedule.rightDays = schedule.box;
+            TItemSchedules::Write(task.modules->players.conPlayers, 1, 1, "вопрос " + std::to_string(i), schedule);
+        }
+    });
+    state.LoadFromDatabase(1, 1);
+    state.SetSpaced(true);
+    report("spaced_board_choice_10000_items", medianOf(21, [&] { state.GenerateDeskStage(); }), "ms");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -613,7 +750,7 @@ int main(int argc, char **argv)
         {"startup", benchStartUp},          {"play", benchAnHourOfPlay}, {"loading", benchLoading},
         {"save", benchSavingATurn},         {"records", benchRecords},   {"import", benchImport},
         {"detailed", benchDetailedRecords}, {"board", benchBoard},       {"catalogue", benchCatalogueCheck},
-        {"download", benchEndlessDownload}, {"server", benchServer},
+        {"download", benchEndlessDownload}, {"server", benchServer},     {"spaced", benchSpaced},
     };
     const QStringList chosen = app.arguments().mid(1);
     for (const auto &[name, run] : groups) {

@@ -93,3 +93,19 @@ CREATE TABLE tGameHistory (
 );
 -- One row per game, also when its saves are repeated after a lost connection.
 CREATE UNIQUE INDEX uxGameHistoryGame ON tGameHistory (playerId, taskId, startedAt);
+
+-- When each item of a task comes back to a player (see src/gameplay/spacedschedule.h): one row
+-- per player, task and item (the item's question), written with the turn that answered it.
+-- Days are whole days of the calendar (Julian day numbers). box 0 is "back to the start".
+CREATE TABLE tItemSchedules (
+  playerId     INTEGER NOT NULL,
+  taskId       INTEGER NOT NULL,
+  item         TEXT    NOT NULL,
+  box          INTEGER NOT NULL DEFAULT 0,
+  dueDay       INTEGER NOT NULL DEFAULT 0,
+  lastDay      INTEGER NOT NULL DEFAULT 0,
+  lastRightDay INTEGER NOT NULL DEFAULT 0,
+  rightDays    INTEGER NOT NULL DEFAULT 0
+);
+-- One row per item, also when two computers save the same child's turn.
+CREATE UNIQUE INDEX uxItemSchedulesItem ON tItemSchedules (playerId, taskId, item);

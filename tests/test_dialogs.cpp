@@ -11,6 +11,7 @@
 #include "forms/score.h"
 #include "forms/scorebycategories.h"
 #include "frames/modernframe.h"
+#include "gameplay/itemschedules.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "messageboxes.h"
@@ -383,6 +384,34 @@ TEST_F(RecordsTest, everyTaskShowsItsPlayersBestFirstAndRemovedPlayersOnlyInAllT
     // And back up: the query follows both ways.
     QTest::keyClick(window.cmbTask, Qt::Key_Home);
     EXPECT_EQ(shownRows(window.grdScore), entries[0].second);
+}
+
+TEST_F(RecordsTest, theCurrentPlayersReviewByDaysIsShownForEachTaskBegun)
+{
+    const int64_t today = TItemSchedules::Today();
+    const auto schedule = [&](const char *item, int box, int64_t dueDay, int rightDays) {
+        return "INSERT INTO tItemSchedules VALUES (1, 1, '" + std::string(item) + "', " + std::to_string(box) + ", "
+            + std::to_string(dueDay) + ", " + std::to_string(today - 1) + ", " + std::to_string(today - 1) + ", "
+            + std::to_string(rightDays) + ");";
+    };
+    execSql(folder.playersDb(),
+            schedule("1 + 1", 3, today + 7, 3) + schedule("1 + 2", 1, today, 1) + schedule("1 + 3", 1, today - 2, 1)
+                + schedule("1 + 4", 2, today + 3, 2)
+                + "UPDATE tTaskStates SET rightItemsCount = 4, wrongItemsCount = 0 "
+                  "WHERE playerId = 1 AND taskId = 1");
+    modules->players.qryPlayers.selectById(1);
+    TScoreForm window;
+    window.Reload();
+    window.show();
+    EXPECT_TRUE(window.lblSpaced->isHidden()) << "«Все задания»";
+    QTest::keyClick(window.cmbTask, Qt::Key_Down);
+    ASSERT_EQ(window.cmbTask->currentText(), QStringLiteral("Сложение"));
+    EXPECT_FALSE(window.lblSpaced->isHidden());
+    EXPECT_EQ(window.lblSpaced->text(), QStringLiteral("Игрок — Выучено: 1, повторить сегодня: 2, новых: 6"));
+    QTest::keyClick(window.cmbTask, Qt::Key_Down);
+    QTest::keyClick(window.cmbTask, Qt::Key_Down);
+    ASSERT_EQ(window.cmbTask->currentText(), QStringLiteral("Буквы"));
+    EXPECT_TRUE(window.lblSpaced->isHidden()) << "a task not begun";
 }
 
 TEST_F(RecordsTest, aReopenedWindowShowsItsLastTaskWithTheProgressSavedMeanwhile)

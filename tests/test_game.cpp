@@ -1264,6 +1264,25 @@ TEST_F(GameTest, withSpeechOnThePromptAndTheAimedTargetAreReadAndCutOffAsTheAimM
     EXPECT_EQ(form->cmbSpeech->currentText(), QStringLiteral("Включена"));
 }
 
+TEST_F(GameTest, reviewByDaysIsThePlayersAndTheBoardsFollowItAtOnce)
+{
+    open();
+    EXPECT_EQ(form->cmbSpaced->currentText(), QStringLiteral("Выключено")) << "a player made before the option";
+    EXPECT_FALSE(game().TaskState1().Spaced());
+
+    TTasksDataModule::SelectById(modules->tasks.qrySpaced, 1);
+    form->cmbSpaced->ChooseRecNo(modules->tasks.qrySpaced.recNo());
+    EXPECT_TRUE(game().TaskState1().Spaced()) << "the next board is a spaced one";
+    EXPECT_EQ(queryInt(folder.playersDb(), "SELECT value FROM tPlayerOptions WHERE playerId=1 AND name='spaced'"), 1);
+
+    // A player added in the game has it on from the start.
+    modules->players.AddNewPlayer("Оля");
+    TTasksDataModule::SelectById(modules->players.qryPlayers, modules->players.qryPlayers.asInteger("id"));
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_EQ(form->cmbSpaced->currentText(), QStringLiteral("Включено"));
+    EXPECT_TRUE(game().TaskState1().Spaced());
+}
+
 TEST_F(GameTest, withoutAVoiceTheGameSaysSoOnceAndPlaysOn)
 {
     testdata::RecordingSpeaker speaker;
@@ -1292,8 +1311,9 @@ TEST_F(GameTest, onAScreenSmallerThanTheWindowEverySettingCanBeReached)
     // 1600 × 1000 at a scale of 2, less the desktop's panels.
     form->resize(780, 440);
     const QRect link = form->lblWebSite->geometry();
-    for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbTime, form->cmbSpeech,
-                                                            form->cmbTask, form->cmbTimeToSearch, form->cmbThem}) {
+    for (QWidget *choice :
+         std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbTime, form->cmbSpeech, form->cmbTask,
+                                          form->cmbTimeToSearch, form->cmbSpaced, form->cmbThem}) {
         form->scrSettings->ensureWidgetVisible(choice);
         const QRect at(choice->mapTo(form.get(), QPoint(0, 0)), choice->size());
         EXPECT_TRUE(form->scrSettings->geometry().contains(at)) << choice->toolTip().toStdString();

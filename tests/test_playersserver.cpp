@@ -229,7 +229,7 @@ TEST(ServerSchemaTest, theServersTablesHaveTheColumnsOfAPlayersFile)
     for (const TPlayersSchema::Table *table :
          {&TPlayersSchema::Players(), &TPlayersSchema::TaskStates(), &TPlayersSchema::OwnCategories(),
           &TPlayersSchema::OwnTasks(), &TPlayersSchema::Classes(), &TPlayersSchema::ClassMembers(),
-          &TPlayersSchema::GameHistory()}) {
+          &TPlayersSchema::GameHistory(), &TPlayersSchema::PlayerOptions(), &TPlayersSchema::ItemSchedules()}) {
         SCOPED_TRACE(table->name);
         const std::string name = table->name;
         std::string lower = name;

@@ -128,4 +128,41 @@ TEST(ScheduleCounts, learntDueAndNewOfATask)
     EXPECT_EQ(counts.fresh, 2);
 }
 
+// One item's schedule kept by two computers.
+struct MergeCase {
+    const char *name;
+    Schedule ours;
+    Schedule theirs;
+    bool oursWins;
+};
+
+Schedule Kept(int64_t lastDay, int32_t box, int32_t rightDays)
+{
+    Schedule schedule;
+    schedule.lastDay = lastDay;
+    schedule.box = box;
+    schedule.dueDay = lastDay + (box > 0 ? IntervalDays[static_cast<size_t>(box - 1)] : 1);
+    schedule.rightDays = rightDays;
+    return schedule;
+}
+
+class ScheduleMergeTest : public ::testing::TestWithParam<MergeCase>
+{
+};
+
+TEST_P(ScheduleMergeTest, theLaterDayWinsThenTheHigherBoxThenMoreRightDays)
+{
+    const MergeCase &c = GetParam();
+    EXPECT_EQ(Merged(c.ours, c.theirs), c.oursWins ? c.ours : c.theirs);
+    EXPECT_EQ(Merged(c.theirs, c.ours), c.oursWins ? c.ours : c.theirs) << "whichever computer saves last";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computers, ScheduleMergeTest,
+    ::testing::Values(MergeCase{"wrongOnALaterDayBeatsAHigherBox", Kept(110, 0, 3), Kept(104, 3, 3), true},
+                      MergeCase{"theSameDayTheHigherBox", Kept(104, 1, 1), Kept(104, 0, 1), true},
+                      MergeCase{"theSameDayAndBoxMoreRightDays", Kept(104, 2, 2), Kept(104, 2, 3), false},
+                      MergeCase{"neverAnsweredLosesToAnyAnswer", Schedule{}, Kept(100, 0, 0), false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace

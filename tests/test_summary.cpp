@@ -64,7 +64,7 @@ class SummaryStars : public ::testing::TestWithParam<StarsCase>
 TEST_P(SummaryStars, earnedStarsAreFilledWithGoldAndTheOthersOutlined)
 {
     const StarsCase c = GetParam();
-    TfrmSummary window({TSummaryData{"Аня", c.stars, c.maxStars, {}, {}}});
+    TfrmSummary window({TSummaryData{"Аня", c.stars, c.maxStars, {}, {}, {}}});
     window.show();
     ASSERT_EQ(window.Seats.size(), 1u);
     TSummaryStars *stars = window.Seats[0].imgStars;
@@ -110,7 +110,7 @@ class SummaryPraise : public ::testing::TestWithParam<PraiseCase>
 TEST_P(SummaryPraise, fitsTheResult)
 {
     const PraiseCase c = GetParam();
-    TfrmSummary window({TSummaryData{"Аня", c.stars, c.maxStars, {}, {}}});
+    TfrmSummary window({TSummaryData{"Аня", c.stars, c.maxStars, {}, {}, {}}});
     EXPECT_EQ(window.Seats[0].lblPraise->text().toStdString(), c.praise);
 }
 
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SummaryTexts, listWrongItemsWithRightAnswersOneALineAndTheItemsLearnt)
 {
-    TfrmSummary window({TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}, {"cat", "кошка"}}, {"7 + 1", "dog"}}});
+    TfrmSummary window({TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}, {"cat", "кошка"}}, {"7 + 1", "dog"}, {}}});
     const TfrmSummary::SeatBlock &seat = window.Seats[0];
 
     EXPECT_EQ(seat.lblPlayer->text(), QStringLiteral("Аня"));
@@ -174,7 +174,7 @@ TEST(SummaryTexts, listWrongItemsWithRightAnswersOneALineAndTheItemsLearnt)
 
 TEST(SummaryTexts, aGameWithoutMistakesSaysSoAndNothingLearntIsNotListed)
 {
-    TfrmSummary window({TSummaryData{"Аня", 3, 3, {}, {}}});
+    TfrmSummary window({TSummaryData{"Аня", 3, 3, {}, {}, {}}});
     const TfrmSummary::SeatBlock &seat = window.Seats[0];
 
     EXPECT_EQ(seat.lblWrongTitle->text(), QStringLiteral("Ошибок не было!"));
@@ -185,7 +185,7 @@ TEST(SummaryTexts, aGameWithoutMistakesSaysSoAndNothingLearntIsNotListed)
 
 TEST(SummaryTexts, aLongListShowsItsFirstItemsAndCountsTheRestWithAllInTheTooltip)
 {
-    TSummaryData data{"Аня", 1, 3, {}, {}};
+    TSummaryData data{"Аня", 1, 3, {}, {}, {}};
     for (int i = 1; i <= TfrmSummary::MaxListed + 3; ++i)
         data.wrong.push_back({std::to_string(i) + " + 1", std::to_string(i + 1)});
     TfrmSummary window({data});
@@ -199,7 +199,7 @@ TEST(SummaryTexts, aLongListShowsItsFirstItemsAndCountsTheRestWithAllInTheToolti
 
 TEST(SummaryTexts, twoPlayersHaveABlockEach)
 {
-    TfrmSummary window({TSummaryData{"Аня", 3, 3, {}, {}}, TSummaryData{"Боря", 0, 3, {{"2 + 2", "4"}}, {}}});
+    TfrmSummary window({TSummaryData{"Аня", 3, 3, {}, {}, {}}, TSummaryData{"Боря", 0, 3, {{"2 + 2", "4"}}, {}, {}}});
 
     ASSERT_EQ(window.Seats.size(), 2u);
     EXPECT_EQ(window.Seats[1].lblPlayer->text(), QStringLiteral("Боря"));
@@ -234,6 +234,25 @@ TEST(SummaryData, takesTheRightAnswersOfTheSeatsWrongItemsFromItsTask)
     seat.right = 0;
     seat.wrong = 5;
     EXPECT_EQ(TSummaryData::FromSeat(seat, task).stars, 0);
+}
+
+TEST(SummaryData, aChildWhoReviewsByDaysSeesTheTasksFigures)
+{
+    TTaskState task;
+    task.Questions = {"8 + 2", "cat", "7 + 1", "dog", "sun"};
+    task.WrongTasks.KeyData("8 + 2", "10");
+    task.RightTasks.KeyData("7 + 1", "8");
+    TGameSummary::Seat seat;
+    seat.player = "Аня";
+    EXPECT_EQ(TSummaryData::FromSeat(seat, task).spaced, "") << "the option off";
+    task.SetSpaced(true);
+    const TSummaryData data = TSummaryData::FromSeat(seat, task);
+    EXPECT_EQ(data.spaced, "Выучено: 0, повторить сегодня: 0, новых: 3");
+
+    TfrmSummary window({data, TSummaryData{"Боря", 3, 3, {}, {}, {}}});
+    EXPECT_EQ(window.Seats[0].lblSpaced->text(), QStringLiteral("Выучено: 0, повторить сегодня: 0, новых: 3"));
+    EXPECT_FALSE(window.Seats[0].lblSpaced->isHidden());
+    EXPECT_TRUE(window.Seats[1].lblSpaced->isHidden());
 }
 
 // ---- the child's choice ----
@@ -277,7 +296,7 @@ TEST_P(SummaryChoice, isReturnedToTheGame)
         acted = true;
         GetParam().act(*window);
     });
-    const TfrmSummary::TChoice choice = TfrmSummary::Ask(nullptr, {TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}}, {}}});
+    const TfrmSummary::TChoice choice = TfrmSummary::Ask(nullptr, {TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}}, {}, {}}});
 
     EXPECT_TRUE(acted);
     EXPECT_EQ(choice, GetParam().choice);
@@ -334,7 +353,7 @@ TEST(SummaryPlainText, markupInANameOrAnItemIsShownAsWrittenAndNoPictureItNamesI
     const std::string markup = "<b>Маша</b><img src=\"" + probe + "\">";
     FileWatch watch(probe);
 
-    TfrmSummary window({TSummaryData{markup, 1, 3, {{markup, "<i>10</i>"}}, {markup}}});
+    TfrmSummary window({TSummaryData{markup, 1, 3, {{markup, "<i>10</i>"}}, {markup}, {}}});
     window.show();
     window.grab();
     QApplication::processEvents();

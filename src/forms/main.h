@@ -83,6 +83,8 @@ public:
     TLookupComboBox *cmbTask = nullptr;
     QLabel *lblGameHelp = nullptr;
     TLookupComboBox *cmbTimeToSearch = nullptr;
+    // "Повторение по дням" of the first seat's player.
+    TLookupComboBox *cmbSpaced = nullptr;
     TLookupComboBox *cmbTargetTime = nullptr;
     TLookupComboBox *cmbThem = nullptr;
     TPlayerMenu *mnuPlayer = nullptr;

@@ -138,7 +138,7 @@ void TMainForm::buildControls()
         cmbClassSelect();
         ReturnKeyboardToGame();
     });
-    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbSpeech, cmbTargetTime, cmbThem})
+    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbSpeech, cmbSpaced, cmbTargetTime, cmbThem})
         onSelected(box, &TMainForm::GameSettingsSelect);
     for (TLookupComboBox *box : {cmbCategory, cmbTask})
         onSelected(box, &TMainForm::GameTaskSelect);

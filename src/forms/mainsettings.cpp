@@ -139,6 +139,8 @@ void TMainForm::GameSettingsSelect()
     if (QString refusal; !FGameFrames->ChosenThemeLoads(refusal))
         Inform(refusal);
     TasksDataModule->SaveGameSettings();
+    // The first seat's boards follow its player's review by days at once.
+    FSeats->TaskState1().SetSpaced(TasksDataModule->IsSpacedOk());
     UpdateTime();
     UpdateAppearance();
     MoveStateToReadyToStart();

@@ -4,9 +4,11 @@
 #include "formkit.h"
 #include "lookupcombo.h"
 #include "scoredetails.h"
+#include "gameplay/itemschedules.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "platform/datasetmodel.h"
+#include "platform/dberror.h"
 // Qt
 #include <QHeaderView>
 #include <QLabel>
@@ -103,12 +105,40 @@ TScoreForm::TScoreForm(QWidget *parent)
     btnClass = new QPushButton(QStringLiteral("Класс…"), this);
     btnClass->setGeometry(D(168), D(560), D(140), D(31));
     connect(btnClass, &QPushButton::clicked, this, [this] { btnClassClick(); });
+    // The grid gives a line of its height to the figures of the review by days.
+    grdScore->setGeometry(D(16), D(64), D(585), D(446));
+    lblSpaced = new QLabel(this);
+    lblSpaced->setTextFormat(Qt::PlainText);
+    lblSpaced->setGeometry(D(16), D(514), D(585), D(26));
+    connect(&TasksDataModule->qryScoreTasks, &platform::Dataset::currentRowChanged, this,
+            [this] { ShowSpacedCounts(); });
+    ShowSpacedCounts();
 }
 
 void TScoreForm::btnClassClick()
 {
     TfrmClassOverview overview(this);
     overview.exec();
+}
+
+void TScoreForm::ShowSpacedCounts()
+{
+    const int32_t task = TasksDataModule->qryScoreTasks.asInteger("id");
+    const int32_t player = PlayersDataModule->qryPlayers.asInteger("id");
+    std::optional<spaced::Counts> counts;
+    if (task > 0 && player > 0 && PlayersDataModule->HasSchedules()) {
+        try {
+            counts = TItemSchedules::StoredCounts(PlayersDataModule->conPlayers, player, task, TItemSchedules::Today());
+        } catch (const platform::DbError &error) {
+            // A server that does not answer leaves the records as last read; the line waits.
+            if (!error.isConnectionFault())
+                throw;
+        }
+    }
+    lblSpaced->setVisible(counts.has_value());
+    if (counts)
+        lblSpaced->setText(QString::fromStdString(PlayersDataModule->qryPlayers.asString("shortName") + " — "
+                                                  + TItemSchedules::CountsLine(*counts)));
 }
 
 void TScoreForm::btnDetailsClick()
@@ -126,6 +156,7 @@ void TScoreForm::Reload()
 {
     PlayersDataModule->qryScore.close();
     PlayersDataModule->qryScore.open();
+    ShowSpacedCounts();
 }
 
 void TScoreForm::btnCancelClick()

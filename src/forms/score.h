@@ -37,6 +37,10 @@ public:
     QPushButton *btnCancel = nullptr;
     QPushButton *btnDetails = nullptr;
     QPushButton *btnClass = nullptr;
+    // The current player's review by days on the chosen task: "Оля — Выучено: 12, повторить
+    // сегодня: 3, новых: 25"; hidden for "Все задания" and a task the player has not begun.
+    QLabel *lblSpaced = nullptr;
+    void ShowSpacedCounts();
 };
 
 // Shared by both records windows: their icon, a small painted cup.

@@ -99,8 +99,17 @@ void TMainForm::buildSettingsPanel()
     column->addWidget(lblGameHelp);
     cmbTimeToSearch = new TLookupComboBox(tasks.qryTimeToSearch, false, pnlSetupGameBoard);
     cmbTimeToSearch->setToolTip(QStringLiteral("Время на поиск ответа"));
+    cmbSpaced = new TLookupComboBox(tasks.qrySpaced, false, pnlSetupGameBoard);
+    cmbSpaced->setAccessibleName(QStringLiteral("Повторение по дням"));
+    cmbSpaced->setToolTip(QStringLiteral("Повторение по дням: задания возвращаются в те дни, когда их пора "
+                                         "повторить, и новых за игру не больше пяти"));
     auto *searchForm = form();
-    searchForm->addRow(QStringLiteral("Время на поиск"), cmbTimeToSearch);
+    // The search time and the review by days side by side: the panel keeps its height.
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(cmbTimeToSearch, 1);
+    searchRow->addWidget(new QLabel(QStringLiteral("По дням"), pnlSetupGameBoard));
+    searchRow->addWidget(cmbSpaced, 1);
+    searchForm->addRow(QStringLiteral("Время на поиск"), searchRow);
     group(searchForm);
 
     // Target kind and colour theme.

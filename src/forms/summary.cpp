@@ -80,6 +80,8 @@ TSummaryData TSummaryData::FromSeat(const TGameSummary::Seat &ASeat, const TTask
         data.wrong.push_back({question, answer});
     }
     data.learnt = ASeat.firstTimeRight;
+    if (ATask.Spaced())
+        data.spaced = TItemSchedules::CountsLine(ATask.SpacedCounts(TItemSchedules::Today()));
     return data;
 }
 
@@ -165,6 +167,10 @@ TfrmSummary::TfrmSummary(const std::vector<TSummaryData> &ASeats, QWidget *paren
         block.lblLearnt->setVisible(!learnt.isEmpty());
         column->addWidget(block.lblLearntTitle);
         column->addWidget(block.lblLearnt);
+        block.lblSpaced = PlainLabel(this, D(18));
+        block.lblSpaced->setText(FromUtf8(data.spaced));
+        block.lblSpaced->setVisible(!data.spaced.empty());
+        column->addWidget(block.lblSpaced);
         column->addStretch(1);
 
         seatsRow->addLayout(column);

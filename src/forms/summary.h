@@ -30,6 +30,9 @@ struct TSummaryData {
     std::vector<Item> wrong;
     // Right in this game for the first time.
     std::vector<std::string> learnt;
+    // The task's review by days at the game's end, "Выучено: 12, повторить сегодня: 3, новых: 25";
+    // empty for a child who does not review by days.
+    std::string spaced;
 
     // The data of a seat of the game's summary, the right answers taken from the seat's task
     // state. A seat without a right answer has no star.
@@ -71,6 +74,7 @@ public:
         QLabel *lblWrong = nullptr;
         QLabel *lblLearntTitle = nullptr;
         QLabel *lblLearnt = nullptr;
+        QLabel *lblSpaced = nullptr;
     };
     std::vector<SeatBlock> Seats;
     QPushButton *btnPlayAgain = nullptr;

@@ -33,6 +33,15 @@ Schedule Answered(Schedule ASchedule, bool ARight, int64_t AToday)
     return next;
 }
 
+Schedule Merged(const Schedule &AOurs, const Schedule &ATheirs)
+{
+    if (AOurs.lastDay != ATheirs.lastDay)
+        return AOurs.lastDay > ATheirs.lastDay ? AOurs : ATheirs;
+    if (AOurs.box != ATheirs.box)
+        return AOurs.box > ATheirs.box ? AOurs : ATheirs;
+    return AOurs.rightDays >= ATheirs.rightDays ? AOurs : ATheirs;
+}
+
 bool IsDue(const Schedule &ASchedule, int64_t AToday)
 {
     return ASchedule.answered() && ASchedule.dueDay <= AToday;
@@ -47,37 +56,48 @@ bool IsLearnt(const Schedule &ASchedule)
 Priority PriorityOf(const Item &AItem, int64_t AToday)
 {
     if (!AItem.schedule.answered())
-        return AItem.wrong ? Priority::Wrong : Priority::New;
+        return AItem.wrong ? Priority::Wrong : AItem.right ? Priority::Rest : Priority::New;
     if (IsDue(AItem.schedule, AToday))
         return Priority::Due;
     return AItem.wrong ? Priority::Wrong : Priority::Rest;
 }
 
-std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed)
+std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed, size_t ALimit,
+                               const std::vector<int32_t> *AStanding)
 {
     std::vector<size_t> order(AItems.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // New items past the allowance wait behind the rest.
+    // Where each item stands among its equals.
+    std::vector<int32_t> standing(AItems.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = AStanding ? static_cast<size_t>((*AStanding)[i]) : i;
+        standing[order[i]] = static_cast<int32_t>(i);
+    }
+    // New items past the allowance wait behind the rest: the allowance goes to the new items
+    // that stand first.
     std::vector<int> rank(AItems.size());
     int32_t newTaken = 0;
-    for (size_t i = 0; i < AItems.size(); ++i) {
+    for (const size_t i : order) {
         const Priority priority = PriorityOf(AItems[i], AToday);
         if (priority == Priority::New)
             rank[i] = newTaken++ < ANewAllowed ? 2 : 4;
         else
             rank[i] = priority == Priority::Due ? 0 : priority == Priority::Wrong ? 1 : 3;
     }
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // Ties go by the place in AItems, so that the partial sort keeps equals in order as a stable
+    // sort would.
+    const auto before = [&](size_t a, size_t b) {
         if (rank[a] != rank[b])
             return rank[a] < rank[b];
         // The longest overdue, or the longest unseen, first.
-        if (rank[a] == 0)
+        if (rank[a] == 0 && AItems[a].schedule.dueDay != AItems[b].schedule.dueDay)
             return AItems[a].schedule.dueDay < AItems[b].schedule.dueDay;
-        if (rank[a] == 3)
+        if (rank[a] == 3 && AItems[a].schedule.lastDay != AItems[b].schedule.lastDay)
             return AItems[a].schedule.lastDay < AItems[b].schedule.lastDay;
-        return false;
-    });
+        return standing[a] < standing[b];
+    };
+    const size_t taken = std::min(ALimit, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(taken), order.end(), before);
+    order.resize(taken);
     return order;
 }
 

@@ -37,6 +37,11 @@ struct Schedule {
 // The schedule after an answer on AToday.
 Schedule Answered(Schedule ASchedule, bool ARight, int64_t AToday);
 
+// One item's schedule kept by two computers on which the same child played: the one answered on
+// the later day wins; on the same day the higher box (a right answer there counts, as the child
+// did know it), then the more days answered right.
+Schedule Merged(const Schedule &AOurs, const Schedule &ATheirs);
+
 // Whether the item is due on AToday (answered before, and its day has come).
 bool IsDue(const Schedule &ASchedule, int64_t AToday);
 
@@ -50,12 +55,18 @@ struct Item {
     std::string question;
     Schedule schedule;
     bool wrong = false; // answered wrong last time (the progress row's "wrong")
+    // Answered right before its days were kept (the progress row's "right" without a schedule):
+    // not new, and not due either.
+    bool right = false;
 };
 
 // The order in which a board takes AItems on AToday: due items (the longest overdue first), then
 // those answered wrong, then at most ANewAllowed new ones, then the rest (the longest unseen first).
-// Items of equal standing keep their order in AItems, which the caller shuffles.
-std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed);
+// Items of equal standing keep their order in AItems, or in AStanding (the indices of AItems in
+// the order the caller drew, say at random) when given. With ALimit only the first ALimit places
+// are ordered and returned (a board takes a handful of a long task).
+std::vector<size_t> BoardOrder(const std::vector<Item> &AItems, int64_t AToday, int32_t ANewAllowed,
+                               size_t ALimit = SIZE_MAX, const std::vector<int32_t> *AStanding = nullptr);
 Priority PriorityOf(const Item &AItem, int64_t AToday);
 
 // One task's figures for the records and the summary.

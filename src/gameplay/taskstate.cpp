@@ -27,6 +27,16 @@ void TTaskState::LoadFromDatabase(int32_t APlayerId, int32_t ATaskId)
     LoadAllTasks();
     FSynced.clear();
     FGame = {};
+    FSchedules.clear();
+    FScheduleChanged.clear();
+    FNewThisGame = 0;
+    FSpacedDesk = false;
+    FSpacedItemsStale = true;
+    FSpaced = FPlayerId > 0
+        && PlayersDataModule->PlayerOption(FPlayerId, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced)
+            != 0;
+    if (FPlayerId > 0 && PlayersDataModule->HasSchedules())
+        FSchedules = TItemSchedules::Read(PlayersDataModule->conPlayers, FPlayerId, FTaskId);
     if (!FTaskStateExists)
         return;
 
@@ -140,6 +150,7 @@ void TTaskState::SaveToDatabase()
         return;
     // The items that take the stored state, with the state they had here, to undo a failed save.
     std::vector<std::pair<std::string, ItemState>> taken;
+    const TItemSchedules::Map schedulesBefore = FSchedules;
     platform::Dataset &row = PlayersDataModule->qryTaskStates;
     try {
         PlayersDataModule->conPlayers.writeTransaction([&] {
@@ -183,14 +194,35 @@ void TTaskState::SaveToDatabase()
             // next one stores both as they are by then.
             if (FGame.turns > 0)
                 PlayersDataModule->WriteGameRecord(FGame);
+            if (PlayersDataModule->HasSchedules())
+                SaveSchedules();
         });
     } catch (...) {
         row.cancel();
+        FSchedules = schedulesBefore;
+        FSpacedItemsStale = true;
         for (auto it = taken.rbegin(); it != taken.rend(); ++it)
             MoveItem(it->first, it->second);
         throw;
     }
     FSynced = Answered();
+    FScheduleChanged.clear();
+    // Answers taken from another computer change what a board weighs.
+    if (!taken.empty() || FSchedules != schedulesBefore)
+        FSpacedItemsStale = true;
+}
+
+void TTaskState::SaveSchedules()
+{
+    platform::SqlConnection &store = PlayersDataModule->conPlayers;
+    // Under the pair's lock: what another computer stored since is merged item by item, and
+    // taken here for the items not answered here.
+    for (const auto &[item, theirs] : TItemSchedules::Read(store, FPlayerId, FTaskId)) {
+        spaced::Schedule &ours = FSchedules[item];
+        ours = FScheduleChanged.count(item) ? spaced::Merged(ours, theirs) : theirs;
+    }
+    for (const std::string &item : FScheduleChanged)
+        TItemSchedules::Write(store, FPlayerId, FTaskId, item, FSchedules[item]);
 }
 
 void TTaskState::StartGame()
@@ -199,6 +231,7 @@ void TTaskState::StartGame()
     FGame.playerId = FPlayerId;
     FGame.taskId = FTaskId;
     FGame.startedAt = TGameHistory::Moment(platform::GameClock::current().wallClockMs());
+    FNewThisGame = 0;
 }
 
 void TTaskState::CountTurn(bool ARight, bool AUnanswered, int32_t ASecondsPlayed)
@@ -249,10 +282,71 @@ void TTaskState::AddToDesk(const TTaskItemMap &Source, int32_t Index)
     DeskTasks.KeyData(Source.Keys(Index), Source.Data(Index));
 }
 
+void TTaskState::RebuildSpacedItems()
+{
+    FSpacedItems.clear();
+    FSpacedAnswers.clear();
+    FSpacedIndex.clear();
+    const size_t total = static_cast<size_t>(GetTotalItems());
+    FSpacedItems.reserve(total);
+    FSpacedAnswers.reserve(total);
+    FSpacedIndex.reserve(total);
+    for (const TTaskItemMap *map : {&WrongTasks, &LeftTasks, &RightTasks}) {
+        for (int32_t i = 0; i < map->Count(); ++i) {
+            spaced::Item item;
+            item.question = map->Keys(i);
+            const auto found = FSchedules.find(item.question);
+            if (found != FSchedules.end())
+                item.schedule = found->second;
+            item.wrong = map == &WrongTasks;
+            item.right = map == &RightTasks;
+            FSpacedIndex.emplace(item.question, FSpacedItems.size());
+            FSpacedItems.push_back(std::move(item));
+            FSpacedAnswers.push_back(map->Data(i));
+        }
+    }
+    FSpacedItemsStale = false;
+}
+
+bool TTaskState::GenerateSpacedDesk()
+{
+    if (FSpacedItemsStale)
+        RebuildSpacedItems();
+    const int64_t today = TItemSchedules::Today();
+    const bool worthIt = std::any_of(FSpacedItems.begin(), FSpacedItems.end(), [&](const spaced::Item &AItem) {
+        const spaced::Priority priority = spaced::PriorityOf(AItem, today);
+        return priority == spaced::Priority::Due || priority == spaced::Priority::New;
+    });
+    if (!worthIt)
+        return false;
+    // Items of equal standing come in a random order.
+    TIntegerArray standing;
+    RandomizeArray(standing, static_cast<int32_t>(FSpacedItems.size()));
+    const int32_t newAllowed = std::max(0, spaced::NewItemsPerGame - FNewThisGame);
+    for (const size_t i : spaced::BoardOrder(FSpacedItems, today, newAllowed, QuestionCount, &standing))
+        DeskTasks.KeyData(FSpacedItems[i].question, FSpacedAnswers[i]);
+    return true;
+}
+
+spaced::Counts TTaskState::SpacedCounts(int64_t AToday) const
+{
+    std::vector<std::string> answered = GetKeysStringArray(RightTasks);
+    const std::vector<std::string> wrong = GetKeysStringArray(WrongTasks);
+    answered.insert(answered.end(), wrong.begin(), wrong.end());
+    return TItemSchedules::CountsOf(FSchedules, Questions, answered, AToday);
+}
+
 void TTaskState::GenerateDeskStage()
 {
     platform::Randomize();
     DeskTasks.Clear();
+    FSpacedDesk = false;
+    if (FSpaced && GenerateSpacedDesk()) {
+        FSpacedDesk = true;
+        RandomizeArray(DeskRandom, QuestionCount);
+        RandomizeArray(TaskRandom, QuestionCount);
+        return;
+    }
     RandomizeArray(WrongRandom, WrongTasks.Count());
     RandomizeArray(RightRandom, RightTasks.Count());
     RandomizeArray(LeftRandom, LeftTasks.Count());
@@ -281,6 +375,11 @@ int32_t TTaskState::GetCorrectTaskIndex() const
 {
     if (DeskRandom.size() != QuestionCount || TaskRandom.size() != QuestionCount)
         return QuestionCount / 2; // no board yet: the middle target, where the aim starts
+    // A spaced board tests its first item, the one that is due the longest (or else comes next).
+    if (FSpacedDesk && DeskTasks.Count() > 0)
+        for (int32_t candidate = 0; candidate < QuestionCount; ++candidate)
+            if (DeskRandom[static_cast<size_t>(candidate)] == 0)
+                return candidate;
     int32_t position = (LeftTasks.Count() == 0 && WrongTasks.Count() > 0) ? DeskRandom[0] : TaskRandom[2];
     // With fewer than five items some positions are blank; the target to hit is then the
     // next position that shows an item, so that there is always an item to test.
@@ -348,6 +447,19 @@ void TTaskState::ApplyCurrentTask(bool IsWin)
         return; // an empty board has no item to test
     const std::string question = DeskTasks.Keys(d);
     const std::string answer = DeskTasks.Data(d);
+    // Every answer is dated, with the option on or off, so that turning it on later finds the
+    // child's days.
+    spaced::Schedule &schedule = FSchedules[question];
+    if (!schedule.answered() && LeftTasks.IndexOf(question) >= 0)
+        ++FNewThisGame;
+    schedule = spaced::Answered(schedule, IsWin, TItemSchedules::Today());
+    FScheduleChanged.insert(question);
+    if (const auto cached = FSpacedIndex.find(question); !FSpacedItemsStale && cached != FSpacedIndex.end()) {
+        spaced::Item &item = FSpacedItems[cached->second];
+        item.schedule = schedule;
+        item.wrong = !IsWin;
+        item.right = IsWin;
+    }
     WrongTasks.Remove(question);
     RightTasks.Remove(question);
     LeftTasks.Remove(question);

@@ -1,12 +1,14 @@
 #pragma once
 
 // own
+#include "itemschedules.h"
 #include "taskitemmap.h"
 #include "modules/dbplayers.h"
 // std
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // One player's progress on one task: the task's items split into those answered wrong, right
@@ -50,7 +52,18 @@ public:
     static std::vector<std::string> GetKeysStringArray(const TTaskItemMap &Dict);
 
     // Draws the next board: one item answered wrong, then unanswered, more wrong, then right.
+    // With "Повторение по дням" on: the items due today (the longest overdue first), then those
+    // answered wrong, then at most spaced::NewItemsPerGame new ones a game, then the rest; the
+    // first of them is the target. When nothing is due and nothing is new, as without it.
     void GenerateDeskStage();
+
+    // "Повторение по дням" for this player, as loaded with the state (the player's option).
+    bool Spaced() const { return FSpaced; }
+    void SetSpaced(bool ASpaced) { FSpaced = ASpaced; }
+    // When each item comes back: the schedules loaded and answered here, by question.
+    const TItemSchedules::Map &Schedules() const { return FSchedules; }
+    // The task's figures on AToday: learnt, due, new.
+    spaced::Counts SpacedCounts(int64_t AToday) const;
     // The question and the answer shown at a target position (0 to 4); empty when blank.
     std::string GetDeskTaskQuestion(int32_t AIdx);
     std::string GetDeskTaskAnswer(int32_t AIdx);
@@ -81,6 +94,11 @@ private:
     // Moves an item of the task to the end of the map of AState; false when the task lacks it.
     bool MoveItem(const std::string &AQuestion, ItemState AState);
     std::string GenerateRandomAnswer(const std::string &ACorrectAnswer);
+    // Puts the spaced board on the desk; false (the desk untouched) when nothing is due and no
+    // item is new, and the board is drawn as without the option.
+    bool GenerateSpacedDesk();
+    // Inside the save's write, under the pair's lock: merges and writes the items answered here.
+    void SaveSchedules();
     void AddToDesk(const TTaskItemMap &Source, int32_t Index);
 
     bool FTaskStateExists = false;
@@ -89,6 +107,22 @@ private:
     // The answered items as the players database held them at the last load or save.
     AnsweredItems FSynced;
     TPlayersDataModule::GameRecord FGame;
+    bool FSpaced = false;
+    // The board on the desk is a spaced one: its first item is the target.
+    bool FSpacedDesk = false;
+    TItemSchedules::Map FSchedules;
+    // The items answered here since the last load or save, whose schedules the save writes.
+    std::unordered_set<std::string> FScheduleChanged;
+    // New items answered in this game.
+    int32_t FNewThisGame = 0;
+    // Every item of the task as a spaced board weighs it, kept between boards (a long task's
+    // board is drawn in well under a millisecond): rebuilt after a load or a save that took
+    // answers from another computer, changed item by item by the answers given here.
+    std::vector<spaced::Item> FSpacedItems;
+    std::vector<std::string> FSpacedAnswers;
+    std::unordered_map<std::string, size_t> FSpacedIndex;
+    bool FSpacedItemsStale = true;
+    void RebuildSpacedItems();
 
 public:
     TTaskItemMap DeskTasks;

@@ -203,6 +203,10 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"tgamehistory", "SELECT", ""},
         {"tgamehistory", "INSERT", Schema::ColumnList(Schema::GameHistory().columns)},
         {"tgamehistory", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::GameHistory()))},
+        // The items' review days, written with each turn.
+        {"titemschedules", "SELECT", ""},
+        {"titemschedules", "INSERT", Schema::ColumnList(Schema::ItemSchedules().columns)},
+        {"titemschedules", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ItemSchedules()))},
     };
     return rights;
 }
@@ -424,14 +428,13 @@ void TPlayersDataModule::AddNewPlayer(const std::string &AName)
     qryPlayers.setField("name", AName);
     qryPlayers.setField("soundId", 0);
     qryPlayers.setField("isDeleted", 0);
-    if (FShownClass == 0) {
+    conPlayers.writeTransaction([&] {
         qryPlayers.post();
-    } else {
-        conPlayers.writeTransaction([&] {
-            qryPlayers.post();
-            PutIntoClass(NewestPlayerId(AName), FShownClass);
-        });
-    }
+        const int32_t id = NewestPlayerId(AName);
+        if (FShownClass != 0)
+            PutIntoClass(id, FShownClass);
+        WriteNewPlayerOptions(id);
+    });
 
     qryPlayers.refresh();
     qryPlayers.first();
@@ -475,8 +478,16 @@ int32_t TPlayersDataModule::InsertPlayer(const std::string &AName, int32_t AClas
         id = NewestPlayerId(AName);
         if (AClassId > 0)
             PutIntoClass(id, AClassId);
+        WriteNewPlayerOptions(id);
     });
     return id;
+}
+
+void TPlayersDataModule::WriteNewPlayerOptions(int32_t APlayerId)
+{
+    if (!FHasPlayerOptions || APlayerId <= 0)
+        return;
+    SetPlayerOption(APlayerId, SpacedOption, NewPlayerSpaced);
 }
 
 void TPlayersDataModule::ShowClass(int32_t AClassId)
@@ -684,6 +695,9 @@ void TPlayersDataModule::EnsureClassesAndHistory()
     FHasHistory = EnsureTables("SELECT playerId, taskId, startedAt, secondsPlayed, turns, rightAnswers,\n"
                                "  wrongAnswers, unanswered FROM tGameHistory WHERE 1=0",
                                {"tGameHistory", "uxGameHistoryGame"});
+    FHasSchedules = EnsureTables("SELECT playerId, taskId, item, box, dueDay, lastDay, lastRightDay, rightDays\n"
+                                 "FROM tItemSchedules WHERE 1=0",
+                                 {"tItemSchedules", "uxItemSchedulesItem"});
     if (!FHasClasses)
         FShownClass = 0;
     SetPlayersSql();

@@ -119,10 +119,20 @@ public:
     // it is given it by Connect where it may be changed). Without it every option keeps its
     // default and choices are not stored.
     bool HasPlayerOptions() const { return FHasPlayerOptions; }
+    // True when the store holds the items' review days (tItemSchedules): a file or server made
+    // before them is given them by Connect where it may be changed. Without it nothing is
+    // scheduled and the boards play as without "Повторение по дням".
+    bool HasSchedules() const { return FHasSchedules; }
 
     // The players' options kept beside tPlayers, by name. An option a player has never chosen
     // (or a store without the table) has ADefault.
     static constexpr const char *SpeechOption = "speech";
+    // "Повторение по дням": items come back on the days they are about to be forgotten. A new
+    // player has it on (its row is written with the player); a player without a row, one made
+    // before the option, has it off.
+    static constexpr const char *SpacedOption = "spaced";
+    static constexpr int32_t DefSpaced = 0;
+    static constexpr int32_t NewPlayerSpaced = 1;
     int32_t PlayerOption(int32_t APlayerId, const std::string &AName, int32_t ADefault);
     // Stores a player's option and commits; nothing without the table.
     void SetPlayerOption(int32_t APlayerId, const std::string &AName, int32_t AValue);
@@ -200,6 +210,10 @@ private:
     int32_t FShownClass = 0;
     bool FHasOwnTasks = false;
     bool FHasPlayerOptions = false;
+    bool FHasSchedules = false;
+
+    // Inside the write that adds the player: the options a new player starts with.
+    void WriteNewPlayerOptions(int32_t APlayerId);
 };
 
 extern TPlayersDataModule *PlayersDataModule;

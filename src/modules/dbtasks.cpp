@@ -56,6 +56,7 @@ TTasksDataModule::TTasksDataModule()
     , qryTime(conTasks, "qryTime")
     , qrySound(conTasks, "qrySound")
     , qrySpeech(conTasks, "qrySpeech")
+    , qrySpaced(conTasks, "qrySpaced")
     , qryCategory(conTasks, "qryCategory")
     , qryQuestionCount(conTasks, "qryQuestionCount")
     , qryScoreTasks(conTasks, "qryScoreTasks")
@@ -67,6 +68,10 @@ TTasksDataModule::TTasksDataModule()
     qrySpeech.setSql("SELECT 0 AS id, 'Выключена' AS name, 'Выключена' AS shortName\n"
                      "UNION ALL\n"
                      "SELECT 1, 'Включена', 'Включена'\n"
+                     "ORDER BY id");
+    qrySpaced.setSql("SELECT 0 AS id, 'Выключено' AS name, 'Выключено' AS shortName\n"
+                     "UNION ALL\n"
+                     "SELECT 1, 'Включено', 'Включено'\n"
                      "ORDER BY id");
     qrySpeed.setSql(lookupSql("tSpeeds"));
     qryLevel.setSql(lookupSql("tLevels", "id, name, DefExpositionId, DefTimeToSearchId, DefQuestionCountId"));
@@ -139,9 +144,9 @@ void TTasksDataModule::ConnectTo(const std::string &APath)
     conTasks.close();
     conTasks.setDatabasePath(APath);
     conTasks.open();
-    for (platform::Dataset *list :
-         {&qryTime, &qrySound, &qrySpeech, &qrySpeed, &qryLevel, &qryCategory, &qryTask, &qryExposition, &qryTimeToSearch,
-          &qryQuestionCount, &qryScoreTasks, &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
+    for (platform::Dataset *list : {&qryTime, &qrySound, &qrySpeech, &qrySpaced, &qrySpeed, &qryLevel, &qryCategory,
+                                    &qryTask, &qryExposition, &qryTimeToSearch, &qryQuestionCount, &qryScoreTasks,
+                                    &qryScoreCategories, &qryTargeType, &qryScreen, &qryThem, &qryVersion})
         list->open();
     qryVersion.last();
 }
@@ -169,6 +174,9 @@ void TTasksDataModule::ShowGameSettings()
     }
     SelectById(qrySpeech, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption,
                                                DefSpeechId));
+    SelectById(qrySpaced,
+               players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpacedOption,
+                                    TPlayersDataModule::DefSpaced));
 }
 
 void TTasksDataModule::SaveGameSettings()
@@ -190,6 +198,9 @@ void TTasksDataModule::SaveGameSettings()
     const int32_t speech = qrySpeech.asInteger("id");
     if (players.PlayerOption(id, TPlayersDataModule::SpeechOption, DefSpeechId) != speech)
         players.SetPlayerOption(id, TPlayersDataModule::SpeechOption, speech);
+    const int32_t spaced = qrySpaced.asInteger("id");
+    if (players.PlayerOption(id, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced) != spaced)
+        players.SetPlayerOption(id, TPlayersDataModule::SpacedOption, spaced);
     SelectById(players.qryPlayers, id);
 }
 
@@ -211,6 +222,11 @@ bool TTasksDataModule::IsSoundOk()
 bool TTasksDataModule::IsSpeechOk()
 {
     return qrySpeech.asInteger("id") > 0;
+}
+
+bool TTasksDataModule::IsSpacedOk()
+{
+    return qrySpaced.asInteger("id") > 0;
 }
 
 std::string TTasksDataModule::GetThem()

@@ -43,6 +43,8 @@ public:
     // "Озвучка": off (0) or on (1). The list is the program's own, not the catalogue's, and the
     // choice is kept among the player's options.
     platform::Dataset qrySpeech;
+    // "Повторение по дням": off (0) or on (1), kept among the player's options like "Озвучка".
+    platform::Dataset qrySpaced;
     platform::Dataset qryCategory;
     platform::Dataset qryQuestionCount;
     platform::Dataset qryScoreTasks;
@@ -69,6 +71,8 @@ public:
     bool IsSoundOk();
     // True when the board is read aloud.
     bool IsSpeechOk();
+    // True when the first seat's player reviews by days.
+    bool IsSpacedOk();
     // The key of the chosen colour theme; the board's pictures are named after it.
     std::string GetThem();
 

@@ -74,6 +74,11 @@ bool TPlayersCopy::HasHistoryTable(platform::SqlConnection &AStore)
     return Answers(AStore, "SELECT playerId FROM tGameHistory WHERE 1=0");
 }
 
+bool TPlayersCopy::HasScheduleTable(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT playerId, taskId, item FROM tItemSchedules WHERE 1=0");
+}
+
 bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
 {
     return Answers(AStore, "SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0");
@@ -88,6 +93,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
     const bool hasOptions = HasPlayerOptions(ASource);
     rows.hasClasses = HasClassTables(ASource);
     rows.hasHistory = HasHistoryTable(ASource);
+    rows.hasSchedules = HasScheduleTable(ASource);
     ASource.snapshot([&] {
         // A file of an older program may hold no name or no removal mark where the tables now
         // want one.
@@ -114,6 +120,9 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
         if (rows.hasHistory)
             rows.gameHistory =
                 ASource.query(Select(Schema::GameHistory(), " ORDER BY startedAt, playerId, taskId"), none);
+        if (rows.hasSchedules)
+            rows.itemSchedules =
+                ASource.query(Select(Schema::ItemSchedules(), " ORDER BY playerId, taskId, item"), none);
     });
     // Sorted here, stably, for a file's rows come in the file's order.
     const SqlRows &states = rows.taskStates;
@@ -131,7 +140,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
 }
 
 void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses,
-                         bool AWithHistory)
+                         bool AWithHistory, bool AWithSchedules)
 {
     if (AWithOwnTasks) {
         WriteRows(ATarget, Schema::InsertSql(Schema::OwnCategories()), ARows.ownCategories);
@@ -147,6 +156,8 @@ void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bo
     }
     if (ARows.hasHistory && AWithHistory)
         WriteRows(ATarget, Schema::UpsertSql(Schema::GameHistory()), ARows.gameHistory);
+    if (ARows.hasSchedules && AWithSchedules)
+        WriteRows(ATarget, Schema::UpsertSql(Schema::ItemSchedules()), ARows.itemSchedules);
 }
 
 void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
@@ -163,7 +174,7 @@ void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
         file.writeTransaction([&] {
             file.execute(Schema::FileSql());
             file.execute("DELETE FROM tPlayers");
-            Write(file, ARows, ARows.hasOwnTasks, true, true);
+            Write(file, ARows, ARows.hasOwnTasks, true, true, true);
         });
         file.close();
         std::filesystem::rename(temp, APath);

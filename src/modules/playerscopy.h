@@ -27,6 +27,9 @@ public:
         // False for a store made before classes, or before the history of games.
         bool hasClasses = false;
         bool hasHistory = false;
+        // The items' review days; hasSchedules false for a store made before them.
+        platform::SqlRows itemSchedules;
+        bool hasSchedules = false;
     };
 
     // True when the store has the tables of the teacher's own subjects and tasks.
@@ -36,6 +39,8 @@ public:
     // True when the store has the classes' tables, and the history of games.
     static bool HasClassTables(platform::SqlConnection &AStore);
     static bool HasHistoryTable(platform::SqlConnection &AStore);
+    // True when the store has the items' review days.
+    static bool HasScheduleTable(platform::SqlConnection &AStore);
     // Reads every row of ASource, all of one moment. Players come by id, progress rows by player
     // and task; an old file may hold several rows of one player and task: the most answered one
     // comes last (among equals, the file's later one), so that writing them all leaves it.
@@ -44,9 +49,10 @@ public:
     // teacher's own subjects and tasks when AWithOwnTasks, the players, then their progress (a
     // later row of the same player and task takes the place of the earlier one), their options
     // (ATarget must have their table when there are any), then the classes and the history
-    // where ARows has them and AWithClasses, AWithHistory say the target has their tables.
-    static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses = false,
-                      bool AWithHistory = false);
+    // where ARows has them and AWithClasses, AWithHistory say the target has their tables, and
+    // the items' review days likewise with AWithSchedules.
+    static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks,
+                      bool AWithClasses = false, bool AWithHistory = false, bool AWithSchedules = false);
     // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
     // written beside it and renamed at the end, so that a failure leaves no half-made file.
     // Throws DbError, also when APath exists already.

@@ -137,6 +137,14 @@ const TPlayersSchema::Table &TPlayersSchema::GameHistory()
     return table;
 }
 
+const TPlayersSchema::Table &TPlayersSchema::ItemSchedules()
+{
+    static const Table table{"tItemSchedules",
+                             {"playerId", "taskId", "item", "box", "dueDay", "lastDay", "lastRightDay", "rightDays"},
+                             {"playerId", "taskId", "item"}};
+    return table;
+}
+
 const TPlayersSchema::Columns &TPlayersSchema::NewPlayerColumns()
 {
     static const Columns columns{"name", "soundId", "timeId", "speedId", "levelId", "categoryId", "taskId"};
@@ -233,6 +241,9 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
         {"tgamehistory", "таблица истории игр tGameHistory", ifMissing("tGameHistory", "CREATE TABLE")},
         {"uxgamehistorygame", "уникальный ключ (игрок, задание, начало игры) таблицы tGameHistory",
          ifMissing("uxGameHistoryGame", "CREATE UNIQUE INDEX")},
+        {"titemschedules", "таблица повторения по дням tItemSchedules", ifMissing("tItemSchedules", "CREATE TABLE")},
+        {"uxitemschedulesitem", "уникальный ключ (игрок, задание, вопрос) таблицы tItemSchedules",
+         ifMissing("uxItemSchedulesItem", "CREATE UNIQUE INDEX")},
     };
     return objects;
 }

@@ -28,6 +28,8 @@ public:
     static const Table &ClassMembers();
     // Keyed by the game: player, task and the moment it began.
     static const Table &GameHistory();
+    // When each item of a task comes back to a player: keyed by player, task and item.
+    static const Table &ItemSchedules();
     // The columns a new player is stored with; the others keep their defaults until chosen.
     static const Columns &NewPlayerColumns();
 

@@ -59,7 +59,7 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
                 "                         to_regclass('towncategories'), to_regclass('towntasks'),\n"
                 "                         to_regclass('tplayeroptions'),\n"
                 "                         to_regclass('tclasses'), to_regclass('tclassmembers'),\n"
-                "                         to_regclass('tgamehistory'))\n"
+                "                         to_regclass('tgamehistory'), to_regclass('titemschedules'))\n"
                 "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
                 "       current_user AS who\n"
                 "FROM pg_roles AS r WHERE r.rolname = :role");
@@ -235,6 +235,7 @@ int ServerInit(const Args &args)
                   << "  вести классы из окна «Классы» (tClasses, tClassMembers: чтение, вставка, изменение "
                      "всех столбцов, кроме номера);\n"
                   << "  записывать историю игр (tGameHistory: чтение, вставка, изменение счёта игры);\n"
+                  << "  вести повторение по дням (tItemSchedules: чтение, вставка, изменение дней вопроса);\n"
                   << "  брать номера новых игроков (последовательность tPlayers.id).\n"
                   << "Больше ничего: ни удалять строки, ни менять свои задания, ни создавать, менять и удалять "
                      "таблицы, функции и схемы, ни создавать временные таблицы.\n"
@@ -312,7 +313,10 @@ int ServerImport(const Args &args)
             server.execute("DELETE FROM tClassMembers; DELETE FROM tClasses");
         if (replace && target.HasHistory())
             server.execute("DELETE FROM tGameHistory");
-        TPlayersCopy::Write(server, rows, copiesOwnTasks, target.HasClasses(), target.HasHistory());
+        if (replace && target.HasSchedules())
+            server.execute("DELETE FROM tItemSchedules");
+        TPlayersCopy::Write(server, rows, copiesOwnTasks, target.HasClasses(), target.HasHistory(),
+                            target.HasSchedules());
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
                        "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");

@@ -1,0 +1,495 @@
+// "Повторение по дням" in play, on players.db and on the players' server alike: the option a
+// new player starts with, the boards it draws over virtual days, the items' review days written
+// with each turn and merged when one child plays on two computers, old files and servers given
+// the table, and quillomar-admin copying it.
+
+// own
+#include "admintool.h"
+#include "gameplay/itemschedules.h"
+#include "gameplay/taskstate.h"
+#include "modules/classes.h"
+#include "modules/playersschema.h"
+#include "pgtest.h"
+#include "platform/dberror.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "platform/virtualclock.h"
+#include "testdata.h"
+// third-party
+#include <gtest/gtest.h>
+// std
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using testdata::execSql;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Engine { File, Server };
+
+std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::File ? "file" : "server";
+}
+
+constexpr int64_t DayMs = 24LL * 60 * 60 * 1000;
+
+std::string Items(const std::string &prefix, int count)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(prefix + std::to_string(i));
+    return platform::JoinPieces(items);
+}
+
+// A program folder with a 3-item and a 30-item task, its players in players.db or on a fresh
+// server database; the game's clock is virtual, its days moved by the test.
+class SpacedTest : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        platform::GameClock::setCurrent(&clock);
+        platform::RandomGenerator::instance().setSeedSource([this] { return ++seed; });
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3")
+                    + testdata::taskInsert(2, 1, 2, "Тридцать", Items("q", 30), Items("a", 30)));
+        if (GetParam() == Engine::Server) {
+            db = std::make_unique<pgtest::Database>();
+            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
+                     "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
+            execSql(folder.optionsDb(),
+                    "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                    "('PlayersServerUrl', 0, '"
+                        + db->uri() + "')");
+        }
+        modules = std::make_unique<testdata::Modules>(folder.path());
+        modules->connect();
+    }
+    void TearDown() override
+    {
+        platform::RandomGenerator::instance().setSeedSource({});
+        platform::GameClock::setCurrent(nullptr);
+    }
+
+    TPlayersDataModule &players() { return modules->players; }
+    long long count(const std::string &sql)
+    {
+        const platform::SqlRows rows =
+            players().conPlayers.query(sql, [](const std::string &) { return platform::SqlValue(); });
+        return rows.rows.at(0).at(0).asInt64();
+    }
+    void load(TTaskState &state, int32_t taskId, int32_t playerId = 1)
+    {
+        TTasksDataModule::SelectById(modules->tasks.qryTask, taskId);
+        state.LoadFromDatabase(playerId, taskId);
+    }
+    // The item a fresh board asks for.
+    static std::string drawBoard(TTaskState &state)
+    {
+        state.GenerateDeskStage();
+        return state.GetDeskTaskQuestion(state.GetCorrectTaskIndex());
+    }
+    // Draws boards until the item to hit is AItem (the option off: the target is drawn).
+    static void aimAt(TTaskState &state, const std::string &AItem)
+    {
+        for (int i = 0; i < 1000; ++i)
+            if (drawBoard(state) == AItem)
+                return;
+        FAIL() << "no board asked for " << AItem;
+    }
+    void toDay(int day) { clock.setWallClock(firstDay + day * DayMs); }
+    int64_t today() { return TItemSchedules::Today(); }
+    spaced::Schedule stored(int32_t playerId, int32_t taskId, const std::string &item)
+    {
+        const TItemSchedules::Map map = TItemSchedules::Read(players().conPlayers, playerId, taskId);
+        const auto found = map.find(item);
+        return found == map.end() ? spaced::Schedule{} : found->second;
+    }
+
+    platform::VirtualClock clock;
+    const int64_t firstDay = clock.wallClockMs();
+    uint32_t seed = 0;
+    testdata::Folder folder;
+    std::unique_ptr<pgtest::Database> db;
+    std::unique_ptr<testdata::Modules> modules;
+};
+
+// ---- the option ----
+
+TEST_P(SpacedTest, newPlayersReviewByDaysAndPlayersMadeBeforeDoNot)
+{
+    players().AddNewPlayer("Оля");
+    const int32_t added = players().qryPlayers.asInteger("id");
+    TClasses classes(players());
+    const int32_t pupil = players().InsertPlayer("Петя", classes.Add("2 Б"));
+    EXPECT_EQ(players().PlayerOption(added, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced), 1);
+    EXPECT_EQ(players().PlayerOption(pupil, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced), 1);
+    EXPECT_EQ(players().PlayerOption(1, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced), 0);
+
+    TTaskState state;
+    load(state, 2, added);
+    EXPECT_TRUE(state.Spaced());
+    load(state, 2, 1);
+    EXPECT_FALSE(state.Spaced());
+
+    // The settings list shows the first seat's player's choice and keeps a change.
+    TTasksDataModule &tasks = modules->tasks;
+    players().qryPlayers.selectById(1);
+    tasks.ShowGameSettings();
+    EXPECT_FALSE(tasks.IsSpacedOk());
+    TTasksDataModule::SelectById(tasks.qrySpaced, 1);
+    tasks.SaveGameSettings();
+    load(state, 2, 1);
+    EXPECT_TRUE(state.Spaced());
+}
+
+// ---- the boards ----
+
+TEST_P(SpacedTest, withTheOptionOffTheBoardsAreThoseOfAPlayerWithoutSchedules)
+{
+    // Player 1 (no option row) has every item of the task scheduled, a third of them due.
+    TTaskState state;
+    load(state, 2);
+    players().conPlayers.writeTransaction([&] {
+        for (int i = 0; i < 30; ++i) {
+            spaced::Schedule schedule;
+            schedule.box = 2;
+            schedule.lastDay = today() - 5;
+            schedule.dueDay = i % 3 == 0 ? today() : today() + 9;
+            TItemSchedules::Write(players().conPlayers, 1, 2, "q" + std::to_string(i), schedule);
+        }
+    });
+    const auto boards = [&](TTaskState &AState) {
+        seed = 0;
+        std::vector<std::vector<std::string>> shown;
+        for (int turn = 0; turn < 40; ++turn) {
+            AState.GenerateDeskStage();
+            std::vector<std::string> board;
+            for (int32_t position = 0; position < TTaskState::QuestionCount; ++position)
+                board.push_back(AState.GetDeskTaskQuestion(position));
+            board.push_back(std::to_string(AState.GetCorrectTaskIndex()));
+            shown.push_back(board);
+            AState.ApplyCurrentTask(turn % 3 != 0);
+        }
+        return shown;
+    };
+    load(state, 2);
+    ASSERT_FALSE(state.Spaced());
+    ASSERT_EQ(state.Schedules().size(), 30u);
+    const auto withSchedules = boards(state);
+
+    players().conPlayers.writeTransaction([&] { players().conPlayers.execute("DELETE FROM tItemSchedules"); });
+    TTaskState unscheduled;
+    load(unscheduled, 2);
+    ASSERT_TRUE(unscheduled.Schedules().empty());
+    EXPECT_EQ(boards(unscheduled), withSchedules);
+    // The first board as the seed 1 has always drawn it: unanswered items only, though a third
+    // of the items are due.
+    EXPECT_EQ(withSchedules.front(), (std::vector<std::string>{"q21", "q3", "q4", "q5", "q28", "3"}));
+}
+
+TEST_P(SpacedTest, dueItemsComeFirstOnTheDaysTheyAreDue)
+{
+    TTaskState state;
+    load(state, 2);
+    state.SetSpaced(true);
+    // Day 0: the first five new items, all answered right.
+    state.StartGame();
+    std::set<std::string> dayZero;
+    for (int turn = 0; turn < 5; ++turn) {
+        const std::string item = drawBoard(state);
+        dayZero.insert(item);
+        state.ApplyCurrentTask(true);
+    }
+    state.SaveToDatabase();
+    ASSERT_EQ(dayZero.size(), 5u) << "five new items, each once";
+
+    // Day 1: those five are due (box 1), and are asked before anything else.
+    toDay(1);
+    load(state, 2);
+    state.SetSpaced(true);
+    state.StartGame();
+    std::set<std::string> dayOne;
+    for (int turn = 0; turn < 5; ++turn) {
+        dayOne.insert(drawBoard(state));
+        state.ApplyCurrentTask(true);
+    }
+    EXPECT_EQ(dayOne, dayZero);
+    // Then the next three days nothing is due, until day 4 (box 2: three days).
+    for (const std::string &item : dayZero)
+        EXPECT_EQ(state.Schedules().at(item).dueDay, today() + 3) << item;
+    state.SaveToDatabase();
+    toDay(4);
+    load(state, 2);
+    state.SetSpaced(true);
+    state.StartGame();
+    std::set<std::string> dayFour;
+    for (int turn = 0; turn < 5; ++turn) {
+        dayFour.insert(drawBoard(state));
+        state.ApplyCurrentTask(true);
+    }
+    EXPECT_EQ(dayFour, dayZero) << "the due items again, before any new one";
+}
+
+TEST_P(SpacedTest, aGameBringsAtMostFiveNewItems)
+{
+    TTaskState state;
+    load(state, 2);
+    state.SetSpaced(true);
+    std::set<std::string> asked;
+    for (int game = 0; game < 2; ++game) {
+        state.StartGame();
+        size_t fresh = 0;
+        for (int turn = 0; turn < 40; ++turn) {
+            fresh += asked.insert(drawBoard(state)).second ? 1 : 0;
+            state.ApplyCurrentTask(turn % 4 != 0);
+        }
+        EXPECT_EQ(fresh, static_cast<size_t>(spaced::NewItemsPerGame)) << "game " << game;
+        state.SaveToDatabase();
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM tItemSchedules WHERE playerId = 1 AND taskId = 2"),
+              2 * spaced::NewItemsPerGame);
+    // Every board holds five items and hits one of them, new items past the five included.
+    for (int32_t position = 0; position < TTaskState::QuestionCount; ++position)
+        EXPECT_FALSE(state.GetDeskTaskQuestion(position).empty());
+}
+
+TEST_P(SpacedTest, anItemIsLearntAfterThreeSeparateDaysTheLastAWeekApart)
+{
+    TTaskState state;
+    load(state, 1);
+    state.SetSpaced(true);
+    const auto answerAll = [&](int day) {
+        toDay(day);
+        load(state, 1);
+        state.SetSpaced(true);
+        state.StartGame();
+        for (int turn = 0; turn < 3; ++turn) {
+            drawBoard(state);
+            state.ApplyCurrentTask(true);
+        }
+        state.SaveToDatabase();
+        return state.SpacedCounts(today());
+    };
+    const spaced::Counts first = answerAll(0);
+    EXPECT_EQ(first.learnt, 0);
+    EXPECT_EQ(first.fresh, 0);
+    EXPECT_EQ(answerAll(1).learnt, 0) << "two days";
+    const spaced::Counts third = answerAll(4);
+    EXPECT_EQ(third.learnt, 3) << "three days, and not due for a week";
+    EXPECT_EQ(third.due, 0);
+    toDay(11);
+    EXPECT_EQ(state.SpacedCounts(today()).due, 3);
+    EXPECT_EQ(stored(1, 1, "a").rightDays, 3);
+    EXPECT_EQ(stored(1, 1, "a").box, 3);
+}
+
+// ---- one child on two computers ----
+
+TEST_P(SpacedTest, twoComputersSchedulesMergeByTheLaterDayThenTheHigherBox)
+{
+    TTaskState here, there;
+    load(here, 1);
+    load(there, 1);
+    // Day 0: "a" wrong here; "a" right there, the same day; "b" right there only.
+    aimAt(here, "a");
+    here.ApplyCurrentTask(false);
+    here.SaveToDatabase();
+    aimAt(there, "a");
+    there.ApplyCurrentTask(true);
+    aimAt(there, "b");
+    there.ApplyCurrentTask(true);
+    there.SaveToDatabase();
+    EXPECT_EQ(stored(1, 1, "a").box, 1) << "the same day: the higher box";
+    EXPECT_EQ(stored(1, 1, "b").box, 1);
+
+    // Day 2: "b" wrong here, which loaded before "b" was answered there: the later day wins,
+    // and here takes "a" as stored.
+    toDay(2);
+    aimAt(here, "b");
+    here.ApplyCurrentTask(false);
+    here.SaveToDatabase();
+    EXPECT_EQ(stored(1, 1, "b").box, 0);
+    EXPECT_EQ(stored(1, 1, "b").lastDay, today());
+    EXPECT_EQ(here.Schedules().at("a"), stored(1, 1, "a")) << "taken from the other computer";
+
+    // There, the next saved turn takes "b" as day 2 left it.
+    aimAt(there, "c");
+    there.ApplyCurrentTask(true);
+    there.SaveToDatabase();
+    EXPECT_EQ(stored(1, 1, "b").box, 0);
+    EXPECT_EQ(there.Schedules().at("b").box, 0);
+    EXPECT_EQ(count("SELECT count(*) FROM tItemSchedules"), 3);
+}
+
+TEST_P(SpacedTest, aFailedSaveWritesNoScheduleAndTheNextWritesItOnce)
+{
+    TTaskState state;
+    load(state, 1);
+    aimAt(state, "a");
+    state.ApplyCurrentTask(true);
+    const spaced::Schedule answered = state.Schedules().at("a");
+    if (GetParam() == Engine::Server)
+        db->exec("ALTER TABLE tItemSchedules ADD CONSTRAINT noBox CHECK (box = 0)");
+    else
+        execSql(folder.playersDb(),
+                "CREATE TRIGGER noBox BEFORE INSERT ON tItemSchedules WHEN NEW.box <> 0 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_THROW(state.SaveToDatabase(), platform::DbError);
+    EXPECT_EQ(count("SELECT count(*) FROM tTaskStates"), 0) << "the turn is one write";
+    if (GetParam() == Engine::Server)
+        db->exec("ALTER TABLE tItemSchedules DROP CONSTRAINT noBox");
+    else
+        execSql(folder.playersDb(), "DROP TRIGGER noBox");
+    state.SaveToDatabase();
+    EXPECT_EQ(stored(1, 1, "a"), answered);
+    EXPECT_EQ(count("SELECT count(*) FROM tItemSchedules"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SpacedTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+
+// ---- older files and servers ----
+
+TEST(OlderStoresGetSchedulesTest, aFileMadeBeforeTheScheduleGetsItWhenTheGameConnects)
+{
+    testdata::Folder folder;
+    execSql(folder.playersDb(), "DROP TABLE tItemSchedules");
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    EXPECT_TRUE(modules.players.HasSchedules());
+    EXPECT_EQ(testdata::queryText(folder.playersDb(), "SELECT sql FROM sqlite_master WHERE name = 'tItemSchedules'"),
+              TPlayersSchema::FileStatement("tItemSchedules"));
+}
+
+TEST(OlderStoresGetSchedulesTest, anOldFileThatCannotBeChangedPlaysWithoutSchedules)
+{
+    testdata::Folder folder;
+    execSql(folder.tasksDb(),
+            "INSERT INTO tCategories VALUES (1, 'Слова', 0, 1);"
+                + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3"));
+    execSql(folder.playersDb(), "DROP TABLE tItemSchedules");
+    testdata::Modules modules(folder.path());
+    {
+        testdata::ConnectionHolder holder(folder.playersDb(), "BEGIN IMMEDIATE");
+        modules.players.conPlayers.setBusyTimeoutMs(10);
+        modules.connect();
+    }
+    EXPECT_FALSE(modules.players.HasSchedules());
+    TTaskState state;
+    TTasksDataModule::SelectById(modules.tasks.qryTask, 1);
+    state.LoadFromDatabase(1, 1);
+    state.SetSpaced(true);
+    state.GenerateDeskStage();
+    state.ApplyCurrentTask(true);
+    state.SaveToDatabase();
+    EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT rightItemsCount FROM tTaskStates"), 1);
+}
+
+TEST(OlderStoresGetSchedulesTest, aServerMadeBeforeTheScheduleGetsItFromItsOwnerAndTheGameRoleWritesIt)
+{
+    pgtest::Role game("spaced");
+    pgtest::Database db(false);
+    for (const TPlayersSchema::ServerObject &object : TPlayersSchema::ServerObjects())
+        if (object.name != "titemschedules" && object.name != "uxitemschedulesitem")
+            db.exec(object.sql);
+    db.exec("INSERT INTO tPlayers (name, soundId) VALUES ('Игрок', 1)");
+    const auto grant = [&](bool AWithSchedules) {
+        for (const std::string &sql : TPlayersDataModule::GameRoleSql(
+                 game.name(), db.name(), db.queryText("SELECT pg_get_serial_sequence('tplayers', 'id')")))
+            if (AWithSchedules || sql.find(" ON titemschedules") == std::string::npos)
+                db.exec(sql);
+    };
+    grant(false);
+    {
+        TPlayersDataModule players;
+        players.ConnectToServer(db.uri(game.name()));
+        EXPECT_FALSE(players.HasSchedules()) << "the game role may not make tables";
+    }
+    {
+        TPlayersDataModule players;
+        players.ConnectToServer(db.uri());
+        EXPECT_TRUE(players.HasSchedules());
+    }
+    grant(true);
+    {
+        TPlayersDataModule players;
+        players.ConnectToServer(db.uri(game.name()));
+        ASSERT_TRUE(players.HasSchedules());
+        spaced::Schedule schedule = spaced::Answered({}, true, 2460000);
+        players.conPlayers.writeTransaction([&] {
+            TItemSchedules::Write(players.conPlayers, 1, 1, "a", schedule);
+            schedule = spaced::Answered(schedule, true, 2460001);
+            TItemSchedules::Write(players.conPlayers, 1, 1, "a", schedule);
+        });
+        EXPECT_EQ(TItemSchedules::Read(players.conPlayers, 1, 1).at("a"), schedule);
+    }
+    EXPECT_EQ(db.queryInt("SELECT box FROM tItemSchedules"), 2);
+    db.exec("DROP OWNED BY " + game.name());
+}
+
+// ---- quillomar-admin ----
+
+TEST(AdminCopiesSchedulesTest, importAndExportCarryTheItemsReviewDays)
+{
+    testdata::Folder folder;
+    fs::copy_file(QUILLOMAR_ADMIN_PATH, folder.path() + "quillomar-admin");
+    const QString admin = QString::fromStdString(folder.path() + "quillomar-admin");
+    execSql(folder.playersDb(),
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'a', 2, 2460010, 2460007, 2460007, 2);"
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'b', 0, 2460008, 2460007, 0, 0);");
+    pgtest::Database db;
+    const testdata::AdminRun imported = testdata::runAdmin(
+        admin, {"server", "import", QString::fromStdString(db.uri()), QString::fromStdString(folder.playersDb())});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tItemSchedules"), 2);
+    EXPECT_EQ(db.queryText("SELECT item || box || dueDay FROM tItemSchedules WHERE rightDays = 2"), "a22460010");
+
+    const std::string exported = folder.path() + "exported.db";
+    const testdata::AdminRun run = testdata::runAdmin(
+        admin, {"server", "export", QString::fromStdString(db.uri()), QString::fromStdString(exported)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testdata::queryText(exported,
+                                  "SELECT group_concat(item || box, ',') FROM "
+                                  "(SELECT item, box FROM tItemSchedules ORDER BY item)"),
+              "a2,b0");
+
+    // Replacing the server's players replaces their schedules too.
+    execSql(folder.playersDb(), "DELETE FROM tItemSchedules WHERE item = 'b'");
+    const testdata::AdminRun replaced = testdata::runAdmin(admin,
+                                                           {"server", "import", QString::fromStdString(db.uri()),
+                                                            QString::fromStdString(folder.playersDb()), "--replace"});
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tItemSchedules"), 1);
+}
+
+// ---- the records' figures ----
+
+TEST(SpacedCountsTest, storedFiguresOfATaskForTheRecords)
+{
+    testdata::Folder folder;
+    const int64_t today = 2460100;
+    execSql(folder.playersDb(),
+            "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount, "
+            "totalItemsCount) VALUES (1, 1, 'a|b|c', 'd', 3, 1, 10);"
+            // a: learnt; b: due today; c: due later; d: wrong yesterday, due today.
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'a', 3, 2460105, 2460098, 2460098, 3);"
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'b', 1, 2460100, 2460099, 2460099, 1);"
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'c', 2, 2460102, 2460099, 2460099, 2);"
+            "INSERT INTO tItemSchedules VALUES (1, 1, 'd', 0, 2460100, 2460099, 0, 0);");
+    testdata::Modules modules(folder.path());
+    modules.connect();
+    const std::optional<spaced::Counts> counts = TItemSchedules::StoredCounts(modules.players.conPlayers, 1, 1, today);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(TItemSchedules::CountsLine(*counts), "Выучено: 1, повторить сегодня: 2, новых: 6");
+    EXPECT_FALSE(TItemSchedules::StoredCounts(modules.players.conPlayers, 1, 2, today)) << "a task not begun";
+}
+
+} // namespace
