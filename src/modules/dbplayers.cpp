@@ -203,6 +203,11 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"tgamehistory", "SELECT", ""},
         {"tgamehistory", "INSERT", Schema::ColumnList(Schema::GameHistory().columns)},
         {"tgamehistory", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::GameHistory()))},
+        // The teacher's password is set and changed from the game's own window; only
+        // quillomar-admin removes its row.
+        {"tsettings", "SELECT", ""},
+        {"tsettings", "INSERT", "name, textValue"},
+        {"tsettings", "UPDATE", "textValue"},
     };
     return rights;
 }
@@ -684,6 +689,7 @@ void TPlayersDataModule::EnsureClassesAndHistory()
     FHasHistory = EnsureTables("SELECT playerId, taskId, startedAt, secondsPlayed, turns, rightAnswers,\n"
                                "  wrongAnswers, unanswered FROM tGameHistory WHERE 1=0",
                                {"tGameHistory", "uxGameHistoryGame"});
+    FHasSettings = EnsureTables("SELECT name, textValue FROM tSettings WHERE 1=0", {"tSettings"});
     if (!FHasClasses)
         FShownClass = 0;
     SetPlayersSql();

@@ -233,6 +233,7 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
         {"tgamehistory", "таблица истории игр tGameHistory", ifMissing("tGameHistory", "CREATE TABLE")},
         {"uxgamehistorygame", "уникальный ключ (игрок, задание, начало игры) таблицы tGameHistory",
          ifMissing("uxGameHistoryGame", "CREATE UNIQUE INDEX")},
+        {"tsettings", "таблица общих настроек tSettings (пароль учителя)", ifMissing("tSettings", "CREATE TABLE")},
     };
     return objects;
 }
