@@ -65,7 +65,7 @@ int64_t Now()
 }
 
 // Runs a program to its end; its standard output, or a test failure with its error output.
-std::string Run(const QString &program, const QStringList &arguments)
+std::string RunProgram(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -85,7 +85,7 @@ bool Contains(const std::string &text, const std::string &part)
 // wrap anywhere.
 std::string PdfText(const std::string &path)
 {
-    const QString text = QString::fromStdString(Run(QStringLiteral("pdftotext"),
+    const QString text = QString::fromStdString(RunProgram(QStringLiteral("pdftotext"),
                                                     {QStringLiteral("-raw"), QString::fromStdString(path),
                                                      QStringLiteral("-")}));
     return text.simplified().toStdString();
@@ -94,7 +94,7 @@ std::string PdfText(const std::string &path)
 // The share of a page's pixels that are not white, for every page of the PDF.
 std::vector<double> InkPerPage(const std::string &pdf, const QString &folder)
 {
-    Run(QStringLiteral("pdftoppm"),
+    RunProgram(QStringLiteral("pdftoppm"),
         {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QString::fromStdString(pdf),
          folder + QStringLiteral("/page")});
     std::vector<double> ink;
@@ -111,17 +111,30 @@ std::vector<double> InkPerPage(const std::string &pdf, const QString &folder)
     return ink;
 }
 
-// Every sheet of a spreadsheet file as Gnumeric reads it: the sheet's rows, cells joined by "|".
-std::vector<std::string> SheetsOf(const std::string &file, const QString &folder)
+// Every sheet of a spreadsheet file as Gnumeric reads it and shows it: the sheet's name, then its
+// rows with the cells joined by "|".
+struct SheetText {
+    std::string name;
+    std::string rows;
+};
+std::vector<SheetText> SheetsOf(const std::string &file, const QString &folder)
 {
-    Run(QStringLiteral("ssconvert"),
-        {QStringLiteral("-S"), QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
-         QStringLiteral("separator=| quoting-mode=never eol=unix"), QString::fromStdString(file),
-         folder + QStringLiteral("/sheet%n.txt")});
-    std::vector<std::string> sheets;
-    for (int n = 0; QFile::exists(folder + QStringLiteral("/sheet%1.txt").arg(n)); ++n)
-        sheets.push_back(testdata::readFile((folder + QStringLiteral("/sheet%1.txt").arg(n)).toStdString()));
-    return sheets;
+    const QString sheets = folder + QStringLiteral("/sheets");
+    QDir(sheets).removeRecursively();
+    QDir().mkpath(sheets);
+    RunProgram(QStringLiteral("ssconvert"),
+               {QStringLiteral("-S"), QStringLiteral("--export-type=Gnumeric_stf:stf_assistant"), QStringLiteral("-O"),
+                QStringLiteral("separator=| quoting-mode=never eol=unix format=preserve"), QString::fromStdString(file),
+                sheets + QStringLiteral("/%n=%s.txt")});
+    std::vector<SheetText> out;
+    for (int n = 0;; ++n) {
+        const QStringList found = QDir(sheets).entryList({QStringLiteral("%1=*.txt").arg(n)}, QDir::Files);
+        if (found.size() != 1)
+            break;
+        const QString name = found[0].mid(found[0].indexOf('=') + 1).chopped(4);
+        out.push_back({name.toStdString(), testdata::readFile((sheets + "/" + found[0]).toStdString())});
+    }
+    return out;
 }
 
 std::string Names(const TResultsReport &report)
@@ -264,20 +277,19 @@ TEST_F(ReportsTest, theWorkbookHasASheetPerClassWithTheTasksBegunAsGnumericReads
 {
     execSql(folder.playersDb(), "UPDATE tPlayers SET name = '=HYPERLINK(\"http://x\")' WHERE id = 2");
     ASSERT_EQ(TResultsWorkbook::Save(modules->players, &modules->tasks.conTasks, outPath("results.xlsx"), Now()), "");
-    const std::vector<std::string> sheets = SheetsOf(outPath("results.xlsx"), out.path());
-    ASSERT_EQ(sheets.size(), 3u) << "2 Б, 3 А and the pupils without a class";
+    const std::vector<SheetText> sheets = SheetsOf(outPath("results.xlsx"), out.path());
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0].name, "2 Б");
+    EXPECT_EQ(sheets[1].name, "3 А");
+    EXPECT_EQ(sheets[2].name, "Без класса");
     const std::string heading = "Класс|Ученик|Предмет|Задание|Для класса|Доля верных|Ходов|Последняя игра\n";
-    EXPECT_EQ(sheets[0], heading
-                  + "2 Б|Аня|Русский язык|Буквы, слоги|2|75%|12|16.12.2026 11:30\n"
-                    "2 Б|Аня|Математика|Счёт|2|50%|2|20.11.2026 09:00\n"
-                    "2 Б|=HYPERLINK(\"http://x\")|Русский язык|Буквы, слоги|2|25%|3|03.12.2026 08:15\n");
-    EXPECT_EQ(sheets[1], heading) << "Вова has only set a task up";
-    EXPECT_EQ(sheets[2], heading) << "Гена has begun nothing";
-
-    // The sheets' names, as Gnumeric lists them.
-    const std::string names = Run(QStringLiteral("ssconvert"),
-                                  {QStringLiteral("--list-sheets"), QString::fromStdString(outPath("results.xlsx"))});
-    EXPECT_TRUE(Contains(names, "2 Б") && Contains(names, "3 А") && Contains(names, "Без класса")) << names;
+    // A name that looks like a formula is a text cell, shown as it was typed.
+    EXPECT_EQ(sheets[0].rows, heading
+                  + "2 Б|=HYPERLINK(\"http://x\")|Русский язык|Буквы, слоги|2|25%|3|03.12.2026 08:15\n"
+                    "2 Б|Аня|Русский язык|Буквы, слоги|2|75%|12|16.12.2026 11:30\n"
+                    "2 Б|Аня|Математика|Счёт|2|50%|2|20.11.2026 09:00\n");
+    EXPECT_EQ(sheets[1].rows, heading) << "Вова has only set a task up";
+    EXPECT_EQ(sheets[2].rows, heading) << "Гена has begun nothing";
 }
 
 TEST_F(ReportsTest, aWorkbookThatCannotBeWrittenSaysWhy)
@@ -319,9 +331,9 @@ TEST_F(ReportsTest, theCsvFileOpensWithItsCellsApartInGnumeric)
         TResults::ListedTasks(&modules->tasks.conTasks, modules->players.conPlayers);
     const std::string csv = TResults::Csv(TResults(modules->players.conPlayers).All(tasks));
     std::ofstream(outPath("results.csv"), std::ios::binary) << csv;
-    const std::vector<std::string> sheets = SheetsOf(outPath("results.csv"), out.path());
+    const std::vector<SheetText> sheets = SheetsOf(outPath("results.csv"), out.path());
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0], "Ученик|Предмет|Задание|Класс|Верно|Неверно|Ещё не отвечено|Всего|Итог\n"
+    EXPECT_EQ(sheets[0].rows, "Ученик|Предмет|Задание|Класс|Верно|Неверно|Ещё не отвечено|Всего|Итог\n"
                          "=1+1|Русский язык|Буквы, слоги|2|1|2|1|4|1 из 4 верно\n"
                          "Петрова, Аня|Русский язык|Буквы, слоги|2|3|1|0|4|3 из 4 верно\n"
                          "Петрова, Аня|Математика|Счёт|2|1|1|0|2|1 из 2 верно\n");
