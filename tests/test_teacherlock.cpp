@@ -110,7 +110,7 @@ TEST_P(TeacherLockTest, theStoredValueIsASaltedHashThatVerifiesAndNeverThePasswo
     TTeacherLock again(modules->players.conPlayers);
     EXPECT_TRUE(again.IsSet());
     EXPECT_TRUE(again.Matches(Password));
-    for (const std::string wrong : {"", "сова-2024", "Сова-2024 ", first})
+    for (const std::string &wrong : std::vector<std::string>{"", "сова-2024", "Сова-2024 ", first})
         EXPECT_FALSE(again.Matches(wrong)) << wrong;
 
     // The same password set again is salted anew.
@@ -231,10 +231,12 @@ protected:
         frmNetwork = nullptr;
         frmUpdate = nullptr;
     }
+    // The game's time stored for the current player.
     int32_t storedTime()
     {
+        const int32_t id = modules->players.qryPlayers.asInteger("id");
         const platform::SqlRows rows = modules->players.conPlayers.query(
-            "SELECT timeId FROM tPlayers WHERE id = 1", [](const std::string &) { return platform::SqlValue(); });
+            "SELECT timeId FROM tPlayers WHERE id = :id", [id](const std::string &) { return platform::SqlValue(id); });
         return rows.rows.at(0).at(0).isNull() ? -1 : rows.rows[0][0].asInteger();
     }
     int listedPlayers()
