@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -361,6 +362,24 @@ TEST_F(ReportsTest, theRecordsWindowSavesTheChosenReportAndTheWorkbook)
     const std::string text = PdfText(outPath("window.pdf"));
     EXPECT_TRUE(Contains(text, "Класс: 2 Б") && Contains(text, "За этот месяц") && Contains(text, "Боря")) << text;
     EXPECT_FALSE(Contains(text, "Счёт")) << "played last month";
+
+    // "Печать…" prints the same report on the printer the dialog gives; here a PDF printer.
+    bool asked = false;
+    records.AskPrinter = [&](QPrinter &printer) {
+        asked = true;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(outPath("printed.pdf")));
+        return true;
+    };
+    records.btnPrint->click();
+    EXPECT_TRUE(asked);
+    const std::string printed = PdfText(outPath("printed.pdf"));
+    EXPECT_TRUE(Contains(printed, "Класс: 2 Б") && Contains(printed, "Боря")) << printed;
+    // A print dialog closed without printing prints nothing.
+    QFile::remove(QString::fromStdString(outPath("printed.pdf")));
+    records.AskPrinter = [](QPrinter &) { return false; };
+    records.btnPrint->click();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(outPath("printed.pdf"))));
 
     answer = QString::fromStdString(outPath("window.xlsx"));
     records.btnSaveXlsx->click();

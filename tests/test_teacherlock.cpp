@@ -324,6 +324,27 @@ TEST_P(LockedActionsTest, withoutAPasswordNothingAsksAndAPupilStillChoosesTheirO
     }
 }
 
+// A store that cannot be read for a while (a lost server) is still guarded by the password read
+// last, and the teacher can still open "Сеть" to mend it.
+TEST_P(LockedActionsTest, whileTheStoreCannotBeReadThePasswordReadLastStillHolds)
+{
+    TTeacherLock(modules->players.conPlayers).Set(Password);
+    {
+        ModalAnswerer answerer(Password);
+        form->mnuPlayer->mniClasses->trigger();
+        ASSERT_EQ(answerer.asked, 1);
+    }
+    modules->players.conPlayers.execute("ALTER TABLE tSettings RENAME TO tSettingsGone");
+    for (const std::string &password : {std::string("не тот"), Password}) {
+        SCOPED_TRACE(password);
+        ModalAnswerer answerer(password);
+        form->mnuPlayer->mnuNetwork->trigger();
+        EXPECT_EQ(answerer.asked, 1);
+        EXPECT_EQ(answerer.opened.contains(network->windowTitle()), password == Password);
+    }
+    modules->players.conPlayers.execute("ALTER TABLE tSettingsGone RENAME TO tSettings");
+}
+
 // The players' menu sets the password (asking for the old one first) and takes it away again.
 TEST_P(LockedActionsTest, thePlayersMenuSetsChangesAndRemovesThePassword)
 {

@@ -3,6 +3,7 @@
 #include "plaintext.h"
 #include "modules/dbplayers.h"
 #include "modules/teacherlock.h"
+#include "platform/passwordhash.h"
 #include "platform/dberror.h"
 // Qt
 #include <QFormLayout>
@@ -17,6 +18,9 @@ namespace {
 // Shorter passwords are guessed by a child in a lesson.
 constexpr int MinPasswordLength = 4;
 
+// The hash last read from the players' store ("" for none), for when it cannot be read.
+std::string LastStored;
+
 bool HasLock()
 {
     return PlayersDataModule && PlayersDataModule->conPlayers.isOpen() && PlayersDataModule->HasSettings();
@@ -24,9 +28,10 @@ bool HasLock()
 
 } // namespace
 
-TfrmTeacherPassword::TfrmTeacherPassword(Mode AMode, QWidget *parent)
+TfrmTeacherPassword::TfrmTeacherPassword(Mode AMode, const std::string &AStored, QWidget *parent)
     : QDialog(parent)
     , FMode(AMode)
+    , FStored(AStored)
 {
     setWindowTitle(QStringLiteral("Пароль учителя"));
     lblPrompt = new QLabel(AMode == Mode::Ask ? QStringLiteral("Это может изменить только учитель или родитель.\n"
@@ -70,9 +75,8 @@ void TfrmTeacherPassword::btnOkClick()
 {
     const std::string password = edtPassword->text().toStdString();
     try {
-        TTeacherLock lock(PlayersDataModule->conPlayers);
         if (FMode == Mode::Ask) {
-            if (lock.Matches(password)) {
+            if (!FStored.empty() && platform::passwordhash::Matches(FStored, password)) {
                 accept();
                 return;
             }
@@ -80,6 +84,7 @@ void TfrmTeacherPassword::btnOkClick()
             lblMessage->setText(QStringLiteral("Пароль неверный: ничего не изменено."));
             return;
         }
+        TTeacherLock lock(PlayersDataModule->conPlayers);
         if (edtPassword->text() != edtRepeat->text()) {
             edtRepeat->clear();
             lblMessage->setText(QStringLiteral("Пароли в двух полях не совпадают: введите его ещё раз."));
@@ -103,12 +108,13 @@ bool TeacherAllows(QWidget *AParent)
     if (!HasLock())
         return true;
     try {
-        if (!TTeacherLock(PlayersDataModule->conPlayers).IsSet())
-            return true;
+        LastStored = TTeacherLock(PlayersDataModule->conPlayers).Stored();
     } catch (const platform::DbError &) {
-        // A store that cannot be read now keeps the lock closed: the change waits for the teacher.
+        // A lost server: the password read last still guards its changes.
     }
-    TfrmTeacherPassword ask(TfrmTeacherPassword::Mode::Ask, AParent);
+    if (LastStored.empty())
+        return true;
+    TfrmTeacherPassword ask(TfrmTeacherPassword::Mode::Ask, LastStored, AParent);
     return ask.exec() == QDialog::Accepted;
 }
 
@@ -122,6 +128,6 @@ bool ChangeTeacherPassword(QWidget *AParent)
     }
     if (!TeacherAllows(AParent))
         return false;
-    TfrmTeacherPassword set(TfrmTeacherPassword::Mode::Set, AParent);
+    TfrmTeacherPassword set(TfrmTeacherPassword::Mode::Set, {}, AParent);
     return set.exec() == QDialog::Accepted;
 }

@@ -2,6 +2,8 @@
 
 // Qt
 #include <QDialog>
+// std
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +19,8 @@ public:
         Ask, // the password set, to let one change through
         Set, // a new password, typed twice; empty in both fields removes it
     };
-    TfrmTeacherPassword(Mode AMode, QWidget *parent = nullptr);
+    // AStored: in Ask mode, the stored hash the password is checked against.
+    TfrmTeacherPassword(Mode AMode, const std::string &AStored = {}, QWidget *parent = nullptr);
 
     void btnOkClick();
 
@@ -30,10 +33,13 @@ public:
 
 private:
     Mode FMode;
+    std::string FStored;
 };
 
 // True when the change may go on: no teacher's password is set (or the players' database keeps
-// none), or the right one was typed in the dialog "Пароль учителя".
+// none), or the right one was typed in the dialog "Пароль учителя". While the store cannot be
+// read (a lost server) the password last read from it still holds, so that the teacher, and
+// only the teacher, can open "Сеть" to mend the connection.
 bool TeacherAllows(QWidget *AParent);
 // "Пароль учителя…": with a password set asks for it first, then takes the new one (empty:
 // none). True when the password was changed.
