@@ -200,9 +200,10 @@ QString TResultsReport::Html() const
             continue;
         }
         html += QStringLiteral("<p>Ходов: %1, время в игре: %2</p>").arg(turns).arg(DurationText(seconds));
-        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" width=\"100%\"><tr><th>Задание</th>"
-                               "<th>Верно</th><th>Ходов</th><th>Время</th><th>Последняя игра</th>"
-                               "<th>Ещё неверно</th></tr>");
+        html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" width=\"100%\"><tr>"
+                               "<th width=\"26%\">Задание</th><th width=\"15%\">Верно</th>"
+                               "<th width=\"9%\">Ходов</th><th width=\"12%\">Время</th>"
+                               "<th width=\"16%\">Последняя игра</th><th width=\"22%\">Ещё неверно</th></tr>");
         for (const TaskLine &line : pupil.tasks) {
             QStringList wrong;
             for (size_t i = 0; i < line.row.wrongItems.size() && i < MaxListedWrong; ++i)
@@ -237,7 +238,8 @@ bool TResultsReport::SavePdf(const QString &APath) const
         return false;
     QPdfWriter writer(&file);
     writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    // The document keeps margins of its own around the text (2 cm) when printed.
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     writer.setTitle(FTitle);
     writer.setCreator(QStringLiteral("Quillomar"));
     Print(writer);
