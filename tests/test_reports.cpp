@@ -36,8 +36,8 @@ using Period = TGameHistory::Period;
 // task up.
 const std::string Catalogue = "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES"
                               " (1, 'Русский язык', 0, 1), (2, 'Математика', 0, 2);"
-    + testdata::taskInsert(1, 1, 1, "Буквы, слоги", "а|б|в|г", "") + testdata::taskInsert(2, 2, 1, "Счёт", "1+1|2+2", "")
-    + "UPDATE tTasks SET grade = 2;";
+    + testdata::taskInsert(1, 1, 1, "Буквы, слоги", "а|б|в|г", "")
+    + testdata::taskInsert(2, 2, 1, "Счёт", "1+1|2+2", "") + "UPDATE tTasks SET grade = 2;";
 const std::string Players =
     "DELETE FROM tPlayers;"
     "INSERT INTO tPlayers (id, name, soundId, isDeleted) VALUES"
@@ -86,9 +86,8 @@ bool Contains(const std::string &text, const std::string &part)
 // wrap anywhere.
 std::string PdfText(const std::string &path)
 {
-    const QString text = QString::fromStdString(RunProgram(QStringLiteral("pdftotext"),
-                                                    {QStringLiteral("-raw"), QString::fromStdString(path),
-                                                     QStringLiteral("-")}));
+    const QString text = QString::fromStdString(RunProgram(
+        QStringLiteral("pdftotext"), {QStringLiteral("-raw"), QString::fromStdString(path), QStringLiteral("-")}));
     return text.simplified().toStdString();
 }
 
@@ -96,8 +95,8 @@ std::string PdfText(const std::string &path)
 std::vector<double> InkPerPage(const std::string &pdf, const QString &folder)
 {
     RunProgram(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QString::fromStdString(pdf),
-         folder + QStringLiteral("/page")});
+               {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"), QString::fromStdString(pdf),
+                folder + QStringLiteral("/page")});
     std::vector<double> ink;
     const QStringList pages = QDir(folder).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
     for (const QString &name : pages) {
@@ -285,7 +284,8 @@ TEST_F(ReportsTest, theWorkbookHasASheetPerClassWithTheTasksBegunAsGnumericReads
     EXPECT_EQ(sheets[2].name, "Без класса");
     const std::string heading = "Класс|Ученик|Предмет|Задание|Для класса|Доля верных|Ходов|Последняя игра\n";
     // A name that looks like a formula is a text cell, shown as it was typed.
-    EXPECT_EQ(sheets[0].rows, heading
+    EXPECT_EQ(sheets[0].rows,
+              heading
                   + "2 Б|=HYPERLINK(\"http://x\")|Русский язык|Буквы, слоги|2|25%|3|03.12.2026 08:15\n"
                     "2 Б|Аня|Русский язык|Буквы, слоги|2|75%|12|16.12.2026 11:30\n"
                     "2 Б|Аня|Математика|Счёт|2|50%|2|20.11.2026 09:00\n");
@@ -315,7 +315,8 @@ TEST(SheetNameTest, sheetNamesAreWhatASpreadsheetTakes)
         {"Очень длинное название класса для листа", {}, "Очень длинное название класса д"},
         {"2 б", {"2 Б"}, "2 б (2)"},
         {"2 Б", {"2 Б", "2 б (2)"}, "2 Б (3)"},
-        {"Очень длинное название класса для листа", {"Очень длинное название класса д"},
+        {"Очень длинное название класса для листа",
+         {"Очень длинное название класса д"},
          "Очень длинное название клас (2)"},
     };
     for (const Case &c : cases)
@@ -326,18 +327,20 @@ TEST(SheetNameTest, sheetNamesAreWhatASpreadsheetTakes)
 // reads as Cyrillic and a formula's apostrophe makes it text.
 TEST_F(ReportsTest, theCsvFileOpensWithItsCellsApartInGnumeric)
 {
-    execSql(folder.playersDb(), "UPDATE tPlayers SET name = 'Петрова, Аня' WHERE id = 1;"
-                                "UPDATE tPlayers SET name = '=1+1' WHERE id = 2;");
+    execSql(folder.playersDb(),
+            "UPDATE tPlayers SET name = 'Петрова, Аня' WHERE id = 1;"
+            "UPDATE tPlayers SET name = '=1+1' WHERE id = 2;");
     const std::vector<TResults::TaskInfo> tasks =
         TResults::ListedTasks(&modules->tasks.conTasks, modules->players.conPlayers);
     const std::string csv = TResults::Csv(TResults(modules->players.conPlayers).All(tasks));
     std::ofstream(outPath("results.csv"), std::ios::binary) << csv;
     const std::vector<SheetText> sheets = SheetsOf(outPath("results.csv"), out.path());
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].rows, "Ученик|Предмет|Задание|Класс|Верно|Неверно|Ещё не отвечено|Всего|Итог\n"
-                         "=1+1|Русский язык|Буквы, слоги|2|1|2|1|4|1 из 4 верно\n"
-                         "Петрова, Аня|Русский язык|Буквы, слоги|2|3|1|0|4|3 из 4 верно\n"
-                         "Петрова, Аня|Математика|Счёт|2|1|1|0|2|1 из 2 верно\n");
+    EXPECT_EQ(sheets[0].rows,
+              "Ученик|Предмет|Задание|Класс|Верно|Неверно|Ещё не отвечено|Всего|Итог\n"
+              "=1+1|Русский язык|Буквы, слоги|2|1|2|1|4|1 из 4 верно\n"
+              "Петрова, Аня|Русский язык|Буквы, слоги|2|3|1|0|4|3 из 4 верно\n"
+              "Петрова, Аня|Математика|Счёт|2|1|1|0|2|1 из 2 верно\n");
 }
 
 // ---- the records window's buttons ----

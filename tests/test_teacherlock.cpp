@@ -51,10 +51,11 @@ std::unique_ptr<pgtest::Database> UseServer(const testdata::Folder &folder)
     auto db = std::make_unique<pgtest::Database>();
     db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
              "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                "('PlayersServerUrl', 0, '"
-                                    + db->uri() + "')");
+    execSql(folder.optionsDb(),
+            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+            "('PlayersServerUrl', 0, '"
+                + db->uri() + "')");
     return db;
 }
 
@@ -78,9 +79,9 @@ protected:
     }
     std::string stored()
     {
-        const platform::SqlRows rows = modules->players.conPlayers.query(
-            "SELECT textValue FROM tSettings WHERE name = 'teacherPassword'",
-            [](const std::string &) { return platform::SqlValue(); });
+        const platform::SqlRows rows =
+            modules->players.conPlayers.query("SELECT textValue FROM tSettings WHERE name = 'teacherPassword'",
+                                              [](const std::string &) { return platform::SqlValue(); });
         return rows.rows.empty() ? std::string("(no row)") : rows.rows[0][0].asString();
     }
     testdata::AdminRun admin(const QStringList &arguments)
@@ -241,8 +242,9 @@ protected:
     }
     int listedPlayers()
     {
-        const platform::SqlRows rows = modules->players.conPlayers.query(
-            "SELECT count(*) FROM tPlayers WHERE isDeleted = 0", [](const std::string &) { return platform::SqlValue(); });
+        const platform::SqlRows rows =
+            modules->players.conPlayers.query("SELECT count(*) FROM tPlayers WHERE isDeleted = 0",
+                                              [](const std::string &) { return platform::SqlValue(); });
         return rows.rows.at(0).at(0).asInteger();
     }
 
@@ -266,7 +268,8 @@ protected:
              [this, before = storedTime()](const ModalAnswerer &) { return storedTime() != before; }},
             {"removing a player", [this] { form->mnuPlayer->mniDeletePlayer->trigger(); },
              [this, before = listedPlayers()](const ModalAnswerer &) { return listedPlayers() < before; }},
-            {"«Мои задания»", [this] { form->mnuPlayer->mniMyTasks->trigger(); }, opened(QStringLiteral("Мои задания"))},
+            {"«Мои задания»", [this] { form->mnuPlayer->mniMyTasks->trigger(); },
+             opened(QStringLiteral("Мои задания"))},
             {"«Классы…»", [this] { form->mnuPlayer->mniClasses->trigger(); }, opened(QStringLiteral("Классы"))},
             {"«Сеть»", [this] { form->mnuPlayer->mnuNetwork->trigger(); }, opened(network->windowTitle())},
             {"«Обновление»", [this] { form->mnuPlayer->mnuUpdate->trigger(); }, opened(update->windowTitle())},

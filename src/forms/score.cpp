@@ -175,7 +175,8 @@ void TScoreForm::FillReportChoices()
         add(QStringLiteral("Ученик: %1").arg(QString::fromStdString(PlayersDataModule->GetFirstPlayerName())),
             ReportPupil, PlayersDataModule->qryPlayers.asInteger("id"));
     for (int i = 0; i < cmbReportWho->count(); ++i)
-        if (cmbReportWho->itemData(i, WhoRole).toInt() == keptKind && cmbReportWho->itemData(i, IdRole).toInt() == keptId)
+        if (cmbReportWho->itemData(i, WhoRole).toInt() == keptKind
+            && cmbReportWho->itemData(i, IdRole).toInt() == keptId)
             cmbReportWho->setCurrentIndex(i);
 }
 
@@ -194,8 +195,8 @@ std::unique_ptr<TResultsReport> TScoreForm::MakeReport()
 
 void TScoreForm::btnReportPdfClick()
 {
-    const QString path = AskSaveFile(cmbReportWho->currentText() + QStringLiteral(".pdf"),
-                                     QStringLiteral("Документы PDF (*.pdf)"));
+    const QString path =
+        AskSaveFile(cmbReportWho->currentText() + QStringLiteral(".pdf"), QStringLiteral("Документы PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     try {
@@ -221,14 +222,13 @@ void TScoreForm::btnPrintClick()
 
 void TScoreForm::btnSaveXlsxClick()
 {
-    const QString path =
-        AskSaveFile(QStringLiteral("Результаты.xlsx"), QStringLiteral("Книги Excel (*.xlsx)"));
+    const QString path = AskSaveFile(QStringLiteral("Результаты.xlsx"), QStringLiteral("Книги Excel (*.xlsx)"));
     if (path.isEmpty())
         return;
     try {
-        const std::string problem = TResultsWorkbook::Save(*PlayersDataModule, &TasksDataModule->conTasks,
-                                                           path.toStdString(),
-                                                           platform::GameClock::current().wallClockMs());
+        const std::string problem =
+            TResultsWorkbook::Save(*PlayersDataModule, &TasksDataModule->conTasks, path.toStdString(),
+                                   platform::GameClock::current().wallClockMs());
         if (!problem.empty())
             Inform(QString::fromStdString(problem));
     } catch (const platform::DbError &error) {

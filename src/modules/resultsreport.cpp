@@ -82,14 +82,13 @@ std::vector<TResultsReport::Listed> TResultsReport::ListedPupils()
             pupils.push_back({pupil.id, pupil.name, pupil.classId});
         return pupils;
     }
-    const platform::SqlRows rows = m_module.conPlayers.query(
-        "SELECT id, CAST( name as VARCHAR) as shortName FROM tPlayers WHERE isDeleted = 0",
-        [](const std::string &) { return platform::SqlValue(); });
+    const platform::SqlRows rows =
+        m_module.conPlayers.query("SELECT id, CAST( name as VARCHAR) as shortName FROM tPlayers WHERE isDeleted = 0",
+                                  [](const std::string &) { return platform::SqlValue(); });
     for (const auto &row : rows.rows)
         pupils.push_back({row[0].asInteger(), row[1].asString(), 0});
-    std::stable_sort(pupils.begin(), pupils.end(), [](const Listed &a, const Listed &b) {
-        return Q(a.name).localeAwareCompare(Q(b.name)) < 0;
-    });
+    std::stable_sort(pupils.begin(), pupils.end(),
+                     [](const Listed &a, const Listed &b) { return Q(a.name).localeAwareCompare(Q(b.name)) < 0; });
     return pupils;
 }
 
@@ -124,8 +123,9 @@ void TResultsReport::ReadClass(int32_t AClassId, TGameHistory::Period APeriod, i
 void TResultsReport::ReadPupil(int32_t APlayerId, TGameHistory::Period APeriod, int64_t ANowMs)
 {
     std::vector<Listed> pupils = ListedPupils();
-    pupils.erase(std::remove_if(pupils.begin(), pupils.end(), [&](const Listed &pupil) { return pupil.id != APlayerId; }),
-                 pupils.end());
+    pupils.erase(
+        std::remove_if(pupils.begin(), pupils.end(), [&](const Listed &pupil) { return pupil.id != APlayerId; }),
+        pupils.end());
     const std::string className = pupils.empty() ? std::string() : ClassName(pupils.front().classId);
     FTitle = QStringLiteral("Отчёт об успехах ученика");
     FClassLine = QStringLiteral("Класс: %1").arg(className.empty() ? QStringLiteral("—") : Q(className));
@@ -154,7 +154,8 @@ void TResultsReport::Read(const std::vector<Listed> &APupils, TGameHistory::Peri
         }
         std::map<int32_t, TaskLine> played;
         if (m_module.HasHistory()) {
-            for (const TGameHistory::Game &game : TGameHistory(m_module.conPlayers).OfPlayer(listed.id, APeriod, ANowMs)) {
+            for (const TGameHistory::Game &game :
+                 TGameHistory(m_module.conPlayers).OfPlayer(listed.id, APeriod, ANowMs)) {
                 TaskLine &line = played[game.taskId];
                 line.turns += game.turns;
                 line.secondsPlayed += game.secondsPlayed;
@@ -177,15 +178,14 @@ void TResultsReport::Read(const std::vector<Listed> &APupils, TGameHistory::Peri
 
 QString TResultsReport::Html() const
 {
-    QString html = QStringLiteral(
-        "<html><head><style>"
-        "body { font-family: 'DejaVu Sans', 'Liberation Sans', sans-serif; font-size: 10pt; }"
-        "h1 { font-size: 18pt; } h2 { font-size: 13pt; margin-top: 14pt; }"
-        "th { background-color: #e0e0e0; text-align: left; }"
-        "td, th { padding: 3px; }"
-        "</style></head><body>");
-    html += QStringLiteral("<h1>%1</h1><p>%2<br>%3</p>").arg(FTitle.toHtmlEscaped(), FClassLine.toHtmlEscaped(),
-                                                            FPeriodLine.toHtmlEscaped());
+    QString html = QStringLiteral("<html><head><style>"
+                                  "body { font-family: 'DejaVu Sans', 'Liberation Sans', sans-serif; font-size: 10pt; }"
+                                  "h1 { font-size: 18pt; } h2 { font-size: 13pt; margin-top: 14pt; }"
+                                  "th { background-color: #e0e0e0; text-align: left; }"
+                                  "td, th { padding: 3px; }"
+                                  "</style></head><body>");
+    html += QStringLiteral("<h1>%1</h1><p>%2<br>%3</p>")
+                .arg(FTitle.toHtmlEscaped(), FClassLine.toHtmlEscaped(), FPeriodLine.toHtmlEscaped());
     if (FPupils.empty())
         html += QStringLiteral("<p>В классе нет учеников.</p>");
     for (const Pupil &pupil : FPupils) {

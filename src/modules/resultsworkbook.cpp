@@ -81,8 +81,8 @@ std::string TResultsWorkbook::Save(TPlayersDataModule &APlayers, platform::SqlCo
     format_set_num_format(share, "0%");
     lxw_format *moment = workbook_add_format(workbook);
     format_set_num_format(moment, "dd.mm.yyyy hh:mm");
-    const char *columns[] = {"Класс", "Ученик", "Предмет", "Задание", "Для класса", "Доля верных", "Ходов",
-                             "Последняя игра"};
+    const char *columns[] = {"Класс",      "Ученик",      "Предмет", "Задание",
+                             "Для класса", "Доля верных", "Ходов",   "Последняя игра"};
     const double widths[] = {14, 24, 22, 30, 11, 12, 8, 17};
     for (const Sheet &sheet : sheets) {
         lxw_worksheet *worksheet = workbook_add_worksheet(workbook, sheet.name.c_str());
@@ -108,7 +108,7 @@ std::string TResultsWorkbook::Save(TPlayersDataModule &APlayers, platform::SqlCo
                 const QDateTime last = QDateTime::fromString(QString::fromStdString(line.lastPlayed.substr(0, 19)),
                                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 if (last.isValid()) {
-                    lxw_datetime when{last.date().year(), last.date().month(), last.date().day(),
+                    lxw_datetime when{last.date().year(), last.date().month(),  last.date().day(),
                                       last.time().hour(), last.time().minute(), 1.0 * last.time().second()};
                     worksheet_write_datetime(worksheet, r, 7, &when, moment);
                 }
