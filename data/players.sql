@@ -109,3 +109,10 @@ CREATE TABLE tItemSchedules (
 );
 -- One row per item, also when two computers save the same child's turn.
 CREATE UNIQUE INDEX uxItemSchedulesItem ON tItemSchedules (playerId, taskId, item);
+-- Settings of the whole players database, one row per name. "teacherPassword" holds the
+-- teacher's password only as its salted, slow hash (never the password itself): with it set,
+-- the game asks for the password before a change a child should not make.
+CREATE TABLE tSettings (
+  name      TEXT PRIMARY KEY,
+  textValue TEXT
+);

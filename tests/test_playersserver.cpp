@@ -379,9 +379,9 @@ TEST_F(ServerModulesTest, aTeachersOwnTaskLivesOnTheServerAsInTheFile)
             + masha + ", 1, '', 'а', 0, 1, 10), (" + masha + ", 2, '', '', 0, 0, 5)");
     EXPECT_EQ(TResults::Csv(TResults(again->players.conPlayers).All(recorded)),
               "\xEF\xBB\xBF"
-              "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n"
-              "Маша;Буквы;Гласные;;0;1;9;10;0 из 10 верно\r\n"
-              "Маша;Английский;Животные;;1;0;2;3;1 из 3 верно\r\n");
+              "Ученик,Предмет,Задание,Класс,Верно,Неверно,Ещё не отвечено,Всего,Итог\r\n"
+              "Маша,Буквы,Гласные,,0,1,9,10,0 из 10 верно\r\n"
+              "Маша,Английский,Животные,,1,0,2,3,1 из 3 верно\r\n");
     EXPECT_EQ(TResults(again->players.conPlayers).ForPlayer(rows[0].playerId, recorded).size(), 2U);
 
     own.Rename(id, "Звери");

@@ -180,6 +180,8 @@ private:
     // Fills the class chooser from the players database, on the class the lists show.
     void FillClassChooser();
     void GameSettingsSelect();
+    // The game's time: a change asks for the teacher's password when one is set.
+    void cmbTimeSelect();
     void GameTaskSelect();
     void cmbTimeToSearchSelect();
     void btnManagePlayerClick();

@@ -138,8 +138,9 @@ void TMainForm::buildControls()
         cmbClassSelect();
         ReturnKeyboardToGame();
     });
-    for (TLookupComboBox *box : {cmbTime, cmbSound, cmbSpeech, cmbSpaced, cmbTargetTime, cmbThem})
+    for (TLookupComboBox *box : {cmbSound, cmbSpeech, cmbSpaced, cmbTargetTime, cmbThem})
         onSelected(box, &TMainForm::GameSettingsSelect);
+    onSelected(cmbTime, &TMainForm::cmbTimeSelect);
     for (TLookupComboBox *box : {cmbCategory, cmbTask})
         onSelected(box, &TMainForm::GameTaskSelect);
     onSelected(cmbTimeToSearch, &TMainForm::cmbTimeToSearchSelect);

@@ -5,6 +5,7 @@
 #include "main.h"
 #include "lookupcombo.h"
 #include "network.h"
+#include "teacherpassword.h"
 #include "modules/classes.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
@@ -144,6 +145,18 @@ void TMainForm::GameSettingsSelect()
     UpdateTime();
     UpdateAppearance();
     MoveStateToReadyToStart();
+}
+
+void TMainForm::cmbTimeSelect()
+{
+    // The length of a game is the teacher's to choose: without the password the box goes back
+    // to the player's stored time.
+    if (!TeacherAllows(this)) {
+        const platform::SqlValue stored = PlayersDataModule->qryPlayers.field("timeId");
+        TasksDataModule->qryTime.selectById(stored.isNull() ? TTasksDataModule::DefTimeId : stored.asInteger());
+        return;
+    }
+    GameSettingsSelect();
 }
 
 void TMainForm::GameTaskSelect()

@@ -7,6 +7,7 @@
 #include "playeradd.h"
 #include "score.h"
 #include "scorebycategories.h"
+#include "teacherpassword.h"
 #include "update.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
@@ -26,6 +27,8 @@ TPlayerMenu::TPlayerMenu(QWidget *parent)
     mniMyTasks = addAction(QStringLiteral("Мои задания"));
     // The teacher's classes and who is in which.
     mniClasses = addAction(QStringLiteral("Классы..."));
+    // What a child may not change is kept behind it.
+    mniTeacherPassword = addAction(QStringLiteral("Пароль учителя…"));
     addSeparator();
     mnuNetwork = addAction(QStringLiteral("Сеть"));
     addSeparator();
@@ -43,6 +46,7 @@ TPlayerMenu::TPlayerMenu(QWidget *parent)
     connect(mniScoreByTask, &QAction::triggered, this, [this] { mniScoreByTaskClick(); });
     connect(mniScoreByCategory, &QAction::triggered, this, [this] { mniScoreByCategoryClick(); });
     connect(mniAbout, &QAction::triggered, this, [this] { mniAboutClick(); });
+    connect(mniTeacherPassword, &QAction::triggered, this, [this] { mniTeacherPasswordClick(); });
 }
 
 bool TPlayerMenu::mniAddPlayerClick()
@@ -53,6 +57,8 @@ bool TPlayerMenu::mniAddPlayerClick()
 bool TPlayerMenu::mniDeletePlayerClick(const std::function<bool(const QString &question)> &ask)
 {
     if (PlayersDataModule->qryPlayers.isEmpty())
+        return false;
+    if (!TeacherAllows(parentWidget()))
         return false;
     const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
     if (!ask(QStringLiteral("Удалить игрока «%1»? Его результаты останутся в рекордах.").arg(name)))
@@ -79,17 +85,22 @@ void TPlayerMenu::mniScoreByCategoryClick()
 
 bool TPlayerMenu::mniMyTasksClick()
 {
-    return ShowMyTasks(parentWidget());
+    return TeacherAllows(parentWidget()) && ShowMyTasks(parentWidget());
 }
 
 bool TPlayerMenu::mniClassesClick()
 {
-    return ShowClasses(parentWidget());
+    return TeacherAllows(parentWidget()) && ShowClasses(parentWidget());
+}
+
+bool TPlayerMenu::mniTeacherPasswordClick()
+{
+    return ChangeTeacherPassword(parentWidget());
 }
 
 bool TPlayerMenu::mnuNetworkClick()
 {
-    if (!frmNetwork)
+    if (!frmNetwork || !TeacherAllows(parentWidget()))
         return false;
     frmNetwork->Init();
     frmNetwork->exec();
@@ -98,7 +109,7 @@ bool TPlayerMenu::mnuNetworkClick()
 
 bool TPlayerMenu::mnuUpdateClick()
 {
-    if (!frmUpdate)
+    if (!frmUpdate || !TeacherAllows(parentWidget()))
         return false;
     const int connects = TasksDataModule->ConnectCount();
     frmUpdate->Init();

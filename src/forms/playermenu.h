@@ -10,7 +10,9 @@ class QAction;
 // The players' menu of the main window, behind the button beside the first player's name: its
 // items and the dialogs they open. Each launcher says what the dialog did, so that the window
 // acts on it; an item whose dialog does not exist yet (they are made after the window) is
-// greyed and opens nothing.
+// greyed and opens nothing. With a teacher's password set, the items a child should not use
+// (removing a player, the teacher's windows, the network and the update) ask for it first and
+// do nothing without it.
 class TPlayerMenu : public QMenu
 {
 public:
@@ -22,6 +24,7 @@ public:
     QAction *mniScoreByCategory = nullptr;
     QAction *mniMyTasks = nullptr;
     QAction *mniClasses = nullptr;
+    QAction *mniTeacherPassword = nullptr;
     QAction *mnuNetwork = nullptr;
     QAction *mnuUpdate = nullptr;
     QAction *mniAbout = nullptr;
@@ -36,6 +39,8 @@ public:
     bool mniMyTasksClick();
     // True when the players or their classes changed.
     bool mniClassesClick();
+    // True when the teacher's password was set, changed or removed.
+    bool mniTeacherPasswordClick();
     // True when the players' database was connected anew.
     bool mnuNetworkClick();
     // True when the catalogue was opened anew (a new one, or the old one after a refused

@@ -3,18 +3,27 @@
 #include "classoverview.h"
 #include "formkit.h"
 #include "lookupcombo.h"
+#include "plaintext.h"
 #include "scoredetails.h"
 #include "gameplay/itemschedules.h"
+#include "modules/classes.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "modules/resultsreport.h"
+#include "modules/resultsworkbook.h"
 #include "platform/datasetmodel.h"
 #include "platform/dberror.h"
+#include "platform/gameclock.h"
 // Qt
+#include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 // std
@@ -113,6 +122,36 @@ TScoreForm::TScoreForm(QWidget *parent)
     connect(&TasksDataModule->qryScoreTasks, &platform::Dataset::currentRowChanged, this,
             [this] { ShowSpacedCounts(); });
     ShowSpacedCounts();
+    // The teacher's reports: whom and over what time, then where they go.
+    setFixedSize(D(615), D(700));
+    auto *reportLabel = new QLabel(QStringLiteral("Отчёт:"), this);
+    reportLabel->setGeometry(D(16), D(608), D(70), D(28));
+    cmbReportWho = new QComboBox(this);
+    cmbReportWho->setGeometry(D(90), D(608), D(300), D(28));
+    cmbReportPeriod = new QComboBox(this);
+    cmbReportPeriod->setGeometry(D(400), D(608), D(199), D(28));
+    for (const TGameHistory::Period period :
+         {TGameHistory::Period::ThisWeek, TGameHistory::Period::ThisMonth, TGameHistory::Period::All})
+        cmbReportPeriod->addItem(TResultsReport::PeriodName(period), static_cast<int>(period));
+    btnReportPdf = new QPushButton(QStringLiteral("Отчёт в PDF…"), this);
+    btnReportPdf->setGeometry(D(16), D(650), D(170), D(31));
+    btnPrint = new QPushButton(QStringLiteral("Печать…"), this);
+    btnPrint->setGeometry(D(196), D(650), D(130), D(31));
+    btnSaveXlsx = new QPushButton(QStringLiteral("Сохранить в Excel…"), this);
+    btnSaveXlsx->setGeometry(D(385), D(650), D(214), D(31));
+    connect(btnReportPdf, &QPushButton::clicked, this, [this] { btnReportPdfClick(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    connect(btnSaveXlsx, &QPushButton::clicked, this, [this] { btnSaveXlsxClick(); });
+
+    AskSaveFile = [this](const QString &name, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить"), name, filter);
+    };
+    AskPrinter = [this](QPrinter &printer) {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    Inform = [this](const QString &text) { InformPlain(this, windowTitle(), text); };
+    FillReportChoices();
 }
 
 void TScoreForm::btnClassClick()
@@ -139,6 +178,101 @@ void TScoreForm::ShowSpacedCounts()
     if (counts)
         lblSpaced->setText(QString::fromStdString(PlayersDataModule->qryPlayers.asString("shortName") + " — "
                                                   + TItemSchedules::CountsLine(*counts)));
+
+}
+
+namespace {
+
+// What an entry of the report's "whom" box names.
+enum ReportWho { ReportClass = 0, ReportPupil = 1 };
+constexpr int WhoRole = Qt::UserRole;
+constexpr int IdRole = Qt::UserRole + 1;
+
+} // namespace
+
+void TScoreForm::FillReportChoices()
+{
+    const int32_t keptId = cmbReportWho->currentData(IdRole).toInt();
+    const int keptKind = cmbReportWho->currentData(WhoRole).toInt();
+    cmbReportWho->clear();
+    const auto add = [this](const QString &text, int kind, int32_t id) {
+        cmbReportWho->addItem(text);
+        cmbReportWho->setItemData(cmbReportWho->count() - 1, kind, WhoRole);
+        cmbReportWho->setItemData(cmbReportWho->count() - 1, id, IdRole);
+    };
+    add(QStringLiteral("Все ученики"), ReportClass, TResultsReport::EveryPupil);
+    if (PlayersDataModule->HasClasses()) {
+        try {
+            for (const TClasses::Class &item : TClasses(*PlayersDataModule).List())
+                add(QStringLiteral("Класс %1").arg(QString::fromStdString(item.name)), ReportClass, item.id);
+        } catch (const std::exception &) {
+            // Without the classes the report covers every pupil or one.
+        }
+        add(QStringLiteral("Ученики без класса"), ReportClass, TResultsReport::NoClass);
+    }
+    if (!PlayersDataModule->qryPlayers.isEmpty())
+        add(QStringLiteral("Ученик: %1").arg(QString::fromStdString(PlayersDataModule->GetFirstPlayerName())),
+            ReportPupil, PlayersDataModule->qryPlayers.asInteger("id"));
+    for (int i = 0; i < cmbReportWho->count(); ++i)
+        if (cmbReportWho->itemData(i, WhoRole).toInt() == keptKind
+            && cmbReportWho->itemData(i, IdRole).toInt() == keptId)
+            cmbReportWho->setCurrentIndex(i);
+}
+
+std::unique_ptr<TResultsReport> TScoreForm::MakeReport()
+{
+    auto report = std::make_unique<TResultsReport>(*PlayersDataModule, &TasksDataModule->conTasks);
+    const auto period = static_cast<TGameHistory::Period>(cmbReportPeriod->currentData().toInt());
+    const int64_t now = platform::GameClock::current().wallClockMs();
+    const int32_t id = cmbReportWho->currentData(IdRole).toInt();
+    if (cmbReportWho->currentData(WhoRole).toInt() == ReportPupil)
+        report->ReadPupil(id, period, now);
+    else
+        report->ReadClass(id, period, now);
+    return report;
+}
+
+void TScoreForm::btnReportPdfClick()
+{
+    const QString path =
+        AskSaveFile(cmbReportWho->currentText() + QStringLiteral(".pdf"), QStringLiteral("Документы PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        if (!MakeReport()->SavePdf(path))
+            Inform(QStringLiteral("Не удалось записать файл «%1».").arg(path));
+    } catch (const platform::DbError &error) {
+        Inform(QStringLiteral("Отчёт не составлен: %1").arg(QString::fromStdString(error.what())));
+    }
+}
+
+void TScoreForm::btnPrintClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(cmbReportWho->currentText());
+    if (!AskPrinter(printer))
+        return;
+    try {
+        MakeReport()->Print(printer);
+    } catch (const platform::DbError &error) {
+        Inform(QStringLiteral("Отчёт не составлен: %1").arg(QString::fromStdString(error.what())));
+    }
+}
+
+void TScoreForm::btnSaveXlsxClick()
+{
+    const QString path = AskSaveFile(QStringLiteral("Результаты.xlsx"), QStringLiteral("Книги Excel (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    try {
+        const std::string problem =
+            TResultsWorkbook::Save(*PlayersDataModule, &TasksDataModule->conTasks, path.toStdString(),
+                                   platform::GameClock::current().wallClockMs());
+        if (!problem.empty())
+            Inform(QString::fromStdString(problem));
+    } catch (const platform::DbError &error) {
+        Inform(QStringLiteral("Результаты не записаны: %1").arg(QString::fromStdString(error.what())));
+    }
 }
 
 void TScoreForm::btnDetailsClick()
@@ -157,6 +291,7 @@ void TScoreForm::Reload()
     PlayersDataModule->qryScore.close();
     PlayersDataModule->qryScore.open();
     ShowSpacedCounts();
+    FillReportChoices();
 }
 
 void TScoreForm::btnCancelClick()

@@ -1,10 +1,18 @@
 #pragma once
 
+// own
+#include "modules/history.h"
 // Qt
 #include <QDialog>
 #include <QIcon>
+// std
+#include <functional>
+#include <memory>
 
+class QComboBox;
 class QLabel;
+class QPrinter;
+class TResultsReport;
 class QPushButton;
 class QTableView;
 class TLookupComboBox;
@@ -13,7 +21,9 @@ class Dataset;
 class DatasetModel;
 } // namespace platform
 
-// The records by task: the players' scores on the task chosen in the box, best first.
+// The records by task: the players' scores on the task chosen in the box, best first. Below
+// them the teacher's report on a class, every pupil or the current pupil for a period, saved
+// as PDF or printed, and the results of every class as an Excel workbook.
 // "Все задания" gives every player's score over all tasks, removed players included.
 // The records follow the box at once; Reload() reads them afresh and is called before each
 // showing. The box keeps its entry between showings.
@@ -30,6 +40,17 @@ public:
     void btnDetailsClick();
     // The overview of a class: every pupil on every task the class has begun.
     void btnClassClick();
+    // The report chosen in the boxes below the records.
+    std::unique_ptr<TResultsReport> MakeReport();
+    void btnReportPdfClick();
+    void btnPrintClick();
+    void btnSaveXlsxClick();
+
+    // Ask where to save (AName: the suggested name, AFilter: the files' kind) and which printer
+    // to print on; tests answer in their place.
+    std::function<QString(const QString &AName, const QString &AFilter)> AskSaveFile;
+    std::function<bool(QPrinter &)> AskPrinter;
+    std::function<void(const QString &)> Inform;
 
     QLabel *Label1 = nullptr;
     TLookupComboBox *cmbTask = nullptr;
@@ -41,6 +62,14 @@ public:
     // сегодня: 3, новых: 25"; hidden for "Все задания" and a task the player has not begun.
     QLabel *lblSpaced = nullptr;
     void ShowSpacedCounts();
+    QComboBox *cmbReportWho = nullptr;
+    QComboBox *cmbReportPeriod = nullptr;
+    QPushButton *btnReportPdf = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnSaveXlsx = nullptr;
+
+private:
+    void FillReportChoices();
 };
 
 // Shared by both records windows: their icon, a small painted cup.

@@ -207,6 +207,11 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"titemschedules", "SELECT", ""},
         {"titemschedules", "INSERT", Schema::ColumnList(Schema::ItemSchedules().columns)},
         {"titemschedules", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ItemSchedules()))},
+        // The teacher's password is set and changed from the game's own window; only
+        // quillomar-admin removes its row.
+        {"tsettings", "SELECT", ""},
+        {"tsettings", "INSERT", "name, textValue"},
+        {"tsettings", "UPDATE", "textValue"},
     };
     return rights;
 }
@@ -698,6 +703,7 @@ void TPlayersDataModule::EnsureClassesAndHistory()
     FHasSchedules = EnsureTables("SELECT playerId, taskId, item, box, dueDay, lastDay, lastRightDay, rightDays\n"
                                  "FROM tItemSchedules WHERE 1=0",
                                  {"tItemSchedules", "uxItemSchedulesItem"});
+    FHasSettings = EnsureTables("SELECT name, textValue FROM tSettings WHERE 1=0", {"tSettings"});
     if (!FHasClasses)
         FShownClass = 0;
     SetPlayersSql();

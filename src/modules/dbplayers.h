@@ -87,6 +87,9 @@ public:
     // Connect where it can be changed.
     bool HasClasses() const { return FHasClasses; }
     bool HasHistory() const { return FHasHistory; }
+    // True when the players database holds its own settings (tSettings, where the teacher's
+    // password is kept); given to older files and servers as the classes are.
+    bool HasSettings() const { return FHasSettings; }
 
     // Narrows both seats' lists to the pupils of the class AClassId (0: every player) and
     // re-reads them, staying on the current players where they are listed; a class that is
@@ -197,7 +200,8 @@ private:
     bool EnsureTables(const std::string &AProbe, const std::vector<std::string> &ANames);
     // The players lists' statements, narrowed by class where the database has classes.
     void SetPlayersSql();
-    // Gives the database the classes and the history where it can (FHasClasses, FHasHistory).
+    // Gives the database the classes, the history and its settings where it can (FHasClasses,
+    // FHasHistory, FHasSettings).
     void EnsureClassesAndHistory();
     // Inside a write: the id of the newest listed player called AName.
     int32_t NewestPlayerId(const std::string &AName);
@@ -207,6 +211,7 @@ private:
     bool FHasTaskStateKey = true;
     bool FHasClasses = false;
     bool FHasHistory = false;
+    bool FHasSettings = false;
     int32_t FShownClass = 0;
     bool FHasOwnTasks = false;
     bool FHasPlayerOptions = false;

@@ -244,6 +244,7 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
         {"titemschedules", "таблица повторения по дням tItemSchedules", ifMissing("tItemSchedules", "CREATE TABLE")},
         {"uxitemschedulesitem", "уникальный ключ (игрок, задание, вопрос) таблицы tItemSchedules",
          ifMissing("uxItemSchedulesItem", "CREATE UNIQUE INDEX")},
+        {"tsettings", "таблица общих настроек tSettings (пароль учителя)", ifMissing("tSettings", "CREATE TABLE")},
     };
     return objects;
 }

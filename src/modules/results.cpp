@@ -52,6 +52,12 @@ void TakeProgress(const Dataset &list, int r, TResults::Row &row)
     row.right = list.value(r, list.fieldIndex("rightItemsCount")).asInteger();
     row.wrong = list.value(r, list.fieldIndex("wrongItemsCount")).asInteger();
     row.total = list.value(r, list.fieldIndex("totalItemsCount")).asInteger();
+    const int wrongItems = list.fieldIndex("wrongItems");
+    if (wrongItems >= 0 && !list.value(r, wrongItems).isNull()) {
+        const std::string wrong = list.value(r, wrongItems).asString();
+        if (!wrong.empty())
+            row.wrongItems = platform::SplitPieces(wrong);
+    }
 }
 
 bool ByName(const TResults::Row &a, const TResults::Row &b)
@@ -187,7 +193,7 @@ std::vector<TResults::Row> TResults::ForPlayer(int32_t APlayerId, const std::vec
 {
     Dataset list(m_players, "qryResultPlayer");
     list.setSql("SELECT CAST( p.name as VARCHAR) as shortName, ts.taskId,\n"
-                "  ts.rightItemsCount, ts.wrongItemsCount, ts.totalItemsCount\n"
+                "  ts.rightItemsCount, ts.wrongItemsCount, ts.totalItemsCount, ts.wrongItems\n"
                 "FROM tPlayers p\n"
                 "LEFT JOIN tTaskStates ts ON ts.playerId = p.id\n"
                 "WHERE p.id = :playerId");
@@ -218,7 +224,8 @@ std::vector<TResults::Row> TResults::All(const std::vector<TaskInfo> &ATasks)
 {
     std::vector<Player> players = ListedPlayers(m_players);
     Dataset list(m_players, "qryResultAll");
-    list.setSql("SELECT playerId, taskId, rightItemsCount, wrongItemsCount, totalItemsCount FROM tTaskStates");
+    list.setSql("SELECT playerId, taskId, rightItemsCount, wrongItemsCount, totalItemsCount, wrongItems\n"
+                "FROM tTaskStates");
     list.open();
     std::map<std::pair<int32_t, int32_t>, int> rowOf;
     const int playerId = list.fieldIndex("playerId"), taskId = list.fieldIndex("taskId");
@@ -244,13 +251,16 @@ std::vector<TResults::Row> TResults::All(const std::vector<TaskInfo> &ATasks)
 
 std::string TResults::Csv(const std::vector<Row> &ARows)
 {
+    // Commas, not semicolons: LibreOffice and Gnumeric split a file they open only at commas unless
+    // asked, and a Russian Excel opens a comma file with a byte-order mark just as well.
+    const auto field = [](const std::string &text) { return TTaskFile::CsvField(text, ','); };
     std::string out = "\xEF\xBB\xBF"
-                      "Ученик;Предмет;Задание;Класс;Верно;Неверно;Ещё не отвечено;Всего;Итог\r\n";
+                      "Ученик,Предмет,Задание,Класс,Верно,Неверно,Ещё не отвечено,Всего,Итог\r\n";
     for (const Row &row : ARows) {
-        out += TTaskFile::CsvField(row.player) + ";" + TTaskFile::CsvField(row.subject) + ";"
-            + TTaskFile::CsvField(row.task) + ";" + (row.grade > 0 ? std::to_string(row.grade) : std::string()) + ";"
-            + std::to_string(row.right) + ";" + std::to_string(row.wrong) + ";" + std::to_string(row.NotYet()) + ";"
-            + std::to_string(row.total) + ";" + (row.played ? row.ScoreText() : std::string("не начато")) + "\r\n";
+        out += field(row.player) + "," + field(row.subject) + "," + field(row.task) + ","
+            + (row.grade > 0 ? std::to_string(row.grade) : std::string()) + "," + std::to_string(row.right) + ","
+            + std::to_string(row.wrong) + "," + std::to_string(row.NotYet()) + "," + std::to_string(row.total) + ","
+            + (row.played ? row.ScoreText() : std::string("не начато")) + "\r\n";
     }
     return out;
 }

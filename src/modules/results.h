@@ -26,6 +26,7 @@ public:
         int32_t wrong = 0;
         int32_t total = 0; // the task's items when the row was saved; its items now when never played
         bool played = false; // there is a progress row
+        std::vector<std::string> wrongItems; // the questions answered wrong and not yet put right
         // Some item answered, right or wrong: a progress row is also kept for a task only set up.
         bool Begun() const { return played && right + wrong > 0; }
         int32_t NotYet() const { return total > right + wrong ? total - right - wrong : 0; }
@@ -75,8 +76,9 @@ public:
     // order.
     std::vector<Row> All(const std::vector<TaskInfo> &ATasks);
 
-    // A spreadsheet file (UTF-8 with a byte-order mark, semicolons, CRLF) of the rows, with a
-    // heading line.
+    // A spreadsheet file of the rows, with a heading line, as LibreOffice, Gnumeric and Excel
+    // open it without asking: UTF-8 with a byte-order mark, commas, fields quoted as RFC 4180
+    // has it, CRLF. A cell a spreadsheet would take for a formula gets an apostrophe in front.
     static std::string Csv(const std::vector<Row> &ARows);
 
 private:

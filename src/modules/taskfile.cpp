@@ -744,18 +744,18 @@ TTaskFile::Result TTaskFile::ReadFirstColumn(const std::string &APath)
 
 std::string TTaskFile::Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers)
 {
-    const auto field = CsvField;
+    const auto field = [](const std::string &text) { return CsvField(text); };
     std::string out = "\xEF\xBB\xBF";
     for (size_t i = 0; i < AQuestions.size(); ++i)
         out += field(AQuestions[i]) + ";" + field(i < AAnswers.size() ? AAnswers[i] : AQuestions[i]) + "\r\n";
     return out;
 }
 
-std::string TTaskFile::CsvField(const std::string &AText)
+std::string TTaskFile::CsvField(const std::string &AText, char ASeparator)
 {
     const std::string text = NeedsApostrophe(AText) ? "'" + AText : AText;
     // Blanks around an unquoted field are dropped when it is read.
-    if (text.find_first_of(";\"\t\r\n") == std::string::npos && Trimmed(text) == text)
+    if (text.find_first_of(std::string(1, ASeparator) + "\"\t\r\n") == std::string::npos && Trimmed(text) == text)
         return text;
     std::string quoted = "\"";
     for (const char c : text) {

@@ -95,11 +95,11 @@ public:
     // The file of a task's questions and answers (pieces of equal number).
     static std::string Write(const std::vector<std::string> &AQuestions, const std::vector<std::string> &AAnswers);
 
-    // A field of a semicolon-separated file, quoted when it has to be: with a semicolon, a quote, a
-    // tab, a line end or blanks around. A text a spreadsheet would run as a formula (starting with
+    // A field of a file separated by ASeparator (a semicolon, or a comma as RFC 4180 has it),
+    // quoted when it has to be: with the separator, a quote, a tab, a line end or blanks around. A text a spreadsheet would run as a formula (starting with
     // =, +, -, @, a tab or a line end, but not a negative number such as "-5") gets an apostrophe
     // in front, which Parse takes away again.
-    static std::string CsvField(const std::string &AText);
+    static std::string CsvField(const std::string &AText, char ASeparator = ';');
 
     // The problems as lines of text: "Строка 12: пустой ответ".
     static std::string ProblemText(const Problem &AProblem);

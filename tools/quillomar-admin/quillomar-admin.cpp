@@ -13,6 +13,7 @@
 
 // own
 #include "classes.h"
+#include "teacher.h"
 #include "server.h"
 #include "tasks.h"
 #include "modules/cataloguecheck.h"
@@ -306,6 +307,7 @@ const std::vector<Group> &Groups()
         {"tasks", "свои задания учителя в players.db", TasksCommands()},
         {"results", "результаты детей по заданиям", ResultsCommands()},
         {"class", "классы учеников в базе данных игроков", ClassCommands()},
+        {"teacher", "пароль учителя в базе данных игроков", TeacherCommands()},
     };
     return groups;
 }

@@ -59,7 +59,8 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
                 "                         to_regclass('towncategories'), to_regclass('towntasks'),\n"
                 "                         to_regclass('tplayeroptions'),\n"
                 "                         to_regclass('tclasses'), to_regclass('tclassmembers'),\n"
-                "                         to_regclass('tgamehistory'), to_regclass('titemschedules'))\n"
+                "                         to_regclass('tgamehistory'), to_regclass('titemschedules'),\n"
+                "                         to_regclass('tsettings'))\n"
                 "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
                 "       current_user AS who\n"
                 "FROM pg_roles AS r WHERE r.rolname = :role");

@@ -10,8 +10,11 @@
 #include "modules/dbtasks.h"
 #include "modules/owntasks.h"
 #include "modules/results.h"
+#include "modules/resultsworkbook.h"
 #include "modules/taskfile.h"
 #include "platform/appdir.h"
+#include "platform/gameclock.h"
+#include "platform/text.h"
 #include "sprites/basepaint.h"
 // Qt
 #include <QApplication>
@@ -256,7 +259,19 @@ int ResultsExport(const Args &args)
     const std::vector<TResults::TaskInfo> tasks =
         TResults::ListedTasks(&files.tasks.conTasks, files.players.conPlayers);
     const std::vector<TResults::Row> rows = TResults(files.players.conPlayers).All(tasks);
-    if (!WriteWhole(args[0], TResults::Csv(rows))) {
+    const std::string &path = args[0];
+    if (path.size() > 5 && platform::UpperCase(path.substr(path.size() - 5)) == ".XLSX") {
+        const std::string problem = TResultsWorkbook::Save(files.players, &files.tasks.conTasks, path,
+                                                           platform::GameClock::current().wallClockMs());
+        if (!problem.empty()) {
+            std::cerr << "quillomar-admin: " << problem << "\n";
+            return ExitFailed;
+        }
+        std::cout << "Результаты записаны в «" << path << "»: лист на каждый класс, " << rows.size()
+                  << " строк (по строке на задание, начатое учеником).\n";
+        return ExitOk;
+    }
+    if (!WriteWhole(path, TResults::Csv(rows))) {
         std::cerr << "quillomar-admin: не удалось записать файл «" << args[0] << "»\n";
         return ExitFailed;
     }
@@ -304,12 +319,16 @@ std::vector<TAdminCommand> TasksCommands()
 std::vector<TAdminCommand> ResultsCommands()
 {
     return {
-        {"export", "FILE", "записать результаты всех детей по начатым заданиям в файл CSV",
+        {"export", "FILE", "записать результаты всех детей по начатым заданиям в файл CSV или XLSX",
          "Для каждого ученика (кроме удалённых) и каждого задания, в котором он ответил хотя бы\n"
          "на один пункт: предмет, задание, класс (у заданий каталога), сколько пунктов отвечено\n"
-         "верно, неверно и ещё не отвечено. UTF-8 с меткой BOM, точка с запятой между столбцами.\n"
+         "верно, неверно и ещё не отвечено. UTF-8 с меткой BOM, запятая между столбцами, поля в\n"
+         "кавычках по RFC 4180: LibreOffice, Gnumeric и Excel открывают файл без вопросов.\n"
          "Перед именем или названием, которое табличный редактор счёл бы формулой (начало с =, +, -,\n"
          "@), ставится апостроф.\n"
+         "Файл с окончанием .xlsx записывается книгой Excel: лист на каждый класс (и лист «Без\n"
+         "класса»), столбцы: класс, ученик, предмет, задание, для какого класса задание, доля верных,\n"
+         "ходов, последняя игра.\n"
          "Код выхода: 0 записано, 1 ошибка.",
          ResultsExport},
     };
