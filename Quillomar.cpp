@@ -10,6 +10,7 @@
 #include "forms/scorebycategories.h"
 #include "forms/update.h"
 #include "forms/windowplace.h"
+#include "frames/gameframes.h"
 #include "modules/cataloguecheck.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
@@ -18,6 +19,7 @@
 #include "platform/appdir.h"
 #include "platform/application.h"
 #include "platform/dberror.h"
+#include "platform/startuptrace.h"
 #include "sprites/basepaint.h"
 #include "version.h"
 // Qt
@@ -77,9 +79,13 @@ int main(int argc, char *argv[])
         return answered;
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     platform::Application app(argc, argv);
+    platform::StartupMark("application");
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
     QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
+    // The board's pictures take the longest to decode: those of the theme the board showed
+    // last are read on the workers while the window appears and the databases open.
+    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
 
     auto setup = std::make_unique<TSetupDataModule>();
     SetupDataModule = setup.get();
@@ -95,6 +101,7 @@ int main(int argc, char *argv[])
     auto mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
     windowplace::Restore(*mainForm);
     platform::Application::ShowPainted(*mainForm);
+    platform::StartupMark("empty window painted");
     const auto fail = [&mainForm](const QString &text) {
         mainForm->hide();
         ReportStartupFailure(text);
@@ -126,6 +133,7 @@ int main(int argc, char *argv[])
                              QString::fromStdString(platform::RunModeText()),
                              QString::fromStdString(platform::PicturesAdviceText())));
     }
+    platform::StartupMark("catalogue checked");
     for (const std::string &missing : catalogue.missingPictures)
         std::fprintf(stderr, "Предупреждение: %s\n", missing.c_str());
 
@@ -155,6 +163,11 @@ int main(int argc, char *argv[])
         }
         break;
     }
+    platform::StartupMark("main window built");
+    // The board is on the screen before the dialogs are made: none is needed before a click.
+    mainForm->repaint();
+    platform::StartupMark("board painted");
+    windowplace::SaveBoardTheme(mainForm->GameFrame()->GetThem());
     // The dialogs, hidden until asked for; the main window owns them.
     AddPlayerForm = new TAddPlayerForm(mainForm.get());
     frmScoreByCategories = new TfrmScoreByCategories(mainForm.get());
@@ -165,7 +178,9 @@ int main(int argc, char *argv[])
     frmFrameTest = new TfrmFrameTest(mainForm.get());
     frmFrameTest->Board = [window = mainForm.get()] { return window->GameFrame(); };
 
+    platform::StartupMark("dialogs made");
     const int result = app.exec();
     windowplace::Save(*mainForm);
+    windowplace::SaveBoardTheme(mainForm->GameFrame()->GetThem());
     return result;
 }

@@ -2,7 +2,9 @@
 #include "basesprite.h"
 #include "platform/appdir.h"
 // Qt
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFuture>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
@@ -12,17 +14,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 // std
 #include <cmath>
+#include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPictures, "quillomar.pictures")
 
 namespace {
-
-// Picture files by path and largest size, decoded or being decoded.
-QHash<QString, QFuture<QImage>> &pictureCache()
-{
-    static QHash<QString, QFuture<QImage>> cache;
-    return cache;
-}
 
 // Decoded no larger than `limit` (when valid): the pixels beyond it would never be shown.
 QImage decode(const QString &path, QSize limit)
@@ -61,6 +58,69 @@ QHash<qint64, QPixmap> &scaledCache()
 
 } // namespace
 
+// One picture file decoded no larger than a limit, on a worker thread once started, and
+// shared by the sprites that show it. Used from the GUI thread only.
+class TPictureJob
+{
+public:
+    TPictureJob(QString file, QSize limit)
+        : m_file(std::move(file))
+        , m_limit(limit)
+    {
+    }
+    void Start()
+    {
+        if (!m_future.isValid())
+            m_future = QtConcurrent::run(decode, m_file, m_limit);
+    }
+    bool Started() const { return m_future.isValid(); }
+    // A job still queued when it is waited for runs on the waiting thread.
+    QImage Result()
+    {
+        Start();
+        return m_future.result();
+    }
+
+private:
+    QString m_file;
+    QSize m_limit;
+    QFuture<QImage> m_future;
+};
+
+namespace {
+
+using PictureJobs = QHash<QString, std::shared_ptr<TPictureJob>>;
+
+// Picture files by path and largest size, decoded, being decoded or waiting.
+PictureJobs &pictureCache()
+{
+    static PictureJobs cache;
+    return cache;
+}
+
+// Pictures started before their sprites were made, by the same keys.
+PictureJobs &fetchedAhead()
+{
+    static PictureJobs ahead;
+    return ahead;
+}
+
+// Pictures left for after the first paint, not started yet (or gone with their sprites).
+std::vector<std::weak_ptr<TPictureJob>> &waitingJobs()
+{
+    static std::vector<std::weak_ptr<TPictureJob>> waiting;
+    return waiting;
+}
+
+bool waitingStartPosted = false;
+
+QString pictureKey(const QString &file, QSize limit)
+{
+    return QStringLiteral("%1@%2x%3").arg(file).arg(limit.width()).arg(limit.height());
+}
+
+} // namespace
+
 int32_t RoundHalfEven(double value)
 {
     // The default rounding mode rounds halves to even.
@@ -82,12 +142,12 @@ TPictureError::TPictureError(const std::string &fileName)
 }
 
 TSpriteImage::TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
-                           const std::string &AFileName)
+                           const std::string &AFileName, TDecode AWhen)
     : TBoardSprite(AOwner, AX, AY, AW, AH, ACount)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     if (!AFileName.empty())
-        LoadPicture(AFileName);
+        LoadPicture(AFileName, AWhen);
     UpdateScale();
     show();
 }
@@ -106,27 +166,81 @@ bool TSpriteImage::CanLoadPicture(const std::string &AFileName)
     return QImageReader(picturePath(AFileName)).canRead();
 }
 
-void TSpriteImage::LoadPicture(const std::string &AFileName)
+void TSpriteImage::LoadPicture(const std::string &AFileName, TDecode AWhen)
 {
     const QString path = picturePath(AFileName);
     // Keyed and read by the full path: the current folder may change meanwhile.
     const QString file = QFileInfo(path).absoluteFilePath();
     const QSize limit = largestOnScreen(DesignSize());
-    const QString key = QStringLiteral("%1@%2x%3").arg(file).arg(limit.width()).arg(limit.height());
+    const QString key = pictureKey(file, limit);
     auto &cache = pictureCache();
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd()) {
+    auto it = cache.find(key);
+    if (it == cache.end()) {
         // The header is read at once, so that a missing or foreign file fails here; the
         // pixels are decoded meanwhile on a worker thread (a whole screen takes a while).
         if (!QImageReader(path).canRead())
             throw TPictureError(AFileName);
-        it = cache.insert(key, QtConcurrent::run(decode, file, limit));
+        std::shared_ptr<TPictureJob> job = fetchedAhead().take(key);
+        if (!job) {
+            job = std::make_shared<TPictureJob>(file, limit);
+            if (AWhen == TDecode::AfterFirstPaint)
+                waitingJobs().push_back(job);
+        }
+        it = cache.insert(key, job);
     }
+    if (AWhen == TDecode::Now)
+        (*it)->Start();
     m_decoding = *it;
     m_picture = QImage();
     m_fileName = AFileName;
     m_scaledValid = false;
     update();
+}
+
+void TSpriteImage::FetchAhead(const std::string &AFileName, QSize ADesignSize)
+{
+    const QString path = picturePath(AFileName);
+    if (!QFileInfo::exists(path))
+        return;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QSize limit = largestOnScreen(ADesignSize);
+    const QString key = pictureKey(file, limit);
+    if (pictureCache().contains(key) || fetchedAhead().contains(key))
+        return;
+    auto job = std::make_shared<TPictureJob>(file, limit);
+    job->Start();
+    fetchedAhead().insert(key, job);
+}
+
+void TSpriteImage::DropFetchedAhead()
+{
+    fetchedAhead().clear();
+}
+
+int TSpriteImage::FetchedAheadCount()
+{
+    return static_cast<int>(fetchedAhead().size());
+}
+
+void TSpriteImage::DecodeWaitingPictures()
+{
+    waitingStartPosted = false;
+    std::vector<std::weak_ptr<TPictureJob>> waiting;
+    waiting.swap(waitingJobs());
+    for (const std::weak_ptr<TPictureJob> &each : waiting) {
+        if (std::shared_ptr<TPictureJob> job = each.lock())
+            job->Start();
+    }
+}
+
+int TSpriteImage::WaitingPictureCount()
+{
+    int count = 0;
+    for (const std::weak_ptr<TPictureJob> &each : waitingJobs()) {
+        const std::shared_ptr<TPictureJob> job = each.lock();
+        count += job && !job->Started() ? 1 : 0;
+    }
+    return count;
 }
 
 void TSpriteImage::ClearPictureCache()
@@ -149,9 +263,9 @@ void TSpriteImage::UpdateScale()
 
 QImage &TSpriteImage::Picture()
 {
-    if (m_decoding.isValid()) {
-        m_picture = m_decoding.result();
-        m_decoding = QFuture<QImage>();
+    if (m_decoding) {
+        m_picture = m_decoding->Result();
+        m_decoding.reset();
     }
     return m_picture;
 }
@@ -185,4 +299,10 @@ void TSpriteImage::paintEvent(QPaintEvent *)
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_scaled);
+    // The board is on the screen: the pictures left for later may take the workers now. Posted,
+    // so that the rest of this paint goes first.
+    if (!waitingStartPosted && !waitingJobs().empty()) {
+        waitingStartPosted = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &TSpriteImage::DecodeWaitingPictures, Qt::QueuedConnection);
+    }
 }
