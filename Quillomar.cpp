@@ -75,6 +75,7 @@ int AnswerCommandLine(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    platform::StartupMark("main");
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0)
         return answered;
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
@@ -83,9 +84,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
     QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
-    // The board's pictures take the longest to decode: those of the theme the board showed
-    // last are read on the workers while the window appears and the databases open.
-    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
 
     auto setup = std::make_unique<TSetupDataModule>();
     SetupDataModule = setup.get();
@@ -102,6 +100,10 @@ int main(int argc, char *argv[])
     windowplace::Restore(*mainForm);
     platform::Application::ShowPainted(*mainForm);
     platform::StartupMark("empty window painted");
+    // The board's pictures take the longest to decode: those of the theme the board showed
+    // last are read on the workers while the databases open and the controls are made. Not
+    // sooner: on a busy computer they would hold the empty window back.
+    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
     const auto fail = [&mainForm](const QString &text) {
         mainForm->hide();
         ReportStartupFailure(text);

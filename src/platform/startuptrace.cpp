@@ -5,6 +5,7 @@
 // std
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -27,8 +28,13 @@ Trace trace;
 
 void StartupMark(const char *what)
 {
-    if (trace.on)
-        std::fprintf(stderr, "startup %7.1f %s\n", static_cast<double>(trace.clock.nsecsElapsed()) / 1e6, what);
+    if (!trace.on)
+        return;
+    // The processor time beside the wall time: on a busy machine the two part ways.
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "startup %7.1f ms, processor %7.1f ms: %s\n", static_cast<double>(trace.clock.nsecsElapsed()) / 1e6,
+                 static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6, what);
 }
 
 } // namespace platform
