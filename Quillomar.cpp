@@ -21,10 +21,12 @@
 #include "platform/dberror.h"
 #include "platform/startuptrace.h"
 #include "sprites/basepaint.h"
+#include "sprites/basesprite.h"
 #include "version.h"
 // Qt
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
 // std
 #include <cstdio>
@@ -84,6 +86,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
     QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
+    // Decoding the board's pictures costs more than all the rest of a start: the decoded
+    // pictures are kept in the user's cache folder for the next one.
+    if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation); !cache.isEmpty())
+        TSpriteImage::KeepDecodedPictures((cache + QStringLiteral("/pictures")).toStdString());
     // The board's pictures take the longest to decode: those of the theme the board showed
     // last are read on the workers while the window appears (mostly a wait for the window
     // system) and the databases open.

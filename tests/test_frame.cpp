@@ -792,3 +792,82 @@ TEST_F(FetchAheadTest, onlyAThemeKeyFetchesAnything)
     TGameFrames::FetchAhead("blue");
     EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 3);
 }
+
+// ---- decoded pictures kept between starts ----
+
+class KeptPicturesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> files = TModernFrame::PictureFiles("blue");
+        for (const char *lamp : {"time-white.png", "time-green.png", "time-alert.png", "time-final.png"})
+            files.push_back(lamp);
+        for (const std::string &file : files)
+            fs::copy_file(testdata::appPath("images/" + file), images() + file);
+        platform::SetPicturesDir(images());
+        TSpriteImage::KeepDecodedPictures(kept.path().toStdString());
+        TSpriteImage::ClearPictureCache();
+        panel.resize(BoardDesignWidth, BoardDesignHeight);
+    }
+    void TearDown() override
+    {
+        TSpriteImage::KeepDecodedPictures("");
+        TSpriteImage::ClearPictureCache();
+        platform::SetPicturesDir(testdata::appPath("images/"));
+    }
+    std::string images() const { return pictures.path().toStdString() + "/"; }
+    // The board with every kind of picture shown, from a new build as at a new start.
+    QImage newStartsBoard()
+    {
+        TSpriteImage::ClearPictureCache();
+        TModernFrame frame(&panel);
+        frame.LoadAllImages("blue");
+        showEveryKindOfPicture(frame);
+        const QImage board = paintedBoard(panel);
+        frame.ReleaseSprites();
+        return board;
+    }
+    QStringList keptFiles() const { return QDir(kept.path()).entryList(QDir::Files); }
+
+    QTemporaryDir pictures;
+    QTemporaryDir kept;
+    testdata::WorkingDirectory programDir;
+    testdata::TestBoardHost host;
+    QWidget panel;
+};
+
+TEST_F(KeptPicturesTest, aBoardFromKeptPicturesLooksAsTheDecodedOne)
+{
+    TSpriteImage::KeepDecodedPictures("");
+    const QImage decoded = newStartsBoard();
+    TSpriteImage::KeepDecodedPictures(kept.path().toStdString());
+    const QImage keeping = newStartsBoard();
+    EXPECT_FALSE(keptFiles().isEmpty());
+    const QImage fromKept = newStartsBoard();
+    EXPECT_TRUE(decoded == keeping);
+    EXPECT_TRUE(decoded == fromKept);
+}
+
+TEST_F(KeptPicturesTest, aChangedPictureFileIsDecodedAgain)
+{
+    const QImage before = newStartsBoard();
+    const QString screen = QString::fromStdString(images() + "modern-screen-blue.png");
+    QImage red(QImage(screen).size(), QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(screen));
+    const QImage after = newStartsBoard();
+    EXPECT_EQ(QColor(after.pixel(3, 3)), QColor(Qt::red));
+    EXPECT_NE(QColor(before.pixel(3, 3)), QColor(Qt::red));
+}
+
+TEST_F(KeptPicturesTest, aDamagedKeptPictureIsDecodedAgain)
+{
+    const QImage whole = newStartsBoard();
+    for (const QString &file : keptFiles()) {
+        QFile kept(QDir(this->kept.path()).filePath(file));
+        ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+        kept.resize(kept.size() / 2);
+    }
+    EXPECT_TRUE(newStartsBoard() == whole);
+}

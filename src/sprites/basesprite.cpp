@@ -3,6 +3,10 @@
 #include "platform/appdir.h"
 // Qt
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QGuiApplication>
@@ -10,10 +14,12 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 // std
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,8 +27,117 @@ Q_LOGGING_CATEGORY(lcPictures, "quillomar.pictures")
 
 namespace {
 
-// Decoded no larger than `limit` (when valid): the pixels beyond it would never be shown.
+// The folder of decoded pictures kept between starts; empty when none is kept. Set before
+// the first decode and read by the workers afterwards.
+QString &decodedPicturesDir()
+{
+    static QString dir;
+    return dir;
+}
+
+// A decoded picture on disk: this header, then the rows of an ARGB32 premultiplied image.
+struct DecodedHeader {
+    char magic[8];
+    qint32 width;
+    qint32 height;
+    qint32 bytesPerLine;
+};
+constexpr char DecodedMagic[8] = {'Q', 'L', 'M', 'P', 'I', 'C', '0', '1'};
+
+// The kept file of a picture file at a size limit: named after the picture's full path, size,
+// change time and the limit, so that a changed picture is never shown from an older decode.
+QString decodedPath(const QString &path, QSize limit)
+{
+    const QString dir = decodedPicturesDir();
+    if (dir.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    const QString key = QStringLiteral("%1|%2|%3|%4x%5")
+                            .arg(info.absoluteFilePath())
+                            .arg(info.size())
+                            .arg(info.lastModified().toMSecsSinceEpoch())
+                            .arg(limit.width())
+                            .arg(limit.height());
+    return dir + QLatin1Char('/')
+        + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex())
+        + QStringLiteral(".pic");
+}
+
+// The kept decode, or a null image when there is none or it is not whole.
+QImage readDecoded(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    DecodedHeader header{};
+    if (in.read(reinterpret_cast<char *>(&header), sizeof header) != static_cast<qint64>(sizeof header)
+        || std::memcmp(header.magic, DecodedMagic, sizeof DecodedMagic) != 0 || header.width <= 0
+        || header.height <= 0 || header.width > 16384 || header.height > 16384)
+        return {};
+    QImage image(header.width, header.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.bytesPerLine() != header.bytesPerLine
+        || in.size() != static_cast<qint64>(sizeof header) + image.sizeInBytes())
+        return {};
+    if (in.read(reinterpret_cast<char *>(image.bits()), image.sizeInBytes()) != image.sizeInBytes())
+        return {};
+    return image;
+}
+
+// Keeps a decode for the next start; a folder that cannot be written only costs the next
+// start its decode.
+void writeDecoded(const QString &file, const QImage &image)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    DecodedHeader header{};
+    std::memcpy(header.magic, DecodedMagic, sizeof DecodedMagic);
+    header.width = image.width();
+    header.height = image.height();
+    header.bytesPerLine = static_cast<qint32>(image.bytesPerLine());
+    out.write(reinterpret_cast<const char *>(&header), sizeof header);
+    out.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    if (!out.commit()) {
+        qCWarning(lcPictures) << "cannot keep the decoded picture" << file << out.errorString();
+        return;
+    }
+    // Pictures of a moved program folder or of older pictures are never read again: the folder
+    // keeps the newest up to a bound (a theme's pictures for one screen take about 8 MB).
+    constexpr qint64 KeptBytes = 64 * 1024 * 1024;
+    qint64 total = 0;
+    const QFileInfoList kept = QDir(QFileInfo(file).absolutePath())
+                                   .entryInfoList({QStringLiteral("*.pic")}, QDir::Files, QDir::Time);
+    for (const QFileInfo &each : kept) {
+        total += each.size();
+        if (total > KeptBytes)
+            QFile::remove(each.absoluteFilePath());
+    }
+}
+
+QImage decodeFile(const QString &path, QSize limit);
+
+// Decoded no larger than `limit` (when valid), or read as kept by an earlier start: a screen
+// picture takes a tenth of a second or more to decode and scale, a hundredth to read.
 QImage decode(const QString &path, QSize limit)
+{
+    const QString kept = decodedPath(path, limit);
+    if (!kept.isEmpty()) {
+        QImage image = readDecoded(kept);
+        if (!image.isNull())
+            return image;
+    }
+    QImage image = decodeFile(path, limit);
+    if (!kept.isEmpty() && !image.isNull())
+        writeDecoded(kept, image);
+    return image;
+}
+
+// Decoded no larger than `limit` (when valid): the pixels beyond it would never be shown.
+QImage decodeFile(const QString &path, QSize limit)
 {
     QImageReader reader(path);
     QImage image = reader.read();
@@ -215,6 +330,11 @@ void TSpriteImage::FetchAhead(const std::string &AFileName, QSize ADesignSize)
 void TSpriteImage::DropFetchedAhead()
 {
     fetchedAhead().clear();
+}
+
+void TSpriteImage::KeepDecodedPictures(const std::string &ADir)
+{
+    decodedPicturesDir() = QString::fromStdString(ADir);
 }
 
 int TSpriteImage::FetchedAheadCount()

@@ -62,6 +62,10 @@ public:
     static void FetchAhead(const std::string &AFileName, QSize ADesignSize);
     // Forgets the pictures fetched ahead that no sprite took.
     static void DropFetchedAhead();
+    // Keeps every decoded picture in ADir for the next start, and reads it from there instead
+    // of decoding the file again while the file is unchanged; "" keeps none (the default). Set
+    // before the first picture is loaded.
+    static void KeepDecodedPictures(const std::string &ADir);
     // Pictures fetched ahead that no sprite has taken yet.
     static int FetchedAheadCount();
     // Starts decoding every picture left for after the first paint.
