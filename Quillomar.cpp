@@ -90,10 +90,6 @@ int main(int argc, char *argv[])
     // pictures are kept in the user's cache folder for the next one.
     if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation); !cache.isEmpty())
         TSpriteImage::KeepDecodedPictures((cache + QStringLiteral("/pictures")).toStdString());
-    // The board's pictures take the longest to decode: those of the theme the board showed
-    // last are read on the workers while the window appears (mostly a wait for the window
-    // system) and the databases open.
-    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
 
     auto setup = std::make_unique<TSetupDataModule>();
     SetupDataModule = setup.get();
@@ -110,6 +106,10 @@ int main(int argc, char *argv[])
     windowplace::Restore(*mainForm);
     platform::Application::ShowPainted(*mainForm);
     platform::StartupMark("empty window painted");
+    // The board's pictures take the longest to read: those of the theme the board showed last
+    // are read on the workers while the databases open and the controls are made. Not sooner:
+    // on a busy computer they would hold the empty window back.
+    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
     const auto fail = [&mainForm](const QString &text) {
         mainForm->hide();
         ReportStartupFailure(text);
