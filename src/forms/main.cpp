@@ -11,7 +11,6 @@
 #include "modules/dbtasks.h"
 #include "effects/sounds.h"
 #include "platform/browser.h"
-#include "platform/startuptrace.h"
 #include "sprites/basesprite.h"
 #include "sprites/boardpainter.h"
 #include "sprites/targettext.h"
@@ -100,7 +99,6 @@ void TMainForm::FitMinimumToScreen()
 void TMainForm::Build()
 {
     buildControls();
-    platform::StartupMark("controls built");
     FormCreate();
     // From the first moment Space or Enter starts a game.
     ReturnKeyboardToGame();
@@ -183,7 +181,6 @@ void TMainForm::FormCreate()
     PlayersDataModule->Connect();
     PlayersDataModule->SelectCurrentPlayer();
     TasksDataModule->Connect();
-    platform::StartupMark("databases open");
     for (const platform::SqlConnection *connection :
          {&dtmOptions->conOptions, &PlayersDataModule->conPlayers, &TasksDataModule->conTasks}) {
         if (!connection->warning().empty())
@@ -203,9 +200,7 @@ void TMainForm::UpdateAfterPlayerChanged()
     if (const QString notice = TGameFrames::ChooseLoadableTheme(); !notice.isEmpty())
         Notify(notice);
     UpdateAppearance();
-    platform::StartupMark("board built");
     UpdateTasks();
-    platform::StartupMark("tasks shown");
 }
 
 void TMainForm::UpdateTasks()
