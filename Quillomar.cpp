@@ -10,6 +10,7 @@
 #include "forms/scorebycategories.h"
 #include "forms/update.h"
 #include "forms/windowplace.h"
+#include "frames/gameframes.h"
 #include "modules/cataloguecheck.h"
 #include "modules/dboptions.h"
 #include "modules/dbplayers.h"
@@ -18,11 +19,14 @@
 #include "platform/appdir.h"
 #include "platform/application.h"
 #include "platform/dberror.h"
+#include "platform/startuptrace.h"
 #include "sprites/basepaint.h"
+#include "sprites/basesprite.h"
 #include "version.h"
 // Qt
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QString>
 // std
 #include <cstdio>
@@ -73,13 +77,19 @@ int AnswerCommandLine(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    platform::StartupMark("main");
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0)
         return answered;
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     platform::Application app(argc, argv);
+    platform::StartupMark("application");
     QApplication::setApplicationName(QStringLiteral("Quillomar"));
     QApplication::setApplicationVersion(QString::fromLatin1(QuillomarVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(QuillomarAppId));
+    // Decoding the board's pictures costs more than all the rest of a start: the decoded
+    // pictures are kept in the user's cache folder for the next one.
+    if (const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation); !cache.isEmpty())
+        TSpriteImage::KeepDecodedPictures((cache + QStringLiteral("/pictures")).toStdString());
 
     auto setup = std::make_unique<TSetupDataModule>();
     SetupDataModule = setup.get();
@@ -95,6 +105,11 @@ int main(int argc, char *argv[])
     auto mainForm = std::make_unique<TMainForm>(TMainForm::EmptyWindow{});
     windowplace::Restore(*mainForm);
     platform::Application::ShowPainted(*mainForm);
+    platform::StartupMark("empty window painted");
+    // The board's pictures take the longest to read: those of the theme the board showed last
+    // are read on the workers while the databases open and the controls are made. Not sooner:
+    // on a busy computer they would hold the empty window back.
+    TGameFrames::FetchAhead(windowplace::LastBoardTheme());
     const auto fail = [&mainForm](const QString &text) {
         mainForm->hide();
         ReportStartupFailure(text);
@@ -126,6 +141,7 @@ int main(int argc, char *argv[])
                              QString::fromStdString(platform::RunModeText()),
                              QString::fromStdString(platform::PicturesAdviceText())));
     }
+    platform::StartupMark("catalogue checked");
     for (const std::string &missing : catalogue.missingPictures)
         std::fprintf(stderr, "Предупреждение: %s\n", missing.c_str());
 
@@ -155,6 +171,11 @@ int main(int argc, char *argv[])
         }
         break;
     }
+    platform::StartupMark("main window built");
+    // The board is on the screen before the dialogs are made: none is needed before a click.
+    mainForm->repaint();
+    platform::StartupMark("board painted");
+    windowplace::SaveBoardTheme(mainForm->GameFrame()->GetThem());
     // The dialogs, hidden until asked for; the main window owns them.
     AddPlayerForm = new TAddPlayerForm(mainForm.get());
     frmScoreByCategories = new TfrmScoreByCategories(mainForm.get());
@@ -165,7 +186,9 @@ int main(int argc, char *argv[])
     frmFrameTest = new TfrmFrameTest(mainForm.get());
     frmFrameTest->Board = [window = mainForm.get()] { return window->GameFrame(); };
 
+    platform::StartupMark("dialogs made");
     const int result = app.exec();
     windowplace::Save(*mainForm);
+    windowplace::SaveBoardTheme(mainForm->GameFrame()->GetThem());
     return result;
 }

@@ -15,6 +15,7 @@
 #include "platform/appdir.h"
 #include "platform/text.h"
 #include "sprites/basepaint.h"
+#include "sprites/basesprite.h"
 #include "sprites/boxnamesprite.h"
 #include "sprites/targettext.h"
 #include "forms/scoredetails.h"
@@ -32,6 +33,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTemporaryDir>
 // std
 #include <fstream>
 #include <sstream>
@@ -329,27 +331,38 @@ double residentMiB()
 }
 
 // Start-up as the program does it: the data modules, the main window with its board, until
-// the window is painted. Runs first, so that the memory figure is the program's own.
+// the window is painted. The program keeps its decoded pictures for the next start: the first
+// start ever decodes them, every later one reads them. Runs first, so that the memory figure
+// is the program's own.
 void benchStartUp()
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(testdata::appPath("")));
     testdata::Folder folder(testdata::Folder::Catalogue::Delivered);
     testdata::RecordingToneDevice silent;
-    double startUp = 0;
+    QTemporaryDir kept;
+    TSpriteImage::KeepDecodedPictures(kept.path().toStdString());
     {
         testdata::Modules modules(folder.path());
         std::unique_ptr<TMainForm> form;
-        startUp = millisecondsOf([&] {
-            form = std::make_unique<TMainForm>();
-            form->show();
-            QImage screen(form->size(), QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&screen);
-            form->render(&painter);
-        });
-        report("startup_until_main_window_painted", startUp, "ms");
+        auto start = [&form] {
+            // A new start has none of the pictures of the last one in memory.
+            form.reset();
+            TSpriteImage::ClearPictureCache();
+            return millisecondsOf([&] {
+                form = std::make_unique<TMainForm>();
+                form->show();
+                QImage screen(form->size(), QImage::Format_ARGB32_Premultiplied);
+                QPainter painter(&screen);
+                form->render(&painter);
+            });
+        };
+        report("startup_until_main_window_painted_first_start", start(), "ms");
+        report("startup_until_main_window_painted", start(), "ms");
         report("resident_memory_after_startup", residentMiB(), "MiB");
     }
+    TSpriteImage::KeepDecodedPictures("");
+    TSpriteImage::ClearPictureCache();
     QDir::setCurrent(previous);
 }
 

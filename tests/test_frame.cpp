@@ -2,6 +2,7 @@
 // aiming, and the timed sequences in virtual time.
 
 // own
+#include "frames/gameframes.h"
 #include "frames/modernframe.h"
 #include "platform/appdir.h"
 #include "platform/text.h"
@@ -13,9 +14,12 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
+#include <QCoreApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThreadPool>
 // third-party
 #include <gtest/gtest.h>
 // std
@@ -619,3 +623,251 @@ TEST_F(SequenceTest, aSequenceInsideAnotherSequencesDispatchEndsTheOuterOne)
 }
 
 } // namespace
+
+// ---- when the pictures are decoded ----
+
+// The board as the panel paints it now.
+QImage paintedBoard(QWidget &panel)
+{
+    QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    panel.render(&painter);
+    return image;
+}
+
+// Every kind of picture on the board at once: fronts, a fall, a cross and a gun, both side boxes.
+void showEveryKindOfPicture(TModernFrame &frame)
+{
+    frame.ShowFrontForAllTargets();
+    frame.TargetToFall1(0);
+    frame.TargetToFall2(1);
+    frame.ImgTarget_Turn1_Arr[3]->show();
+    frame.TargetToSelect(2, true);
+    frame.LoadTimesImages(10);
+    frame.AllTimesToWhite();
+    frame.TimeToGreen(0);
+    frame.TimeToGreen(9);
+}
+
+class FrameDecodeTimeTest : public ::testing::TestWithParam<QSize>
+{
+protected:
+    // The board at rest and with every kind of picture shown, built by build().
+    std::vector<QImage> boards(const std::function<void()> &before, const std::function<void()> &after)
+    {
+        TSpriteImage::ClearPictureCache();
+        QWidget panel;
+        panel.resize(GetParam());
+        TModernFrame frame(&panel);
+        before();
+        frame.LoadAllImages("blue");
+        after();
+        frame.ShowTurn2ForAllTargets();
+        frame.HideAllCrosses();
+        frame.ImgBox_Left->hide();
+        frame.ImgBox_Right->hide();
+        std::vector<QImage> result{paintedBoard(panel)};
+        showEveryKindOfPicture(frame);
+        frame.ImgBox_Left->show();
+        frame.ImgBox_Right->show();
+        result.push_back(paintedBoard(panel));
+        return result;
+    }
+
+    testdata::WorkingDirectory programDir;
+    testdata::TestBoardHost host;
+};
+
+TEST_P(FrameDecodeTimeTest, theBoardLooksTheSameWhenItsPicturesWereFetchedAheadOrLeftForLater)
+{
+    // Every picture decoded at once, as soon as its sprite is made.
+    const std::vector<QImage> eager = boards([] {}, [] { TSpriteImage::DecodeWaitingPictures(); });
+    // The resting board's pictures decoded before the build, the others only when painted.
+    const std::vector<QImage> lazy = boards([] { TModernFrame::FetchRestingBoardAhead("blue"); }, [] {
+        EXPECT_GT(TSpriteImage::WaitingPictureCount(), 0);
+        EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0);
+    });
+    ASSERT_EQ(eager.size(), lazy.size());
+    for (size_t i = 0; i < eager.size(); ++i)
+        EXPECT_TRUE(eager[i] == lazy[i]) << (i == 0 ? "the board at rest" : "every kind of picture shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(BoardSizes, FrameDecodeTimeTest,
+                         ::testing::Values(QSize(BoardDesignWidth, BoardDesignHeight), QSize(1001, 623),
+                                           QSize(1920, 1080)),
+                         [](const ::testing::TestParamInfo<QSize> &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+TEST_F(FrameTest, picturesTheRestingBoardDoesNotShowStartOnceTheBoardIsPainted)
+{
+    frame->ShowTurn2ForAllTargets();
+    frame->HideAllCrosses();
+    ASSERT_GT(TSpriteImage::WaitingPictureCount(), 0);
+    paintedBoard(panel);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(TSpriteImage::WaitingPictureCount(), 0);
+}
+
+TEST_F(FrameTest, aPictureLeftForLaterIsDecodedWhenItsSpriteIsReadFirst)
+{
+    ASSERT_GT(TSpriteImage::WaitingPictureCount(), 0);
+    const QImage &fallen = frame->ImgTarget_Fall2_Arr[0]->Picture();
+    EXPECT_FALSE(fallen.isNull());
+    EXPECT_EQ(fallen.pixel(fallen.width() / 2, fallen.height() / 2),
+              QImage(QString::fromStdString(testdata::appPath("images/modern-target-blue-fall-2.png")))
+                  .scaled(fallen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                  .pixel(fallen.width() / 2, fallen.height() / 2));
+}
+
+class FetchAheadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TSpriteImage::DropFetchedAhead();
+        TSpriteImage::ClearPictureCache();
+        panel.resize(BoardDesignWidth, BoardDesignHeight);
+    }
+    void TearDown() override
+    {
+        TSpriteImage::DropFetchedAhead();
+        TSpriteImage::ClearPictureCache();
+        platform::SetPicturesDir(testdata::appPath("images/"));
+    }
+
+    testdata::WorkingDirectory programDir;
+    testdata::TestBoardHost host;
+    QWidget panel;
+};
+
+TEST_F(FetchAheadTest, theScreenFetchedAheadIsTheOneTheBoardShows)
+{
+    QTemporaryDir dir;
+    const std::string images = dir.path().toStdString() + "/";
+    for (const std::string &file : TModernFrame::PictureFiles("blue"))
+        fs::copy_file(testdata::appPath("images/" + file), images + file);
+    fs::copy_file(testdata::appPath("images/time-white.png"), images + "time-white.png");
+    platform::SetPicturesDir(images);
+    TModernFrame::FetchRestingBoardAhead("blue");
+    QThreadPool::globalInstance()->waitForDone();
+    // The file changes after it was read: the board shows what was read.
+    const QString screen = QString::fromStdString(images + "modern-screen-blue.png");
+    QImage red(QImage(screen).size(), QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(screen));
+    auto middle = [](TSpriteImage *sprite) {
+        const QImage &picture = sprite->Picture();
+        return QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
+    };
+
+    TModernFrame ahead(&panel);
+    ahead.LoadAllImages("blue");
+    EXPECT_NE(middle(ahead.ImgBackgroundDay), QColor(Qt::red));
+
+    // Without a fetch the build reads the file as it is now.
+    TSpriteImage::ClearPictureCache();
+    TModernFrame fresh(&panel);
+    fresh.LoadAllImages("blue");
+    EXPECT_EQ(middle(fresh.ImgBackgroundDay), QColor(Qt::red));
+}
+
+TEST_F(FetchAheadTest, picturesFetchedForAnotherThemeGoWhenTheBoardIsBuilt)
+{
+    TModernFrame::FetchRestingBoardAhead("red");
+    EXPECT_GT(TSpriteImage::FetchedAheadCount(), 0);
+    TModernFrame frame(&panel);
+    frame.LoadAllImages("blue");
+    EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0);
+}
+
+TEST_F(FetchAheadTest, onlyAThemeKeyFetchesAnything)
+{
+    for (const std::string &key : {"", "../images/modern", "blue/..", "blue red", "синий", "nosuchtheme"}) {
+        TGameFrames::FetchAhead(key);
+        EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0) << key;
+    }
+    TGameFrames::FetchAhead("blue");
+    EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 3);
+}
+
+// ---- decoded pictures kept between starts ----
+
+class KeptPicturesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::vector<std::string> files = TModernFrame::PictureFiles("blue");
+        for (const char *lamp : {"time-white.png", "time-green.png", "time-alert.png", "time-final.png"})
+            files.push_back(lamp);
+        for (const std::string &file : files)
+            fs::copy_file(testdata::appPath("images/" + file), images() + file);
+        platform::SetPicturesDir(images());
+        TSpriteImage::KeepDecodedPictures(kept.path().toStdString());
+        TSpriteImage::ClearPictureCache();
+        panel.resize(BoardDesignWidth, BoardDesignHeight);
+    }
+    void TearDown() override
+    {
+        TSpriteImage::KeepDecodedPictures("");
+        TSpriteImage::ClearPictureCache();
+        platform::SetPicturesDir(testdata::appPath("images/"));
+    }
+    std::string images() const { return pictures.path().toStdString() + "/"; }
+    // The board with every kind of picture shown, from a new build as at a new start.
+    QImage newStartsBoard()
+    {
+        TSpriteImage::ClearPictureCache();
+        TModernFrame frame(&panel);
+        frame.LoadAllImages("blue");
+        showEveryKindOfPicture(frame);
+        const QImage board = paintedBoard(panel);
+        frame.ReleaseSprites();
+        return board;
+    }
+    QStringList keptFiles() const { return QDir(kept.path()).entryList(QDir::Files); }
+
+    QTemporaryDir pictures;
+    QTemporaryDir kept;
+    testdata::WorkingDirectory programDir;
+    testdata::TestBoardHost host;
+    QWidget panel;
+};
+
+TEST_F(KeptPicturesTest, aBoardFromKeptPicturesLooksAsTheDecodedOne)
+{
+    TSpriteImage::KeepDecodedPictures("");
+    const QImage decoded = newStartsBoard();
+    TSpriteImage::KeepDecodedPictures(kept.path().toStdString());
+    const QImage keeping = newStartsBoard();
+    EXPECT_FALSE(keptFiles().isEmpty());
+    const QImage fromKept = newStartsBoard();
+    EXPECT_TRUE(decoded == keeping);
+    EXPECT_TRUE(decoded == fromKept);
+}
+
+TEST_F(KeptPicturesTest, aChangedPictureFileIsDecodedAgain)
+{
+    const QImage before = newStartsBoard();
+    const QString screen = QString::fromStdString(images() + "modern-screen-blue.png");
+    QImage red(QImage(screen).size(), QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(screen));
+    const QImage after = newStartsBoard();
+    EXPECT_EQ(QColor(after.pixel(3, 3)), QColor(Qt::red));
+    EXPECT_NE(QColor(before.pixel(3, 3)), QColor(Qt::red));
+}
+
+TEST_F(KeptPicturesTest, aDamagedKeptPictureIsDecodedAgain)
+{
+    const QImage whole = newStartsBoard();
+    for (const QString &file : keptFiles()) {
+        QFile kept(QDir(this->kept.path()).filePath(file));
+        ASSERT_TRUE(kept.open(QIODevice::ReadWrite));
+        kept.resize(kept.size() / 2);
+    }
+    EXPECT_TRUE(newStartsBoard() == whole);
+}

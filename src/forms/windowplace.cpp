@@ -13,6 +13,7 @@ namespace windowplace {
 namespace {
 
 constexpr const char *GeometryKey = "mainWindow/geometry";
+constexpr const char *BoardThemeKey = "mainWindow/boardTheme";
 
 QSettings Store()
 {
@@ -55,6 +56,21 @@ void Save(const QWidget &window)
 {
     QSettings store = Store();
     store.setValue(QLatin1String(GeometryKey), window.saveGeometry());
+    store.sync();
+}
+
+std::string LastBoardTheme()
+{
+    return Store().value(QLatin1String(BoardThemeKey)).toString().toStdString();
+}
+
+void SaveBoardTheme(const std::string &theme)
+{
+    QSettings store = Store();
+    const QString value = QString::fromStdString(theme);
+    if (store.value(QLatin1String(BoardThemeKey)).toString() == value)
+        return;
+    store.setValue(QLatin1String(BoardThemeKey), value);
     store.sync();
 }
 

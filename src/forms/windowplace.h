@@ -1,5 +1,8 @@
 #pragma once
 
+// std
+#include <string>
+
 class QWidget;
 
 // The main window's size and place between starts, as desktop programs keep them: in the user's
@@ -11,5 +14,10 @@ namespace windowplace {
 void Restore(QWidget &window);
 // Remembers the window's size and place (also when maximised).
 void Save(const QWidget &window);
+// The colour theme the board showed when last built; empty the first time. Its pictures can
+// be read before the databases say which theme the player has.
+std::string LastBoardTheme();
+// Remembers the board's theme; writes only when it changed.
+void SaveBoardTheme(const std::string &theme);
 
 } // namespace windowplace

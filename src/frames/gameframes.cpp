@@ -5,6 +5,9 @@
 #include "sprites/basesprite.h"
 // Qt
 #include <QWidget>
+// std
+#include <algorithm>
+#include <cctype>
 
 TGameFrames::TGameFrames(QWidget *board)
     : FBoard(board)
@@ -95,4 +98,14 @@ QString TGameFrames::ChooseLoadableTheme()
     }
     // No theme can be shown: the board cannot be built at all.
     throw TPictureError(missing);
+}
+
+void TGameFrames::FetchAhead(const std::string &theme)
+{
+    // The key comes from a file the user may edit, and goes into file names.
+    const bool plain = !theme.empty() && theme.size() <= 40 && std::all_of(theme.begin(), theme.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+    });
+    if (plain)
+        TModernFrame::FetchRestingBoardAhead(theme);
 }

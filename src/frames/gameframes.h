@@ -37,6 +37,10 @@ public:
     // returns the notice that says so (empty when the chosen theme has them); TPictureError
     // when no theme has its pictures.
     static QString ChooseLoadableTheme();
+    // Starts decoding the pictures of a theme's resting board ahead of the first build; a
+    // theme key that cannot be a theme's (empty, or with other than letters, digits, '-' and
+    // '_') starts nothing.
+    static void FetchAhead(const std::string &theme);
 
 private:
     // A frame of the theme, or TPictureError naming a picture that could not be loaded.

@@ -11,9 +11,9 @@ QColor TModernFrame::GetTargetColor() const
     return FThem == "gray" ? QColor(85, 85, 85) : QColor(0, 0, 0);
 }
 
-TSpriteImage *TModernFrame::Image(int32_t w, int32_t h, const std::string &file)
+TSpriteImage *TModernFrame::Image(int32_t w, int32_t h, const std::string &file, TDecode when)
 {
-    return Keep(new TSpriteImage(OwnerPanel(), 0, 0, w, h, 1, file));
+    return Keep(new TSpriteImage(OwnerPanel(), 0, 0, w, h, 1, file, when));
 }
 
 namespace {
@@ -53,6 +53,15 @@ std::vector<std::string> TModernFrame::PictureFiles(const std::string &AThem)
     return files;
 }
 
+void TModernFrame::FetchRestingBoardAhead(const std::string &AThem)
+{
+    const ThemePictures pictures(AThem);
+    // The largest first, so that it is the first to be ready.
+    TSpriteImage::FetchAhead(pictures.screen, QSize(BoardDesignWidth, BoardDesignHeight));
+    TSpriteImage::FetchAhead(pictures.targetFile("turn-2"), QSize(TargetWidth, TargetHeight));
+    TSpriteImage::FetchAhead(pictures.boxFile("center"), QSize(BoxWidth, BoxHeight));
+}
+
 std::string TModernFrame::FirstMissingPicture(const std::string &AThem)
 {
     for (const std::string &file : PictureFiles(AThem)) {
@@ -69,15 +78,19 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
     TSpriteImage::ClearPictureCache();
     const ThemePictures pictures(AThem);
 
+    // The board at rest shows the screen, the targets' backs and the middle box: their pictures
+    // are decoded at once (or were fetched ahead); the others once the board has been painted,
+    // or when a sprite of theirs is painted first.
+    constexpr TDecode later = TDecode::AfterFirstPaint;
     ImgBackgroundDay = Image(BoardDesignWidth, BoardDesignHeight, pictures.screen);
     for (auto &sprite : ImgTarget_Front_Arr)
-        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("front"));
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("front"), later);
     for (auto &sprite : ImgTarget_Fall1_Arr)
-        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-1"));
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-1"), later);
     for (auto &sprite : ImgTarget_Fall2_Arr)
-        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-2"));
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("fall-2"), later);
     for (auto &sprite : ImgTarget_Turn1_Arr)
-        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-1"));
+        sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-1"), later);
     for (auto &sprite : ImgTarget_Turn2_Arr)
         sprite = Image(TargetWidth, TargetHeight, pictures.targetFile("turn-2"));
     // Over the target's pictures and under its aiming cross, which is smaller and hidden
@@ -85,13 +98,14 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
     for (auto &sprite : ImgTarget_Mark_Arr)
         sprite = Keep(new TShotMarkSprite(OwnerPanel(), 0, 0, MarkSize, MarkSize));
     for (auto &sprite : ImgTarget_Cross_Arr)
-        sprite = Image(CrossW, CrossH, pictures.cross);
+        sprite = Image(CrossW, CrossH, pictures.cross, later);
     for (auto &sprite : ImgTarget_Text_Arr)
         sprite = Keep(new TTargetTextSprite(OwnerPanel(), 0, 0, TargetWidth, TargetTextHeight, AThem));
 
-    ImgBox_Left = Image(263, 144, pictures.boxFile("left"));
-    ImgBox_Right = Image(263, 144, pictures.boxFile("right"));
-    ImgBox_Center = Image(263, 144, pictures.boxFile("center"));
+    // The side boxes show only when two play.
+    ImgBox_Left = Image(BoxWidth, BoxHeight, pictures.boxFile("left"), later);
+    ImgBox_Right = Image(BoxWidth, BoxHeight, pictures.boxFile("right"), later);
+    ImgBox_Center = Image(BoxWidth, BoxHeight, pictures.boxFile("center"));
     ImgBoxPlayer_Center = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 259, 47));
     ImgBoxPlayer_Left = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
     ImgBoxPlayer_Right = Keep(new TBoxNameSprite(OwnerPanel(), 0, 0, 239, 47));
@@ -99,7 +113,9 @@ void TModernFrame::LoadAllImages(const std::string &AThem)
     ImgBoxProgress_Right = Image(223, 25, "");
     ImgBoxProgress_Center = Image(223, 25, "");
     for (int32_t n = 0; n < TargetCount; ++n)
-        ImgGun_Arr[static_cast<size_t>(n)] = Image(263, 64, pictures.gunFile(n));
+        ImgGun_Arr[static_cast<size_t>(n)] = Image(263, 64, pictures.gunFile(n), later);
+    // Fetched ahead for a theme the board did not take, they would only hold memory.
+    TSpriteImage::DropFetchedAhead();
 
     Target1Left = 48;
     BoxCenterLeft = 509;
@@ -138,12 +154,13 @@ void TModernFrame::LoadTimesImages(int32_t ACount)
         ImgTimeGreen_Arr.clear();
         TimesCount = std::max(ACount, 0);
         for (int32_t k = 0; k < TimesCount; ++k)
-            ImgTimeWhite_Arr.push_back(Image(34, 34, "time-white.png"));
+            ImgTimeWhite_Arr.push_back(Image(LampSize, LampSize, TimeWhiteFile));
+        // Lit only while a target is searched for.
         for (int32_t k = 0; k < TimesCount; ++k) {
             const char *file = k == TimesCount - 1 ? "time-final.png"
                 : k > TimesCount - 5               ? "time-alert.png"
                                                    : "time-green.png";
-            ImgTimeGreen_Arr.push_back(Image(34, 34, file));
+            ImgTimeGreen_Arr.push_back(Image(LampSize, LampSize, file, TDecode::AfterFirstPaint));
         }
     }
     TimesLeft = (BoardDesignWidth - TimesCount * 40) / 2 + 3;

@@ -2,6 +2,7 @@
 
 // own
 #include "abstractframe.h"
+#include "sprites/basesprite.h"
 // std
 #include <array>
 #include <string>
@@ -23,6 +24,10 @@ public:
     static constexpr int32_t CrossX = 78;
     static constexpr int32_t CrossY = 52;
     static constexpr int32_t TimesY = 5;
+    static constexpr int32_t LampSize = 34;
+    static constexpr int32_t BoxWidth = 263;
+    static constexpr int32_t BoxHeight = 144;
+    static constexpr const char *TimeWhiteFile = "time-white.png";
     // The shot mark's box on a target: a square over the crest's round badge, clear of the
     // text panel.
     static constexpr int32_t MarkSize = 76;
@@ -39,6 +44,9 @@ public:
     // marks starts visible.
     // A missing picture stops the build with TPictureError naming the file.
     void LoadAllImages(const std::string &AThem) override;
+    // Starts decoding the theme's pictures of the board at rest (screen, backs, middle box)
+    // before the board is built, so that LoadAllImages finds them under way.
+    static void FetchRestingBoardAhead(const std::string &AThem);
     // Every picture file a theme's board shows.
     static std::vector<std::string> PictureFiles(const std::string &AThem);
     // The first of the theme's pictures that cannot be loaded; empty when all of them can.
@@ -80,5 +88,5 @@ public:
 
 private:
     void ClearShotMarks();
-    TSpriteImage *Image(int32_t w, int32_t h, const std::string &file);
+    TSpriteImage *Image(int32_t w, int32_t h, const std::string &file, TDecode when = TDecode::Now);
 };

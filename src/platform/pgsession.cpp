@@ -1,5 +1,6 @@
 // own
 #include "pgsession.h"
+#include "libpq.h"
 #include "sqldialect.h"
 // third-party
 #include <libpq-fe.h>
@@ -32,10 +33,10 @@ struct ConnInfo {
     explicit ConnInfo(const std::string &uri)
     {
         char *error = nullptr;
-        options = PQconninfoParse(uri.c_str(), &error);
-        PQfreemem(error);
+        options = Pq().PQconninfoParse(uri.c_str(), &error);
+        Pq().PQfreemem(error);
     }
-    ~ConnInfo() { PQconninfoFree(options); }
+    ~ConnInfo() { Pq().PQconninfoFree(options); }
     std::string get(const char *keyword) const
     {
         for (PQconninfoOption *option = options; option && option->keyword; ++option)
@@ -47,11 +48,11 @@ struct ConnInfo {
 
 SqlValue resultValue(const PGresult *result, int row, int column)
 {
-    if (PQgetisnull(result, row, column))
+    if (Pq().PQgetisnull(result, row, column))
         return {};
-    const char *text = PQgetvalue(result, row, column);
-    const int length = PQgetlength(result, row, column);
-    switch (PQftype(result, column)) {
+    const char *text = Pq().PQgetvalue(result, row, column);
+    const int length = Pq().PQgetlength(result, row, column);
+    switch (Pq().PQftype(result, column)) {
     case BoolOid:
         return SqlValue(static_cast<int64_t>(text[0] == 't' ? 1 : 0));
     case Int2Oid:
@@ -154,7 +155,7 @@ bool PgSession::Answers(const std::string &uri)
     const std::string timeout = std::to_string(Limits().connectSec);
     const char *keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char *values[] = {timeout.c_str(), "quillomar", uri.c_str(), nullptr};
-    return PQpingParams(keywords, values, 1) != PQPING_NO_RESPONSE;
+    return Pq().PQpingParams(keywords, values, 1) != PQPING_NO_RESPONSE;
 }
 
 bool PgSession::HasPassword(const std::string &uri)
@@ -194,16 +195,16 @@ void PgSession::connect()
     const char *values[] = {timeout.c_str(),     "quillomar",   "1",    "5",    "2", "3",
                             userTimeout.c_str(), m_uri.c_str(), "UTF8", nullptr};
     const auto started = std::chrono::steady_clock::now();
-    m_conn = PQconnectdbParams(keywords, values, 1);
+    m_conn = Pq().PQconnectdbParams(keywords, values, 1);
     if (!m_conn)
         throw DbError(m_displayName, ServerFault::Unreachable, "libpq: нет памяти для подключения");
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const std::string message = trimmed(PQerrorMessage(m_conn));
+    if (Pq().PQstatus(m_conn) != CONNECTION_OK) {
+        const std::string message = trimmed(Pq().PQerrorMessage(m_conn));
         ServerFault fault = ServerFault::Other;
         if (NamesMissingDatabase(message)) {
             // Said after the password was taken: not the password's fault.
             fault = ServerFault::NoSuchDatabase;
-        } else if (PQconnectionNeedsPassword(m_conn) || PQconnectionUsedPassword(m_conn)) {
+        } else if (Pq().PQconnectionNeedsPassword(m_conn) || Pq().PQconnectionUsedPassword(m_conn)) {
             fault = ServerFault::WrongPassword;
         } else if (std::chrono::steady_clock::now() - started >= std::chrono::seconds(wait.connectSec)) {
             // Silent up to the timeout: asking again would only hold the window as long once more.
@@ -211,7 +212,7 @@ void PgSession::connect()
         } else {
             // Whether anything answered tells a server that is away, or starting or stopping
             // (a restart), from one that refused us.
-            const PGPing ping = PQpingParams(keywords, values, 1);
+            const PGPing ping = Pq().PQpingParams(keywords, values, 1);
             if (ping == PQPING_NO_RESPONSE || ping == PQPING_REJECT)
                 fault = ServerFault::Unreachable;
             else if (ping == PQPING_OK)
@@ -227,7 +228,7 @@ void PgSession::connect()
                                                   "sslmode",         "sslrootcert",      nullptr};
                     const char *modeValues[] = {timeout.c_str(),         "quillomar", m_uri.c_str(), mode,
                                                 "/nonexistent/root.crt", nullptr};
-                    return PQpingParams(modeKeywords, modeValues, 1) != PQPING_NO_RESPONSE;
+                    return Pq().PQpingParams(modeKeywords, modeValues, 1) != PQPING_NO_RESPONSE;
                 };
                 const bool verifies = sslmode.rfind("verify", 0) == 0;
                 if (verifies && answersWith("require"))
@@ -240,21 +241,21 @@ void PgSession::connect()
         throw DbError(m_displayName, fault, message);
     }
     // The server's remarks ("already exists, skipping") are not for the user's terminal.
-    PQsetNoticeProcessor(
+    Pq().PQsetNoticeProcessor(
         m_conn, [](void *, const char *) {}, nullptr);
-    if (const std::string problem = VersionProblem(PQserverVersion(m_conn)); !problem.empty()) {
+    if (const std::string problem = VersionProblem(Pq().PQserverVersion(m_conn)); !problem.empty()) {
         disconnect();
         throw DbError(m_displayName, ServerFault::OldServer, problem);
     }
     // Every wait from here on is bounded: the window waits on the answers.
-    PQsetnonblocking(m_conn, 1);
+    Pq().PQsetnonblocking(m_conn, 1);
     const std::string limitsSql = "SET statement_timeout = " + std::to_string(wait.statementMs)
         + "; SET lock_timeout = " + std::to_string(wait.lockMs)
         + "; SET idle_in_transaction_session_timeout = " + std::to_string(wait.idleInTransactionMs);
-    PGresult *result = answer(PQsendQuery(m_conn, limitsSql.c_str()));
-    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+    PGresult *result = answer(Pq().PQsendQuery(m_conn, limitsSql.c_str()));
+    if (Pq().PQresultStatus(result) != PGRES_COMMAND_OK)
         fail(result, {});
-    PQclear(result);
+    Pq().PQclear(result);
 }
 
 void PgSession::disconnect()
@@ -263,25 +264,25 @@ void PgSession::disconnect()
     m_queue.clear();
     m_prepared.clear();
     if (m_conn) {
-        PQfinish(m_conn);
+        Pq().PQfinish(m_conn);
         m_conn = nullptr;
     }
 }
 
 bool PgSession::isConnected() const
 {
-    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+    return m_conn && Pq().PQstatus(m_conn) == CONNECTION_OK;
 }
 
 void PgSession::dropIfBroken()
 {
-    if (m_conn && (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK))
+    if (m_conn && (!Pq().PQconsumeInput(m_conn) || Pq().PQstatus(m_conn) != CONNECTION_OK))
         disconnect();
 }
 
 int PgSession::serverVersion() const
 {
-    return m_conn ? PQserverVersion(m_conn) : 0;
+    return m_conn ? Pq().PQserverVersion(m_conn) : 0;
 }
 
 ServerFault PgSession::ClassifySqlState(const std::string &sqlState)
@@ -300,7 +301,7 @@ ServerFault PgSession::ClassifySqlState(const std::string &sqlState)
 void PgSession::lose(ServerFault fault, std::string message)
 {
     if (message.empty() && m_conn)
-        message = trimmed(PQerrorMessage(m_conn));
+        message = trimmed(Pq().PQerrorMessage(m_conn));
     disconnect();
     throw DbError(m_displayName, fault, message.empty() ? "нет подключения к серверу" : message);
 }
@@ -309,12 +310,12 @@ void PgSession::awaitAnswer(std::chrono::steady_clock::time_point deadline)
 {
     for (;;) {
         // A broken connection has its error ready for PQgetResult.
-        if (PQstatus(m_conn) != CONNECTION_OK)
+        if (Pq().PQstatus(m_conn) != CONNECTION_OK)
             return;
-        const int unsent = PQflush(m_conn);
+        const int unsent = Pq().PQflush(m_conn);
         if (unsent < 0)
             lose(ServerFault::ConnectionLost);
-        if (unsent == 0 && !PQisBusy(m_conn))
+        if (unsent == 0 && !Pq().PQisBusy(m_conn))
             return;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -323,13 +324,13 @@ void PgSession::awaitAnswer(std::chrono::steady_clock::time_point deadline)
             std::snprintf(waited, sizeof waited, "сервер не ответил за %.1f с", Limits().answerMs / 1000.0);
             lose(ServerFault::TimedOut, waited);
         }
-        pollfd socket{PQsocket(m_conn), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
+        pollfd socket{Pq().PQsocket(m_conn), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)), 0};
         const int ready = poll(&socket, 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
             lose(ServerFault::ConnectionLost, std::strerror(errno));
         // A read that fails leaves the connection broken, and the next round returns.
         if (ready > 0 && (socket.revents & (POLLIN | POLLERR | POLLHUP)))
-            PQconsumeInput(m_conn);
+            Pq().PQconsumeInput(m_conn);
     }
 }
 
@@ -343,18 +344,18 @@ PGresult *PgSession::answer(bool sent)
         try {
             awaitAnswer(deadline);
         } catch (const DbError &) {
-            PQclear(kept);
+            Pq().PQclear(kept);
             throw;
         }
-        PGresult *result = PQgetResult(m_conn);
+        PGresult *result = Pq().PQgetResult(m_conn);
         if (!result)
             break;
-        const ExecStatusType status = PQresultStatus(kept);
+        const ExecStatusType status = Pq().PQresultStatus(kept);
         if (kept && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            PQclear(result); // the first failure tells what went wrong
+            Pq().PQclear(result); // the first failure tells what went wrong
             continue;
         }
-        PQclear(kept);
+        Pq().PQclear(kept);
         kept = result;
     }
     return kept;
@@ -365,15 +366,15 @@ void PgSession::fail(PGresult *result, const std::string &context)
     std::string message;
     std::string sqlState;
     if (result) {
-        message = trimmed(PQresultErrorMessage(result));
-        if (const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+        message = trimmed(Pq().PQresultErrorMessage(result));
+        if (const char *state = Pq().PQresultErrorField(result, PG_DIAG_SQLSTATE))
             sqlState = state;
-        PQclear(result);
+        Pq().PQclear(result);
     }
     if (message.empty() && m_conn)
-        message = trimmed(PQerrorMessage(m_conn));
+        message = trimmed(Pq().PQerrorMessage(m_conn));
     ServerFault fault = ClassifySqlState(sqlState);
-    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+    if (!m_conn || Pq().PQstatus(m_conn) != CONNECTION_OK) {
         fault = ServerFault::ConnectionLost;
         disconnect();
     }
@@ -390,10 +391,10 @@ const PgSession::Prepared &PgSession::prepare(const std::string &sql)
         return found->second;
     const ServerStatement statement = AdaptForServer(sql);
     Prepared prepared{"q" + std::to_string(m_prepared.size() + 1), statement.paramNames};
-    PGresult *result = answer(PQsendPrepare(m_conn, prepared.name.c_str(), statement.text.c_str(), 0, nullptr));
-    if (!result || PQresultStatus(result) != PGRES_COMMAND_OK)
+    PGresult *result = answer(Pq().PQsendPrepare(m_conn, prepared.name.c_str(), statement.text.c_str(), 0, nullptr));
+    if (!result || Pq().PQresultStatus(result) != PGRES_COMMAND_OK)
         fail(result, statement.text);
-    PQclear(result);
+    Pq().PQclear(result);
     return m_prepared.emplace(sql, std::move(prepared)).first->second;
 }
 
@@ -402,10 +403,10 @@ namespace {
 SqlRows resultRows(const PGresult *result)
 {
     SqlRows out;
-    const int columns = PQnfields(result);
+    const int columns = Pq().PQnfields(result);
     for (int c = 0; c < columns; ++c)
-        out.columns.emplace_back(PQfname(result, c));
-    const int rows = PQntuples(result);
+        out.columns.emplace_back(Pq().PQfname(result, c));
+    const int rows = Pq().PQntuples(result);
     out.rows.reserve(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
         std::vector<SqlValue> row;
@@ -440,13 +441,13 @@ struct ParamTexts {
 PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
 {
     const ParamTexts params(values);
-    PGresult *result = answer(PQsendQueryPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
+    PGresult *result = answer(Pq().PQsendQueryPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
                                                   params.lengths.data(), nullptr, 0));
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = result ? Pq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         fail(result, {});
     Result out = resultRows(result);
-    PQclear(result);
+    Pq().PQclear(result);
     return out;
 }
 
@@ -482,18 +483,18 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
         prepared.push_back(q.plain ? nullptr : &prepare(q.sql));
 
     const auto lost = [this](std::string message = {}) { lose(ServerFault::ConnectionLost, std::move(message)); };
-    if (!PQenterPipelineMode(m_conn))
+    if (!Pq().PQenterPipelineMode(m_conn))
         lost();
     for (size_t i = 0; i < batch.size(); ++i) {
         const ParamTexts params(batch[i].values);
         const int sent = prepared[i]
-            ? PQsendQueryPrepared(m_conn, prepared[i]->name.c_str(), params.count(), params.pointers.data(),
+            ? Pq().PQsendQueryPrepared(m_conn, prepared[i]->name.c_str(), params.count(), params.pointers.data(),
                                   params.lengths.data(), nullptr, 0)
-            : PQsendQueryParams(m_conn, batch[i].sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+            : Pq().PQsendQueryParams(m_conn, batch[i].sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         if (!sent)
             lost();
     }
-    if (!PQpipelineSync(m_conn))
+    if (!Pq().PQpipelineSync(m_conn))
         lost();
 
     // Each statement answers with its result and a null; after the first failure the others
@@ -507,17 +508,17 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
         try {
             awaitAnswer(deadline);
         } catch (const DbError &) {
-            PQclear(failure);
+            Pq().PQclear(failure);
             throw;
         }
-        PGresult *result = PQgetResult(m_conn);
+        PGresult *result = Pq().PQgetResult(m_conn);
         if (!result) {
-            if (PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
+            if (Pq().PQstatus(m_conn) != CONNECTION_OK || ++nulls > 1)
                 break;
             continue;
         }
         nulls = 0;
-        switch (PQresultStatus(result)) {
+        switch (Pq().PQresultStatus(result)) {
         case PGRES_PIPELINE_SYNC:
             synced = true;
             break;
@@ -535,15 +536,15 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
                 std::swap(failure, result);
             break;
         }
-        PQclear(result);
+        Pq().PQclear(result);
     }
     if (!synced) {
         // The connection is gone: said as lost, with the server's words when it sent any.
-        const std::string message = failure ? trimmed(PQresultErrorMessage(failure)) : std::string();
-        PQclear(failure);
+        const std::string message = failure ? trimmed(Pq().PQresultErrorMessage(failure)) : std::string();
+        Pq().PQclear(failure);
         lost(message);
     }
-    if (!PQexitPipelineMode(m_conn))
+    if (!Pq().PQexitPipelineMode(m_conn))
         lost();
     if (failure)
         fail(failure, {});
@@ -555,11 +556,11 @@ void PgSession::execute(const std::string &sql)
     flush();
     if (!m_conn)
         throw DbError(m_displayName, ServerFault::ConnectionLost, "нет подключения к серверу");
-    PGresult *result = answer(PQsendQuery(m_conn, sql.c_str()));
-    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    PGresult *result = answer(Pq().PQsendQuery(m_conn, sql.c_str()));
+    const ExecStatusType status = result ? Pq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(result, {});
-    PQclear(result);
+    Pq().PQclear(result);
 }
 
 } // namespace platform

@@ -3,13 +3,13 @@
 // own
 #include "boardsprite.h"
 // Qt
-#include <QFuture>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
 // std
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +34,12 @@ public:
     explicit TPictureError(const std::string &fileName);
 };
 
+class TPictureJob;
+
+// When a sprite's picture is decoded: at once, or once the board has been painted (a picture
+// the resting board does not show need not keep the first board waiting).
+enum class TDecode { Now, AfterFirstPaint };
+
 // An image sprite: a child of the board panel that shows a picture of the pictures folder,
 // stretched to its box, with the picture's transparency. A mouse press on it is a press on
 // the board (BoardHost->DoNextTask()).
@@ -42,13 +48,30 @@ class TSpriteImage : public TBoardSprite
 public:
     // The panel owns the sprite. An empty file name leaves the picture empty (drawn surfaces).
     TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,
-                 const std::string &AFileName);
+                 const std::string &AFileName, TDecode AWhen = TDecode::Now);
 
     // Shows AFileName of platform::PicturesDir(); throws TPictureError when the file is missing or not a
     // picture. Files are decoded once, on a worker thread, and shared by every sprite that
     // shows them, until ClearPictureCache(); the sprite waits for its picture only when it is
-    // first painted or read.
-    void LoadPicture(const std::string &AFileName);
+    // first painted or read. A picture decoded AfterFirstPaint starts when a sprite has been
+    // painted, or at once when its own sprite is painted or read first.
+    void LoadPicture(const std::string &AFileName, TDecode AWhen = TDecode::Now);
+    // Starts decoding a picture file for sprites of this design size that are yet to be made,
+    // while the program does other things; nothing when the file is missing. The sprites
+    // made afterwards take it, even after ClearPictureCache(), until DropFetchedAhead().
+    static void FetchAhead(const std::string &AFileName, QSize ADesignSize);
+    // Forgets the pictures fetched ahead that no sprite took.
+    static void DropFetchedAhead();
+    // Keeps every decoded picture in ADir for the next start, and reads it from there instead
+    // of decoding the file again while the file is unchanged; "" keeps none (the default). Set
+    // before the first picture is loaded.
+    static void KeepDecodedPictures(const std::string &ADir);
+    // Pictures fetched ahead that no sprite has taken yet.
+    static int FetchedAheadCount();
+    // Starts decoding every picture left for after the first paint.
+    static void DecodeWaitingPictures();
+    // Pictures left for after the first paint that have not started decoding yet.
+    static int WaitingPictureCount();
     // True when the picture file exists and its header reads as a picture.
     static bool CanLoadPicture(const std::string &AFileName);
     // Renderings of picture files kept for sprites that show the same file at the same size.
@@ -71,7 +94,7 @@ protected:
 
 private:
     std::string m_fileName;
-    QFuture<QImage> m_decoding;
+    std::shared_ptr<TPictureJob> m_decoding;
     QImage m_picture;
     QPixmap m_scaled;
     bool m_scaledValid = false;
