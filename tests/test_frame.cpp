@@ -209,8 +209,9 @@ TEST_P(FrameLayoutTest, everyThemeLaysItsSpritesOutAlikeOnTheBoard)
             const QRect target = frame.ImgTarget_Front_Arr[k]->geometry();
             EXPECT_EQ(target.y(), first.y());
             EXPECT_EQ(target.size(), first.size());
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_NEAR(target.x() - frame.ImgTarget_Front_Arr[k - 1]->x(), step, 1);
+            }
             for (QWidget *picture : {frame.ImgTarget_Turn1_Arr[k], frame.ImgTarget_Turn2_Arr[k],
                                      frame.ImgTarget_Fall1_Arr[k], frame.ImgTarget_Fall2_Arr[k]})
                 EXPECT_EQ(picture->geometry(), target);
@@ -234,8 +235,9 @@ TEST_P(FrameLayoutTest, everyThemeLaysItsSpritesOutAlikeOnTheBoard)
         const int lampStep = lamps[1]->x() - lamps[0]->x();
         for (size_t k = 0; k < lamps.size(); ++k) {
             EXPECT_EQ(lamps[k]->geometry(), frame.ImgTimeWhite_Arr[k]->geometry()) << "lamp " << k;
-            if (k > 0)
+            if (k > 0) {
                 EXPECT_NEAR(lamps[k]->x() - lamps[k - 1]->x(), lampStep, 1) << "lamp " << k;
+            }
             EXPECT_LT(lamps[k]->geometry().bottom(), first.top()) << "lamp " << k;
         }
 
@@ -785,7 +787,7 @@ TEST_F(FetchAheadTest, picturesFetchedForAnotherThemeGoWhenTheBoardIsBuilt)
 
 TEST_F(FetchAheadTest, onlyAThemeKeyFetchesAnything)
 {
-    for (const std::string &key : {"", "../images/modern", "blue/..", "blue red", "синий", "nosuchtheme"}) {
+    for (const char *key : {"", "../images/modern", "blue/..", "blue red", "синий", "nosuchtheme"}) {
         TGameFrames::FetchAhead(key);
         EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0) << key;
     }

@@ -151,8 +151,9 @@ public:
                 view && view->model() && !qobject_cast<QHeaderView *>(view)) {
                 // Qt's own delegates draw an item's text as written; one of the program's own
                 // would have to be looked at here.
-                if (const QAbstractItemDelegate *delegate = view->itemDelegate())
+                if (const QAbstractItemDelegate *delegate = view->itemDelegate()) {
                     EXPECT_EQ(delegate->metaObject()->className()[0], 'Q') << delegate->metaObject()->className();
+                }
                 const QAbstractItemModel &model = *view->model();
                 for (int row = 0; row < model.rowCount(); ++row)
                     for (int column = 0; column < model.columnCount(); ++column) {
