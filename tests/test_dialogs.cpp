@@ -9,6 +9,7 @@
 #include "forms/network.h"
 #include "forms/playeradd.h"
 #include "forms/score.h"
+#include "forms/scoredetails.h"
 #include "forms/scorebycategories.h"
 #include "frames/modernframe.h"
 #include "gameplay/itemschedules.h"
@@ -412,6 +413,17 @@ TEST_F(RecordsTest, theCurrentPlayersReviewByDaysIsShownForEachTaskBegun)
     QTest::keyClick(window.cmbTask, Qt::Key_Down);
     ASSERT_EQ(window.cmbTask->currentText(), QStringLiteral("Буквы"));
     EXPECT_TRUE(window.lblSpaced->isHidden()) << "a task not begun";
+
+    // The detail of the child on the task says the same; the views of many children do not.
+    TfrmScoreDetails details;
+    details.ShowPlayerTask(1, 1);
+    EXPECT_FALSE(details.lblSpaced->isHidden());
+    EXPECT_EQ(details.lblSpaced->text(),
+              QStringLiteral("Повторение по дням: Выучено: 1, повторить сегодня: 2, новых: 6"));
+    details.ShowTask(1);
+    EXPECT_TRUE(details.lblSpaced->isHidden());
+    details.ShowPlayerTask(1, 3);
+    EXPECT_TRUE(details.lblSpaced->isHidden()) << "a task not begun";
 }
 
 TEST_F(RecordsTest, aReopenedWindowShowsItsLastTaskWithTheProgressSavedMeanwhile)

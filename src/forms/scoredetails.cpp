@@ -3,6 +3,8 @@
 #include "plaintext.h"
 #include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
+#include "gameplay/itemschedules.h"
+#include "platform/dberror.h"
 #include "platform/gameclock.h"
 #include "sprites/painthelper.h"
 // Qt
@@ -180,8 +182,12 @@ TfrmScoreDetails::TfrmScoreDetails(QWidget *parent)
     buttons->addWidget(btnSaveCsv);
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
+    lblSpaced = new QLabel(this);
+    lblSpaced->setTextFormat(Qt::PlainText);
+    lblSpaced->hide();
     auto *all = new QVBoxLayout(this);
     all->addLayout(top);
+    all->addWidget(lblSpaced);
     all->addLayout(middle, 1);
     all->addWidget(tabCharts, 1);
     all->addLayout(buttons);
@@ -246,6 +252,7 @@ void TfrmScoreDetails::ShowTask(int32_t ATaskId)
     }
     FPlayerId = 0;
     FTaskId = ATaskId;
+    lblSpaced->hide();
     lblWrong->setText(QStringLiteral("Чаще всего ошибаются:"));
     ShowRows(false);
     ShowGames();
@@ -260,6 +267,7 @@ void TfrmScoreDetails::ShowPlayer(int32_t APlayerId)
     FTitle = cmbPlayer->currentText();
     FPlayerId = APlayerId;
     FTaskId = 0;
+    lblSpaced->hide();
     lblWrong->setText(QStringLiteral("Чаще всего ошибаются:"));
     ShowRows(true);
     ShowGames();
@@ -285,11 +293,30 @@ void TfrmScoreDetails::ShowPlayerTask(int32_t APlayerId, int32_t ATaskId)
     }
     FPlayerId = APlayerId;
     FTaskId = ATaskId;
+    ShowSpacedCounts();
     lblWrong->setText(QStringLiteral("Ошибки ученика:"));
     ShowRows(true);
     ShowGames();
     // One bar says little; the weeks show how the child came to it.
     tabCharts->setCurrentWidget(chtWeeks);
+}
+
+void TfrmScoreDetails::ShowSpacedCounts()
+{
+    std::optional<spaced::Counts> counts;
+    if (FPlayerId > 0 && FTaskId > 0 && PlayersDataModule->HasSchedules()) {
+        try {
+            counts = TItemSchedules::StoredCounts(PlayersDataModule->conPlayers, FPlayerId, FTaskId,
+                                                  TItemSchedules::Today());
+        } catch (const platform::DbError &error) {
+            // A server that does not answer leaves the line out until the window is read again.
+            if (!error.isConnectionFault())
+                throw;
+        }
+    }
+    lblSpaced->setVisible(counts.has_value());
+    if (counts)
+        lblSpaced->setText(QStringLiteral("Повторение по дням: ") + Q(TItemSchedules::CountsLine(*counts)));
 }
 
 void TfrmScoreDetails::SetPeriod(TGameHistory::Period APeriod)

@@ -56,6 +56,9 @@ public:
     QListWidget *lstWrong = nullptr;
     QComboBox *cmbPeriod = nullptr;
     QLabel *lblWrong = nullptr;
+    // One child on one task: the review by days, "Выучено: 12, повторить сегодня: 3, новых: 25";
+    // hidden otherwise and for a task the child has no schedule on.
+    QLabel *lblSpaced = nullptr;
     QTabWidget *tabCharts = nullptr;
     QChartView *chtResults = nullptr;
     QChartView *chtWeeks = nullptr;
@@ -65,6 +68,7 @@ public:
 
 private:
     void ShowRows(bool AByPlayer);
+    void ShowSpacedCounts();
     void FillPlayers(int32_t ASelected);
     // Reads the games of the period for what is shown and puts them into the chart and table.
     void ShowGames();
