@@ -31,12 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Engine { File, Server };
-
-std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "file" : "server";
-}
+using pgtest::Engine;
+using pgtest::EngineName;
 
 // A program folder whose players are in its players.db or on a fresh server database.
 class ClassesTest : public ::testing::TestWithParam<Engine>

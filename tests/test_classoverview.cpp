@@ -46,12 +46,8 @@ namespace {
 using testdata::execSql;
 using Period = TGameHistory::Period;
 
-enum class Engine { File, Server };
-
-std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "file" : "server";
-}
+using pgtest::Engine;
+using pgtest::EngineName;
 
 int64_t Local(const char *moment)
 {

@@ -30,12 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Engine { File, Server };
-
-std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "file" : "server";
-}
+using pgtest::Engine;
+using pgtest::EngineName;
 
 constexpr int64_t DayMs = 24LL * 60 * 60 * 1000;
 

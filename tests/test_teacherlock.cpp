@@ -36,12 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Engine { File, Server };
-
-std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
-{
-    return info.param == Engine::File ? "file" : "server";
-}
+using pgtest::Engine;
+using pgtest::EngineName;
 
 const std::string Password = "Сова-2024";
 

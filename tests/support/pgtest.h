@@ -2,6 +2,8 @@
 
 // own
 #include "platform/pgsession.h"
+// third-party
+#include <gtest/gtest.h>
 // std
 #include <string>
 
@@ -137,5 +139,14 @@ void execOnServer(const std::string &sql);
 // Runs sql on the database at uri (another server than the suite's, say).
 void execOn(const std::string &uri, const std::string &sql);
 long long queryIntOn(const std::string &uri, const std::string &sql);
+
+// The two stores of the players' data a test runs on once each: players.db and the server.
+enum class Engine { File, Server };
+
+// "file" or "server": the name of a test's case on that store.
+inline std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
+{
+    return info.param == Engine::File ? "file" : "server";
+}
 
 } // namespace pgtest
