@@ -78,6 +78,17 @@ CREATE TABLE tClassMembers (
   classId  INTEGER
 );
 
+-- The task a teacher sets for a class: its pupils play this task with this target kind, search
+-- time and game time, and cannot choose others ("Задано учителем"). One row per class; a row
+-- whose taskId is 0 sets nothing, so that taking the task back deletes nothing.
+CREATE TABLE tClassTasks (
+  classId        INTEGER PRIMARY KEY,
+  taskId         INTEGER NOT NULL DEFAULT 0,
+  targetTypeId   INTEGER,
+  timeToSearchId INTEGER,
+  timeId         INTEGER
+);
+
 -- One row per game of a player on a task, made by the game's first saved turn and updated with
 -- every saved turn, in the turn's transaction. startedAt is the computer's local time when the
 -- game began, 'YYYY-MM-DD HH:MM:SS.mmm', so that rows sort and compare by time as texts.

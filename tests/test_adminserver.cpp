@@ -122,19 +122,35 @@ TEST_F(AdminServerTest, importCopiesEverythingKeepingIdsAndNewPlayersComeAfter)
 
 TEST_F(AdminServerTest, importRefusesANonEmptyServerUnlessToldToReplace)
 {
-    pgtest::Database db;
-    db.exec("INSERT INTO tPlayers (name, soundId) VALUES ('Уже здесь', 0)");
+    // Rows of any kind the file would be copied over: players, or classes or games alone.
+    const struct {
+        const char *what;
+        const char *sql;
+        const char *told;
+    } cases[] = {
+        {"a player", "INSERT INTO tPlayers (name, soundId) VALUES ('Уже здесь', 0)", "игроков: 1"},
+        {"a class alone", "INSERT INTO tClasses (id, name) VALUES (1, '3 В')", "классов: 1"},
+        {"a game alone", "INSERT INTO tGameHistory (playerId, taskId, startedAt) VALUES (9, 1, '2026-01-01')",
+         "игр в истории: 1"},
+    };
     const QString players = QString::fromStdString(playersFile("players.db"));
-    const AdminRun refused = admin({"server", "import", uri(db), players});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find("не пуста"), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
-    EXPECT_EQ(db.queryText("SELECT string_agg(name, ',') FROM tPlayers"), "Уже здесь");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        pgtest::Database db;
+        db.exec(c.sql);
+        const AdminRun refused = admin({"server", "import", uri(db), players});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find("не пуста"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(c.told), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--replace"), std::string::npos) << refused.err;
+        EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers WHERE name = 'Маша ''М'''"), 0) << "nothing copied";
 
-    const AdminRun replaced = admin({"server", "import", uri(db), players, "--replace"});
-    ASSERT_EQ(replaced.status, 0) << replaced.err;
-    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers WHERE name = 'Уже здесь'"), 0);
-    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 3);
+        const AdminRun replaced = admin({"server", "import", uri(db), players, "--replace"});
+        ASSERT_EQ(replaced.status, 0) << replaced.err;
+        EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers WHERE name = 'Уже здесь'"), 0);
+        EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 3);
+        EXPECT_EQ(db.queryInt("SELECT count(*) FROM tClasses") + db.queryInt("SELECT count(*) FROM tGameHistory"), 0);
+    }
 }
 
 TEST_F(AdminServerTest, aFailedImportLeavesTheServerEmpty)
@@ -153,11 +169,16 @@ TEST_F(AdminServerTest, exportWritesANewPlayersFileThatImportsBackTheSame)
 {
     pgtest::Database db;
     const std::string players = playersFile("players.db");
-    // A teacher's own subject and task travel with the players.
+    // A teacher's own subject and task travel with the players, and so do the classes, the task
+    // set for one, and the history of games.
     execSql(players,
             "INSERT INTO tOwnCategories VALUES (1000001, 'Мой предмет', 0, 0);"
             "INSERT INTO tOwnTasks VALUES (1000002, 'Слова; \"недели\"', 1000001, 0, 0, 'кот|пёс', 'cat|dog'),"
-            " (1000003, 'Убрано', 1000001, 1, 1, 'а|б', 'a|b');");
+            " (1000003, 'Убрано', 1000001, 1, 1, 'а|б', 'a|b');"
+            "INSERT INTO tClasses VALUES (1, '2 Б', 0), (2, 'Убранный', 1);"
+            "INSERT INTO tClassMembers VALUES (5, 1), (7, NULL);"
+            "INSERT INTO tClassTasks VALUES (1, 1000002, 2, 7, 3), (2, 0, NULL, NULL, NULL);"
+            "INSERT INTO tGameHistory VALUES (5, 3, '2026-12-01 10:00:00.000', 95, 12, 8, 3, 1);");
     const AdminRun imported = admin({"server", "import", uri(db), QString::fromStdString(players)});
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find("своих заданий 2"), std::string::npos) << imported.out;
@@ -182,6 +203,16 @@ TEST_F(AdminServerTest, exportWritesANewPlayersFileThatImportsBackTheSame)
         "';' || coalesce(wrongItems, 'NULL') || ';' || totalItemsCount, ',') "
         "FROM (SELECT * FROM tTaskStates ORDER BY playerId)";
     EXPECT_EQ(queryText(path("exported.db"), states), queryText(path("players.db"), states));
+    const std::string classes =
+        "SELECT (SELECT group_concat(id || '=' || name || '/' || isDeleted, ',') FROM tClasses) || ' ' ||"
+        " (SELECT group_concat(playerId || '=' || coalesce(classId, 'NULL'), ',') FROM tClassMembers) || ' ' ||"
+        " (SELECT group_concat(classId || '=' || taskId || '/' || coalesce(targetTypeId, 'NULL') || '/' ||"
+        "  coalesce(timeToSearchId, 'NULL') || '/' || coalesce(timeId, 'NULL'), ',') FROM tClassTasks) || ' ' ||"
+        " (SELECT group_concat(playerId || '/' || taskId || '/' || startedAt || '/' || secondsPlayed || '/' ||"
+        "  turns || '/' || rightAnswers || '/' || wrongAnswers || '/' || unanswered, ',') FROM tGameHistory)";
+    EXPECT_EQ(queryText(path("exported.db"), classes),
+              "1=2 Б/0,2=Убранный/1 5=1,7=NULL 1=1000002/2/7/3,2=0/NULL/NULL/NULL "
+              "5/3/2026-12-01 10:00:00.000/95/12/8/3/1");
     // The same tables, columns and key as a players.db the build makes.
     const std::string schema = "SELECT group_concat(sql, ';') FROM (SELECT sql FROM sqlite_master ORDER BY name)";
     EXPECT_EQ(queryText(path("exported.db"), schema), queryText(testdata::appPath("players.db"), schema));

@@ -178,6 +178,44 @@ TEST_P(ClassesTest, aPupilIsInOneClassAtMost)
     EXPECT_THROW(classes->Put(9999, a), TClassesError);
 }
 
+TEST_P(ClassesTest, aClassTaskIsThePupilsWhileTheyAreInTheClassAndTheClassIsThere)
+{
+    const int32_t a = classes->Add("2 Б");
+    const int32_t b = classes->Add("2 В");
+    const int32_t olya = players().InsertPlayer("Оля", a);
+    const TClasses::Task subtraction{2, 2, 7, 3};
+    EXPECT_FALSE(classes->ClassTask(a)) << "none until set";
+    EXPECT_FALSE(classes->TaskOf(olya));
+
+    classes->SetTask(a, subtraction);
+    EXPECT_EQ(classes->ClassTask(a), subtraction);
+    ASSERT_TRUE(classes->TaskOf(olya));
+    EXPECT_EQ(classes->TaskOf(olya)->task, subtraction);
+    EXPECT_EQ(classes->TaskOf(olya)->className, "2 Б");
+    EXPECT_FALSE(classes->TaskOf(1)) << "a player in no class";
+    EXPECT_FALSE(classes->ClassTask(b)) << "another class";
+
+    classes->SetTask(a, {1, 1, 4, 2});
+    EXPECT_EQ(classes->TaskOf(olya)->task, (TClasses::Task{1, 1, 4, 2})) << "set again, replaced";
+    EXPECT_EQ(count("SELECT count(*) FROM tClassTasks"), 1) << "one row per class";
+
+    classes->Put(olya, b);
+    EXPECT_FALSE(classes->TaskOf(olya)) << "moved to a class without a task";
+    classes->Put(olya, a);
+    classes->SetTask(a, {});
+    EXPECT_FALSE(classes->ClassTask(a)) << "taken back";
+    EXPECT_FALSE(classes->TaskOf(olya));
+    EXPECT_EQ(count("SELECT count(*) FROM tClassTasks"), 1) << "by a row without a task, nothing deleted";
+
+    classes->SetTask(a, subtraction);
+    classes->Remove(a);
+    EXPECT_FALSE(classes->ClassTask(a)) << "a removed class sets nothing";
+    EXPECT_FALSE(classes->TaskOf(olya));
+    EXPECT_THROW(classes->SetTask(a, subtraction), TClassesError);
+    EXPECT_THROW(classes->SetTask(9999, subtraction), TClassesError);
+    EXPECT_EQ(count("SELECT count(*) FROM tClassTasks WHERE classId = 9999"), 0);
+}
+
 // ---- a list of names loaded into a class ----
 
 struct ImportCase {
@@ -450,16 +488,18 @@ INSTANTIATE_TEST_SUITE_P(Engines, HistoryTest, ::testing::Values(Engine::File, E
 
 // ---- older files and servers ----
 
-const char *const NewTables[] = {"tClasses", "tClassMembers", "tGameHistory"};
+const char *const NewTables[] = {"tClasses", "tClassMembers", "tClassTasks", "tGameHistory"};
 
 TEST(OlderStoresTest, aFileMadeBeforeClassesGetsThemWhenTheGameConnects)
 {
     testdata::Folder folder;
-    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tGameHistory;"
+    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
+                                "DROP TABLE tGameHistory;"
                                 "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Оля', 0)");
     testdata::Modules modules(folder.path());
     modules.connect();
     EXPECT_TRUE(modules.players.HasClasses());
+    EXPECT_TRUE(modules.players.HasClassTasks());
     EXPECT_TRUE(modules.players.HasHistory());
     for (const char *table : NewTables)
         EXPECT_EQ(testdata::queryText(folder.playersDb(), std::string("SELECT sql FROM sqlite_master WHERE name = '")
@@ -472,7 +512,8 @@ TEST(OlderStoresTest, aFileMadeBeforeClassesGetsThemWhenTheGameConnects)
 TEST(OlderStoresTest, anOldFileThatCannotBeChangedStillListsItsPlayersWithoutClasses)
 {
     testdata::Folder folder;
-    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tGameHistory");
+    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
+                                "DROP TABLE tGameHistory");
     // Another program holds the write lock while the game starts.
     testdata::ConnectionHolder holder(folder.playersDb(), "BEGIN IMMEDIATE");
     testdata::Modules modules(folder.path());
@@ -481,6 +522,7 @@ TEST(OlderStoresTest, anOldFileThatCannotBeChangedStillListsItsPlayersWithoutCla
     modules.options.SaveIntSetting(TPlayersDataModule::ClassSetting, 3);
     modules.connect();
     EXPECT_FALSE(modules.players.HasClasses());
+    EXPECT_FALSE(modules.players.HasClassTasks());
     EXPECT_FALSE(modules.players.HasHistory());
     EXPECT_EQ(modules.players.ShownClass(), 0) << "a class chosen for another players database";
     EXPECT_EQ(modules.players.qryPlayers.recordCount(), 1);
@@ -492,8 +534,8 @@ TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRole
     pgtest::Role game("classes");
     pgtest::Database db(false);
     for (const TPlayersSchema::ServerObject &object : TPlayersSchema::ServerObjects()) {
-        const bool isNew = object.name == "tclasses" || object.name == "tclassmembers" || object.name == "tgamehistory"
-            || object.name == "uxgamehistorygame";
+        const bool isNew = object.name == "tclasses" || object.name == "tclassmembers" || object.name == "tclasstasks"
+            || object.name == "tgamehistory" || object.name == "uxgamehistorygame";
         if (!isNew)
             db.exec(object.sql);
     }
@@ -509,6 +551,7 @@ TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRole
         TPlayersDataModule players;
         players.ConnectToServer(db.uri(game.name()));
         EXPECT_FALSE(players.HasClasses());
+        EXPECT_FALSE(players.HasClassTasks());
         EXPECT_FALSE(players.HasHistory());
         EXPECT_EQ(players.qryPlayers.recordCount(), 1);
     }
@@ -518,6 +561,7 @@ TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRole
         TPlayersDataModule players;
         players.ConnectToServer(db.uri());
         EXPECT_TRUE(players.HasClasses());
+        EXPECT_TRUE(players.HasClassTasks());
         EXPECT_TRUE(players.HasHistory());
     }
     for (const std::string &sql : TPlayersDataModule::GameRoleSql(
@@ -533,11 +577,17 @@ TEST(OlderStoresTest, aServerMadeBeforeClassesGetsThemFromItsOwnerAndTheGameRole
         const int32_t pupil = players.InsertPlayer("Оля", id);
         classes.Put(pupil, 0);
         classes.Put(pupil, id);
+        classes.SetTask(id, {2, 2, 5, 3});
+        EXPECT_EQ(classes.TaskOf(pupil)->task, (TClasses::Task{2, 2, 5, 3}));
+        classes.SetTask(id, {});
+        classes.SetTask(id, {1, 1, 4, 2});
         classes.Remove(id);
         players.WriteGameRecord({pupil, 1, "2024-10-16 09:00:00.000", 10, 1, 1, 0, 0});
         players.WriteGameRecord({pupil, 1, "2024-10-16 09:00:00.000", 20, 2, 1, 1, 0});
     }
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tClasses WHERE isDeleted = 1"), 1);
+    EXPECT_EQ(db.queryText("SELECT concat_ws(';', taskId, targetTypeId, timeToSearchId, timeId) FROM tClassTasks"),
+              "1;1;4;2");
     EXPECT_EQ(db.queryInt("SELECT turns FROM tGameHistory"), 2);
     db.exec("DROP OWNED BY " + game.name());
 }

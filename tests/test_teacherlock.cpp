@@ -47,11 +47,7 @@ std::unique_ptr<pgtest::Database> UseServer(const testdata::Folder &folder)
     auto db = std::make_unique<pgtest::Database>();
     db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
              "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-    execSql(folder.optionsDb(),
-            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-            "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-            "('PlayersServerUrl', 0, '"
-                + db->uri() + "')");
+    pgtest::usePlayersServer(folder.optionsDb(), db->uri());
     return db;
 }
 

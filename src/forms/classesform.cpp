@@ -1,11 +1,15 @@
 // own
 #include "classesform.h"
 #include "modules/dbplayers.h"
+#include "modules/dbtasks.h"
+#include "modules/results.h"
 #include "platform/dberror.h"
 // Qt
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,11 +27,27 @@ QString Q(const std::string &text)
     return QString::fromStdString(text);
 }
 
+// Fills ABox with the rows of a catalogue list (id, shortName), as the game's window shows them.
+void FillFrom(QComboBox *ABox, const platform::Dataset &AList)
+{
+    const int id = AList.fieldIndex("id");
+    const int name = AList.fieldIndex("shortName");
+    for (int row = 0; row < AList.recordCount(); ++row)
+        ABox->addItem(Q(AList.value(row, name).asString()), AList.value(row, id).asInteger());
+}
+
+// Chooses the item of ABox whose id is AId; the first when none is.
+void ChooseId(QComboBox *ABox, int32_t AId)
+{
+    ABox->setCurrentIndex(std::max(0, ABox->findData(AId)));
+}
+
 } // namespace
 
-TClassesForm::TClassesForm(TPlayersDataModule &APlayers, QWidget *parent)
+TClassesForm::TClassesForm(TPlayersDataModule &APlayers, TTasksDataModule *ATasks, QWidget *parent)
     : QDialog(parent)
     , m_players(APlayers)
+    , m_tasks(ATasks)
     , m_classes(APlayers)
 {
     setWindowTitle(QStringLiteral("Классы"));
@@ -73,8 +93,12 @@ TClassesForm::TClassesForm(TPlayersDataModule &APlayers, QWidget *parent)
     btnClose = new QPushButton(QStringLiteral("Закрыть"), this);
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
-    grid->addWidget(btnClose, 1, 1, Qt::AlignRight);
-    resize(640, 420);
+    if (m_tasks && m_players.HasClassTasks()) {
+        BuildClassTask(this);
+        grid->addWidget(grpClassTask, 1, 0, 1, 2);
+    }
+    grid->addWidget(btnClose, 2, 1, Qt::AlignRight);
+    resize(680, grpClassTask ? 600 : 420);
 
     AskYesNo = [this](const QString &question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Quillomar"), question,
@@ -91,10 +115,118 @@ TClassesForm::TClassesForm(TPlayersDataModule &APlayers, QWidget *parent)
     connect(lstClasses, &QListWidget::currentRowChanged, this, [this] {
         if (!FReloading && lstClasses->currentItem())
             edtClassName->setText(lstClasses->currentItem()->data(Qt::UserRole + 1).toString());
+        if (!FReloading)
+            ShowClassTask();
     });
     connect(lstPupils, &QListWidget::currentRowChanged, this, [this] { ShowPupilClass(); });
     connect(cmbPupilClass, &QComboBox::activated, this, [this] { cmbPupilClassSelect(); });
     Reload(0);
+}
+
+void TClassesForm::BuildClassTask(QWidget *AParent)
+{
+    grpClassTask = new QGroupBox(QStringLiteral("Задание для класса"), AParent);
+    lblClassTask = new QLabel(grpClassTask);
+    lblClassTask->setTextFormat(Qt::PlainText);
+    lblClassTask->setWordWrap(true);
+    cmbClassTask = new QComboBox(grpClassTask);
+    // The catalogue's tasks by subject, then one's own.
+    for (const TResults::TaskInfo &task : TResults::ListedTasks(&m_tasks->conTasks, m_players.conPlayers))
+        cmbClassTask->addItem(task.subject.empty() ? Q(task.name) : QStringLiteral("%1: %2").arg(Q(task.subject), Q(task.name)),
+                              task.id);
+    cmbClassTarget = new QComboBox(grpClassTask);
+    FillFrom(cmbClassTarget, m_tasks->qryTargeType);
+    cmbClassSearch = new QComboBox(grpClassTask);
+    FillFrom(cmbClassSearch, m_tasks->qryTimeToSearch);
+    cmbClassTime = new QComboBox(grpClassTask);
+    FillFrom(cmbClassTime, m_tasks->qryTime);
+    btnSetTask = new QPushButton(QStringLiteral("Задать классу"), grpClassTask);
+    btnSetTask->setToolTip(QStringLiteral("Ученики класса будут играть это задание с этой целью и этим временем; "
+                                          "выбрать другие они не смогут"));
+    btnClearTask = new QPushButton(QStringLiteral("Снять задание"), grpClassTask);
+    auto *form = new QFormLayout;
+    form->addRow(lblClassTask);
+    form->addRow(QStringLiteral("Задание"), cmbClassTask);
+    form->addRow(QStringLiteral("Цель"), cmbClassTarget);
+    form->addRow(QStringLiteral("Время на поиск"), cmbClassSearch);
+    form->addRow(QStringLiteral("Время игры"), cmbClassTime);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSetTask);
+    buttons->addWidget(btnClearTask);
+    form->addRow(buttons);
+    grpClassTask->setLayout(form);
+    connect(btnSetTask, &QPushButton::clicked, this, [this] { btnSetTaskClick(); });
+    connect(btnClearTask, &QPushButton::clicked, this, [this] { btnClearTaskClick(); });
+}
+
+void TClassesForm::ShowClassTask()
+{
+    if (!grpClassTask)
+        return;
+    const int32_t id = ChosenClass();
+    grpClassTask->setEnabled(id != 0);
+    const std::optional<TClasses::Task> task = id != 0 ? m_classes.ClassTask(id) : std::nullopt;
+    btnClearTask->setEnabled(task.has_value());
+    if (id == 0) {
+        lblClassTask->setText(QStringLiteral("Выберите класс, чтобы задать ему задание."));
+        return;
+    }
+    const QString name = lstClasses->currentItem()->data(Qt::UserRole + 1).toString();
+    if (!task) {
+        lblClassTask->setText(
+            QStringLiteral("Ученики класса «%1» выбирают задание сами. Чтобы задать его, выберите задание, цель "
+                           "и время и нажмите «Задать классу».")
+                .arg(name));
+        // Offered: what the game is set to now.
+        ChooseId(cmbClassTask, m_tasks->qryTask.asInteger("id"));
+        ChooseId(cmbClassTarget, m_tasks->qryTargeType.asInteger("id"));
+        ChooseId(cmbClassSearch, m_tasks->qryTimeToSearch.asInteger("id"));
+        ChooseId(cmbClassTime, m_tasks->qryTime.asInteger("id"));
+        return;
+    }
+    ChooseId(cmbClassTask, task->taskId);
+    ChooseId(cmbClassTarget, task->targetTypeId);
+    ChooseId(cmbClassSearch, task->timeToSearchId);
+    ChooseId(cmbClassTime, task->timeId);
+    if (cmbClassTask->findData(task->taskId) < 0) {
+        lblClassTask->setText(QStringLiteral("Заданного классу «%1» задания больше нет в списке: ученики выбирают "
+                                             "задание сами, пока вы не зададите другое.")
+                                  .arg(name));
+        return;
+    }
+    lblClassTask->setText(QStringLiteral("Задано учителем классу «%1»: %2; %3, на поиск %4, игра %5.")
+                              .arg(name, cmbClassTask->currentText(), cmbClassTarget->currentText().toLower(),
+                                   cmbClassSearch->currentText(), cmbClassTime->currentText()));
+}
+
+void TClassesForm::btnSetTaskClick()
+{
+    const int32_t id = ChosenClass();
+    if (id == 0 || cmbClassTask->currentIndex() < 0)
+        return;
+    try {
+        m_classes.SetTask(id, {cmbClassTask->currentData().toInt(), cmbClassTarget->currentData().toInt(),
+                               cmbClassSearch->currentData().toInt(), cmbClassTime->currentData().toInt()});
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+    }
+    FChanged = true;
+    ShowClassTask();
+}
+
+void TClassesForm::btnClearTaskClick()
+{
+    const int32_t id = ChosenClass();
+    if (id == 0)
+        return;
+    try {
+        m_classes.SetTask(id, {});
+    } catch (const TClassesError &error) {
+        Notice(Q(error.what()));
+    }
+    FChanged = true;
+    ShowClassTask();
 }
 
 int32_t TClassesForm::ChosenClass() const
@@ -146,6 +278,7 @@ void TClassesForm::Reload(int32_t ASelectClass)
     btnImport->setEnabled(chosen);
     FReloading = false;
     ShowPupilClass();
+    ShowClassTask();
 }
 
 void TClassesForm::ShowPupilClass()
@@ -258,7 +391,7 @@ bool ShowClasses(QWidget *AParent)
 {
     std::unique_ptr<TClassesForm> form;
     try {
-        form = std::make_unique<TClassesForm>(*PlayersDataModule, AParent);
+        form = std::make_unique<TClassesForm>(*PlayersDataModule, TasksDataModule, AParent);
     } catch (const TClassesError &error) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quillomar"), Q(error.what()), QMessageBox::Ok, AParent);
         box.setTextFormat(Qt::PlainText);

@@ -9,21 +9,27 @@
 #include <memory>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TPlayersDataModule;
+class TTasksDataModule;
 
 // The teacher's classes, from the players' menu: make, rename and remove a class, put a pupil
-// into a class, and load a class's pupils from a list of names. Every change is stored at once;
-// a refusal is told in Russian and changes nothing. Says whether the players or their classes
-// changed, so that the window that opened it reads its lists again.
+// into a class, load a class's pupils from a list of names, and set the task a class plays
+// ("Задание для класса"). Every change is stored at once; a refusal is told in Russian and
+// changes nothing. Says whether the players or their classes changed, so that the window that
+// opened it reads its lists again.
 class TClassesForm : public QDialog
 {
 public:
-    // Throws TClassesError when the players database has no classes.
-    explicit TClassesForm(TPlayersDataModule &APlayers, QWidget *parent = nullptr);
+    // ATasks: the catalogue whose lists the class's task is chosen from, on the game's current
+    // choices; without it the class's task is not shown. Throws TClassesError when the players
+    // database has no classes.
+    explicit TClassesForm(TPlayersDataModule &APlayers, TTasksDataModule *ATasks = nullptr,
+                          QWidget *parent = nullptr);
 
     // Makes a class of the typed name; tells why not and keeps the name when refused.
     void btnAddClick();
@@ -37,6 +43,11 @@ public:
     void btnImportClick();
     // Loads the names of the file APath into the chosen class and shows what was done.
     void ImportFile(const QString &APath);
+    // Sets the chosen class's task to the task, target kind, search time and game time chosen
+    // in «Задание для класса».
+    void btnSetTaskClick();
+    // Takes the chosen class's task back: its pupils choose their own again.
+    void btnClearTaskClick();
 
     // True when a class or a player was added or changed.
     bool Changed() const { return FChanged; }
@@ -52,6 +63,15 @@ public:
     QListWidget *lstPupils = nullptr;
     QComboBox *cmbPupilClass = nullptr;
     QLabel *lblPupils = nullptr;
+    // «Задание для класса» of the chosen class: what is set now, and the choices to set.
+    QGroupBox *grpClassTask = nullptr;
+    QLabel *lblClassTask = nullptr;
+    QComboBox *cmbClassTask = nullptr;
+    QComboBox *cmbClassTarget = nullptr;
+    QComboBox *cmbClassSearch = nullptr;
+    QComboBox *cmbClassTime = nullptr;
+    QPushButton *btnSetTask = nullptr;
+    QPushButton *btnClearTask = nullptr;
     QPushButton *btnClose = nullptr;
 
     // Asks a yes-or-no question; a message box unless a test puts its own.
@@ -63,9 +83,14 @@ private:
     int32_t ChosenClass() const;
     int32_t ChosenPupil() const;
     void ShowPupilClass();
+    // Builds «Задание для класса» with the catalogue's lists.
+    void BuildClassTask(QWidget *AParent);
+    // Shows the chosen class's task, or the game's current choices when it has none.
+    void ShowClassTask();
     void Notice(const QString &text);
 
     TPlayersDataModule &m_players;
+    TTasksDataModule *m_tasks;
     TClasses m_classes;
     bool FChanged = false;
     bool FReloading = false;

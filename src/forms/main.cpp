@@ -382,14 +382,20 @@ void TMainForm::tmrGameTimeTimer()
         GoToday(false);
 }
 
-void TMainForm::GoToday(bool IsDay)
+void TMainForm::EnableChoices(bool AEnabled)
 {
-    // The choices are locked while the board closes at the end of the game; the prompt and the
-    // game-time bar on the same panel stay readable.
+    // The prompt and the game-time bar on the same panel stay readable; the choices the
+    // teacher set for the class stay locked.
     for (QWidget *control : pnlSetupGameBoard->findChildren<QWidget *>()) {
         if (control != lblGameHelp && control != imgTime && !qobject_cast<QGroupBox *>(control))
-            control->setEnabled(IsDay);
+            control->setEnabled(AEnabled && !IsSetByTeacher(control));
     }
+}
+
+void TMainForm::GoToday(bool IsDay)
+{
+    // The choices are locked while the board closes at the end of the game.
+    EnableChoices(IsDay);
     if (IsDay) {
         GameFrame()->ShowTurn2ForAllTargets();
         GameFrame()->HideAllCrosses();
@@ -416,8 +422,7 @@ void TMainForm::FinishGame()
     lblGameHelp->setText(GameOverText);
     // The game's time limits one game: the choices, the menu and the records are open again at
     // once, and the next game starts with its clock at zero on the same settings.
-    for (QWidget *control : pnlSetupGameBoard->findChildren<QWidget *>())
-        control->setEnabled(true);
+    EnableChoices(true);
     ReturnKeyboardToGame();
     if (!FGameSummary.Started())
         return;

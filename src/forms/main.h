@@ -81,6 +81,8 @@ public:
     QLabel *imgTime = nullptr;
     TLookupComboBox *cmbCategory = nullptr;
     TLookupComboBox *cmbTask = nullptr;
+    // "Задано учителем": the task, target kind, search time and game time are the class's.
+    QLabel *lblClassTask = nullptr;
     QLabel *lblGameHelp = nullptr;
     TLookupComboBox *cmbTimeToSearch = nullptr;
     // "Повторение по дням" of the first seat's player.
@@ -179,6 +181,10 @@ private:
     void cmbClassSelect();
     // Fills the class chooser from the players database, on the class the lists show.
     void FillClassChooser();
+    // Tells whether the teacher set the first seat's task for the class (lblClassTask).
+    void ShowClassTask();
+    // True for a choice the teacher's task for the first seat's class fixes.
+    bool IsSetByTeacher(const QWidget *AControl) const;
     void GameSettingsSelect();
     // The game's time: a change asks for the teacher's password when one is set.
     void cmbTimeSelect();
@@ -205,6 +211,8 @@ private:
     void DoPauseClick();
     void MoveStateToReadyToStart();
     void GoToday(bool IsDay);
+    // Opens or locks the settings panel's choices, but for those the teacher set.
+    void EnableChoices(bool AEnabled);
     void tmrTimeToSearchTimer();
     void tmrGameTimeTimer();
     void ShowSearchPrompt();

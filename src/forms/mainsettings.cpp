@@ -44,6 +44,7 @@ void TMainForm::UpdateAfterPlayerChanged()
     TasksDataModule->ShowGameSettings();
     if (const QString notice = TGameFrames::ChooseLoadableTheme(); !notice.isEmpty())
         Notify(notice);
+    ShowClassTask();
     UpdateAppearance();
     UpdateTasks();
 }
@@ -58,6 +59,28 @@ void TMainForm::UpdateTasks()
     UpdatePlayerBoxes();
     UpdateTime();
     MoveStateToReadyToStart();
+}
+
+void TMainForm::ShowClassTask()
+{
+    const std::optional<TClasses::PupilTask> &classTask = TasksDataModule->ClassTask();
+    lblClassTask->setToolTip(classTask ? QStringLiteral("Учитель задал классу «%1» задание, цель, время на поиск и "
+                                                        "время игры: их выбирает он.")
+                                             .arg(QString::fromStdString(classTask->className))
+                                       : QString());
+    if (lblClassTask->isVisibleTo(pnlSetupGameBoard) == classTask.has_value())
+        return;
+    lblClassTask->setVisible(classTask.has_value());
+    // The panel grew or shrank by a line.
+    layoutControls();
+}
+
+bool TMainForm::IsSetByTeacher(const QWidget *AControl) const
+{
+    if (!TasksDataModule->ClassTask())
+        return false;
+    const QWidget *fixed[] = {cmbTime, cmbCategory, cmbTask, cmbTimeToSearch, cmbTargetTime};
+    return std::find(std::begin(fixed), std::end(fixed), AControl) != std::end(fixed);
 }
 
 bool TMainForm::HasPlayer() const

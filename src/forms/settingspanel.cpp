@@ -76,9 +76,18 @@ void TMainForm::buildSettingsPanel()
     cmbCategory->setToolTip(QStringLiteral("Выберите предмет"));
     cmbTask = new TLookupComboBox(tasks.qryTask, false, pnlSetupGameBoard);
     cmbTask->setToolTip(QStringLiteral("Выберите категорию заданий"));
+    // Shown while the first seat's class plays the task its teacher set.
+    lblClassTask = new QLabel(QStringLiteral("Задано учителем"), pnlSetupGameBoard);
+    lblClassTask->setTextFormat(Qt::PlainText);
+    lblClassTask->setAlignment(Qt::AlignCenter);
+    QFont classTaskFont = lblClassTask->font();
+    classTaskFont.setBold(true);
+    lblClassTask->setFont(classTaskFont);
+    lblClassTask->hide();
     auto *taskColumn = new QVBoxLayout;
     taskColumn->addWidget(cmbCategory);
     taskColumn->addWidget(cmbTask);
+    taskColumn->addWidget(lblClassTask);
     group(taskColumn);
 
     // The prompt, then the search time.

@@ -139,6 +139,9 @@ void TTaskState::ShowLevel()
         questionCount = level.asInteger("DefQuestionCountId");
     }
     TTasksDataModule::SelectById(TasksDataModule->qryExposition, exposition);
+    // The teacher's task for the class sets the search time too.
+    if (const auto &classTask = TasksDataModule->ClassTask())
+        timeToSearch = classTask->task.timeToSearchId;
     TTasksDataModule::SelectById(TasksDataModule->qryTimeToSearch, timeToSearch);
     TTasksDataModule::SelectById(TasksDataModule->qryQuestionCount, questionCount);
 }

@@ -27,7 +27,8 @@ public:
     // and merges the player's stored progress into them.
     void LoadFromDatabase(int32_t APlayerId, int32_t ATaskId);
     // Moves the exposition, search-time and question-count lists to this player's stored
-    // values for the task, or to the defaults of the player's level.
+    // values for the task, or to the defaults of the player's level; the search time to the
+    // one of the class's task where the teacher set one (TTasksDataModule::ClassTask).
     void ShowLevel();
     // Writes the progress row of the player and task and commits. Another program may have
     // saved the row since this state was loaded or saved (the same child on another computer,

@@ -188,6 +188,64 @@ void TClasses::Put(int32_t APlayerId, int32_t AClassId)
     });
 }
 
+std::optional<TClasses::Task> TClasses::ClassTask(int32_t AClassId)
+{
+    if (!m_module.HasClassTasks())
+        return std::nullopt;
+    const platform::SqlRows rows = Query(m_players,
+                                         "SELECT t.taskId, t.targetTypeId, t.timeToSearchId, t.timeId\n"
+                                         "FROM tClassTasks t INNER JOIN tClasses c ON c.id = t.classId\n"
+                                         "WHERE t.classId = :id AND c.isDeleted = 0 AND t.taskId <> 0",
+                                         {{"id", AClassId}});
+    if (rows.rows.empty())
+        return std::nullopt;
+    const auto &row = rows.rows.front();
+    return Task{row[0].asInteger(), row[1].asInteger(), row[2].asInteger(), row[3].asInteger()};
+}
+
+std::optional<TClasses::PupilTask> TClasses::TaskOf(int32_t APlayerId)
+{
+    if (!m_module.HasClassTasks())
+        return std::nullopt;
+    const platform::SqlRows rows = Query(m_players,
+                                         "SELECT t.taskId, t.targetTypeId, t.timeToSearchId, t.timeId,\n"
+                                         "  CAST( c.name as VARCHAR) as shortName\n"
+                                         "FROM tClassMembers m\n"
+                                         "INNER JOIN tClasses c ON c.id = m.classId AND c.isDeleted = 0\n"
+                                         "INNER JOIN tClassTasks t ON t.classId = c.id\n"
+                                         "WHERE m.playerId = :id AND t.taskId <> 0",
+                                         {{"id", APlayerId}});
+    if (rows.rows.empty())
+        return std::nullopt;
+    const auto &row = rows.rows.front();
+    return PupilTask{{row[0].asInteger(), row[1].asInteger(), row[2].asInteger(), row[3].asInteger()},
+                     row[4].asString()};
+}
+
+void TClasses::SetTask(int32_t AClassId, const Task &ATask)
+{
+    if (!m_module.HasClassTasks())
+        throw TClassesError("В базе данных игроков «" + m_players.databasePath()
+                            + "» нет таблицы заданий для классов, и добавить её не удалось: файл только для чтения "
+                              "или занят другой программой, или у пользователя сервера нет на это прав (учитель "
+                              "может добавить её командой quillomar-admin server init).");
+    m_players.writeTransaction([&] {
+        Require(AClassId);
+        m_players.write(TPlayersSchema::UpsertSql(TPlayersSchema::ClassTasks()), [&](const std::string &column) {
+            const std::pair<const char *, int32_t> values[] = {{"classId", AClassId},
+                                                               {"taskId", ATask.taskId},
+                                                               {"targetTypeId", ATask.targetTypeId},
+                                                               {"timeToSearchId", ATask.timeToSearchId},
+                                                               {"timeId", ATask.timeId}};
+            for (const auto &[name, value] : values)
+                if (column == name)
+                    return ATask.taskId == 0 && column != "classId" && column != "taskId" ? SqlValue()
+                                                                                          : SqlValue(value);
+            return SqlValue();
+        });
+    });
+}
+
 int TClasses::ImportReport::added() const
 {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const Imported &i) { return i.refusal.empty(); }));

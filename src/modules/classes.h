@@ -62,6 +62,35 @@ public:
     // TClassesError for a player or a class that is not there.
     void Put(int32_t APlayerId, int32_t AClassId);
 
+    // The task a teacher sets for a class ("Задание для класса"): its pupils play it with this
+    // target kind, search time and game time (ids of the catalogue's lists), and cannot choose
+    // others.
+    struct Task {
+        int32_t taskId = 0;
+        int32_t targetTypeId = 0;
+        int32_t timeToSearchId = 0;
+        int32_t timeId = 0;
+        bool operator==(const Task &AOther) const
+        {
+            return taskId == AOther.taskId && targetTypeId == AOther.targetTypeId
+                && timeToSearchId == AOther.timeToSearchId && timeId == AOther.timeId;
+        }
+    };
+    // A pupil's task, with the name of the class it was set for.
+    struct PupilTask {
+        Task task;
+        std::string className;
+    };
+    // The task set for the live class AClassId, if any (never without the table of classes'
+    // tasks, see TPlayersDataModule::HasClassTasks).
+    std::optional<Task> ClassTask(int32_t AClassId);
+    // The task set for the class of the listed player APlayerId, if any.
+    std::optional<PupilTask> TaskOf(int32_t APlayerId);
+    // Sets the task of the live class AClassId; a task whose taskId is 0 takes it back. Throws
+    // TClassesError for a class that is not there or a database without the table of classes'
+    // tasks, DbError when it cannot be stored.
+    void SetTask(int32_t AClassId, const Task &ATask);
+
     // What importing a list of names did.
     struct Imported {
         std::string name;

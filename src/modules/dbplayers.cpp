@@ -199,6 +199,11 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"tclassmembers", "SELECT", ""},
         {"tclassmembers", "INSERT", Schema::ColumnList(Schema::ClassMembers().columns)},
         {"tclassmembers", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ClassMembers()))},
+        // The teacher's task for a class, set from the window «Классы»; taken back by a row
+        // without a task.
+        {"tclasstasks", "SELECT", ""},
+        {"tclasstasks", "INSERT", Schema::ColumnList(Schema::ClassTasks().columns)},
+        {"tclasstasks", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ClassTasks()))},
         // The history row's upsert.
         {"tgamehistory", "SELECT", ""},
         {"tgamehistory", "INSERT", Schema::ColumnList(Schema::GameHistory().columns)},
@@ -704,6 +709,9 @@ void TPlayersDataModule::EnsureClassesAndHistory()
                                  "FROM tItemSchedules WHERE 1=0",
                                  {"tItemSchedules", "uxItemSchedulesItem"});
     FHasSettings = EnsureTables("SELECT name, textValue FROM tSettings WHERE 1=0", {"tSettings"});
+    FHasClassTasks = FHasClasses
+        && EnsureTables("SELECT classId, taskId, targetTypeId, timeToSearchId, timeId FROM tClassTasks WHERE 1=0",
+                        {"tClassTasks"});
     if (!FHasClasses)
         FShownClass = 0;
     SetPlayersSql();

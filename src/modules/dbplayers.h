@@ -90,6 +90,9 @@ public:
     // True when the players database holds its own settings (tSettings, where the teacher's
     // password is kept); given to older files and servers as the classes are.
     bool HasSettings() const { return FHasSettings; }
+    // True when the players database holds the teachers' tasks for classes (tClassTasks), given
+    // to older files and servers as the classes are.
+    bool HasClassTasks() const { return FHasClassTasks; }
 
     // Narrows both seats' lists to the pupils of the class AClassId (0: every player) and
     // re-reads them, staying on the current players where they are listed; a class that is
@@ -212,6 +215,7 @@ private:
     bool FHasClasses = false;
     bool FHasHistory = false;
     bool FHasSettings = false;
+    bool FHasClassTasks = false;
     int32_t FShownClass = 0;
     bool FHasOwnTasks = false;
     bool FHasPlayerOptions = false;

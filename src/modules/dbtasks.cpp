@@ -2,6 +2,8 @@
 #include "dbtasks.h"
 #include "dbplayers.h"
 #include "platform/appdir.h"
+// std
+#include <map>
 
 TTasksDataModule *TasksDataModule = nullptr;
 
@@ -163,15 +165,45 @@ void TTasksDataModule::ShowGameSettings()
     // One child cannot sit in both seats: the second seat lists everyone but the first seat's
     // player, and a stored choice of that player (an older file) leaves the seat empty below.
     players.qryPlayers2.setParam("firstPlayerId", players.qryPlayers.asInteger("id"));
-    for (const Setting &setting : settingsTable(*this, players)) {
-        const platform::SqlValue stored = players.qryPlayers.field(setting.column);
-        const int32_t id = stored.isNull() ? setting.defaultId : stored.asInteger();
-        SelectById(*setting.list, id);
-        // A second player who is no longer listed (removed) leaves the seat empty; the
-        // last row would put another child there and store that child's answers.
-        if (setting.list == &players.qryPlayers2 && players.qryPlayers2.asInteger("id") != id)
-            SelectById(players.qryPlayers2, DefPlayer2Id);
+    const auto show = [&](const std::map<std::string, int32_t> &AFixed) {
+        for (const Setting &setting : settingsTable(*this, players)) {
+            const platform::SqlValue stored = players.qryPlayers.field(setting.column);
+            const auto teachers = AFixed.find(setting.column);
+            const int32_t id = teachers != AFixed.end() ? teachers->second
+                : stored.isNull()                       ? setting.defaultId
+                                                        : stored.asInteger();
+            SelectById(*setting.list, id);
+            // A second player who is no longer listed (removed) leaves the seat empty; the
+            // last row would put another child there and store that child's answers.
+            if (setting.list == &players.qryPlayers2 && players.qryPlayers2.asInteger("id") != id)
+                SelectById(players.qryPlayers2, DefPlayer2Id);
+        }
+    };
+    // The class's task stands in for the player's own choices of it; a task no longer listed
+    // (a removed own task) leaves the player's choices.
+    FClassTask.reset();
+    if (players.HasClassTasks() && !players.qryPlayers.isEmpty())
+        FClassTask = TClasses(players).TaskOf(players.qryPlayers.asInteger("id"));
+    const int32_t category = FClassTask ? ListedCategoryOf(FClassTask->task.taskId) : 0;
+    if (category != 0) {
+        const TClasses::Task &task = FClassTask->task;
+        show({{"categoryId", category},
+              {"taskId", task.taskId},
+              {"targetTypeId", task.targetTypeId},
+              {"timeId", task.timeId}});
+        if (qryTask.asInteger("id") == task.taskId) {
+            ShowPlayerOptions();
+            return;
+        }
     }
+    FClassTask.reset();
+    show({});
+    ShowPlayerOptions();
+}
+
+void TTasksDataModule::ShowPlayerOptions()
+{
+    TPlayersDataModule &players = *PlayersDataModule;
     SelectById(qrySpeech, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption,
                                                DefSpeechId));
     SelectById(qrySpaced,
@@ -202,6 +234,19 @@ void TTasksDataModule::SaveGameSettings()
     if (players.PlayerOption(id, TPlayersDataModule::SpacedOption, TPlayersDataModule::DefSpaced) != spaced)
         players.SetPlayerOption(id, TPlayersDataModule::SpacedOption, spaced);
     SelectById(players.qryPlayers, id);
+}
+
+int32_t TTasksDataModule::ListedCategoryOf(int32_t ATaskId) const
+{
+    const int id = qryScoreTasks.fieldIndex("id");
+    const int category = qryScoreTasks.fieldIndex("categoryId");
+    const int deleted = qryScoreTasks.fieldIndex("isDeleted");
+    for (int row = 0; row < qryScoreTasks.recordCount(); ++row) {
+        if (ATaskId > 0 && qryScoreTasks.value(row, id).asInteger() == ATaskId
+            && qryScoreTasks.value(row, deleted).asInteger() == 0)
+            return qryScoreTasks.value(row, category).asInteger();
+    }
+    return 0;
 }
 
 bool TTasksDataModule::IsCorrectTarget()

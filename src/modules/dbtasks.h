@@ -1,10 +1,12 @@
 #pragma once
 
 // own
+#include "classes.h"
 #include "platform/dataset.h"
 #include "platform/sqlconnection.h"
 // std
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The task catalogue in tasks.db and every list a game setting is chosen from. A choice is
@@ -60,8 +62,12 @@ public:
     int ConnectCount() const { return FConnectCount; }
     // Re-reads AQuery and makes the row with id AId current; its last row when there is none.
     static void SelectById(platform::Dataset &AQuery, int32_t AId);
-    // Moves every settings list to the current player's stored choice.
+    // Moves every settings list to the current player's stored choice; where the teacher set a
+    // task for the player's class, to the class's task, target kind and game time instead.
     void ShowGameSettings();
+    // The task the teacher set for the first seat's class, as ShowGameSettings found it: none
+    // when none is set or its task is no longer listed.
+    const std::optional<TClasses::PupilTask> &ClassTask() const { return FClassTask; }
     // Stores every settings list's current row with the current player and commits.
     void SaveGameSettings();
     // True when the player must hit the target whose pair is right.
@@ -77,7 +83,14 @@ public:
     std::string GetThem();
 
 private:
+    // Moves the lists of the player's options ("Озвучка", "Повторение по дням") to the first
+    // seat's player's.
+    void ShowPlayerOptions();
+    // The category of the listed task ATaskId, 0 when it is not listed.
+    int32_t ListedCategoryOf(int32_t ATaskId) const;
+
     int FConnectCount = 0;
+    std::optional<TClasses::PupilTask> FClassTask;
 };
 
 extern TTasksDataModule *TasksDataModule;

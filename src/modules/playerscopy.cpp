@@ -79,6 +79,11 @@ bool TPlayersCopy::HasScheduleTable(platform::SqlConnection &AStore)
     return Answers(AStore, "SELECT playerId, taskId, item FROM tItemSchedules WHERE 1=0");
 }
 
+bool TPlayersCopy::HasClassTaskTable(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT classId, taskId FROM tClassTasks WHERE 1=0");
+}
+
 bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
 {
     return Answers(AStore, "SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0");
@@ -94,6 +99,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
     rows.hasClasses = HasClassTables(ASource);
     rows.hasHistory = HasHistoryTable(ASource);
     rows.hasSchedules = HasScheduleTable(ASource);
+    rows.hasClassTasks = rows.hasClasses && HasClassTaskTable(ASource);
     ASource.snapshot([&] {
         // A file of an older program may hold no name or no removal mark where the tables now
         // want one.
@@ -116,6 +122,8 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
         if (rows.hasClasses) {
             rows.classes = ASource.query(Select(Schema::Classes(), " ORDER BY id"), none);
             rows.classMembers = ASource.query(Select(Schema::ClassMembers(), " ORDER BY playerId"), none);
+            if (rows.hasClassTasks)
+                rows.classTasks = ASource.query(Select(Schema::ClassTasks(), " ORDER BY classId"), none);
         }
         if (rows.hasHistory)
             rows.gameHistory =
@@ -140,7 +148,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
 }
 
 void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses,
-                         bool AWithHistory, bool AWithSchedules)
+                         bool AWithHistory, bool AWithSchedules, bool AWithClassTasks)
 {
     if (AWithOwnTasks) {
         WriteRows(ATarget, Schema::InsertSql(Schema::OwnCategories()), ARows.ownCategories);
@@ -153,6 +161,8 @@ void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bo
     if (ARows.hasClasses && AWithClasses) {
         WriteRows(ATarget, Schema::InsertSql(Schema::Classes()), ARows.classes);
         WriteRows(ATarget, Schema::UpsertSql(Schema::ClassMembers()), ARows.classMembers);
+        if (ARows.hasClassTasks && AWithClassTasks)
+            WriteRows(ATarget, Schema::UpsertSql(Schema::ClassTasks()), ARows.classTasks);
     }
     if (ARows.hasHistory && AWithHistory)
         WriteRows(ATarget, Schema::UpsertSql(Schema::GameHistory()), ARows.gameHistory);
@@ -174,7 +184,7 @@ void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
         file.writeTransaction([&] {
             file.execute(Schema::FileSql());
             file.execute("DELETE FROM tPlayers");
-            Write(file, ARows, ARows.hasOwnTasks, true, true, true);
+            Write(file, ARows, ARows.hasOwnTasks, true, true, true, true);
         });
         file.close();
         std::filesystem::rename(temp, APath);

@@ -30,6 +30,9 @@ public:
         // The items' review days; hasSchedules false for a store made before them.
         platform::SqlRows itemSchedules;
         bool hasSchedules = false;
+        // The teachers' tasks for classes; hasClassTasks false for a store made before them.
+        platform::SqlRows classTasks;
+        bool hasClassTasks = false;
     };
 
     // True when the store has the tables of the teacher's own subjects and tasks.
@@ -41,6 +44,8 @@ public:
     static bool HasHistoryTable(platform::SqlConnection &AStore);
     // True when the store has the items' review days.
     static bool HasScheduleTable(platform::SqlConnection &AStore);
+    // True when the store has the teachers' tasks for classes.
+    static bool HasClassTaskTable(platform::SqlConnection &AStore);
     // Reads every row of ASource, all of one moment. Players come by id, progress rows by player
     // and task; an old file may hold several rows of one player and task: the most answered one
     // comes last (among equals, the file's later one), so that writing them all leaves it.
@@ -50,9 +55,11 @@ public:
     // later row of the same player and task takes the place of the earlier one), their options
     // (ATarget must have their table when there are any), then the classes and the history
     // where ARows has them and AWithClasses, AWithHistory say the target has their tables, and
-    // the items' review days likewise with AWithSchedules.
+    // the items' review days likewise with AWithSchedules, and the classes' tasks with
+    // AWithClassTasks (the classes with them).
     static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks,
-                      bool AWithClasses = false, bool AWithHistory = false, bool AWithSchedules = false);
+                      bool AWithClasses = false, bool AWithHistory = false, bool AWithSchedules = false,
+                      bool AWithClassTasks = false);
     // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
     // written beside it and renamed at the end, so that a failure leaves no half-made file.
     // Throws DbError, also when APath exists already.

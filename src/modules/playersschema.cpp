@@ -128,6 +128,13 @@ const TPlayersSchema::Table &TPlayersSchema::ClassMembers()
     return table;
 }
 
+const TPlayersSchema::Table &TPlayersSchema::ClassTasks()
+{
+    static const Table table{
+        "tClassTasks", {"classId", "taskId", "targetTypeId", "timeToSearchId", "timeId"}, {"classId"}};
+    return table;
+}
+
 const TPlayersSchema::Table &TPlayersSchema::GameHistory()
 {
     static const Table table{"tGameHistory",
@@ -238,6 +245,7 @@ const std::vector<TPlayersSchema::ServerObject> &TPlayersSchema::ServerObjects()
          ifMissing("uxPlayerOptionsPlayerName", "CREATE UNIQUE INDEX")},
         {"tclasses", "таблица классов tClasses", ifMissing("tClasses", "CREATE TABLE")},
         {"tclassmembers", "таблица учеников классов tClassMembers", ifMissing("tClassMembers", "CREATE TABLE")},
+        {"tclasstasks", "таблица заданий для классов tClassTasks", ifMissing("tClassTasks", "CREATE TABLE")},
         {"tgamehistory", "таблица истории игр tGameHistory", ifMissing("tGameHistory", "CREATE TABLE")},
         {"uxgamehistorygame", "уникальный ключ (игрок, задание, начало игры) таблицы tGameHistory",
          ifMissing("uxGameHistoryGame", "CREATE UNIQUE INDEX")},

@@ -26,6 +26,7 @@ public:
     static const Table &PlayerOptions();
     static const Table &Classes();
     static const Table &ClassMembers();
+    static const Table &ClassTasks();
     // Keyed by the game: player, task and the moment it began.
     static const Table &GameHistory();
     // When each item of a task comes back to a player: keyed by player, task and item.

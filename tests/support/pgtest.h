@@ -150,3 +150,11 @@ inline std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
 }
 
 } // namespace pgtest
+
+namespace pgtest {
+
+// Points the program folder whose options.db is at optionsDb at the players' server at uri, as
+// the window «Сеть» does.
+void usePlayersServer(const std::string &optionsDb, const std::string &uri);
+
+} // namespace pgtest

@@ -59,6 +59,7 @@ std::string GameRoleProblem(platform::SqlConnection &server, const std::string &
                 "                         to_regclass('towncategories'), to_regclass('towntasks'),\n"
                 "                         to_regclass('tplayeroptions'),\n"
                 "                         to_regclass('tclasses'), to_regclass('tclassmembers'),\n"
+                "                         to_regclass('tclasstasks'),\n"
                 "                         to_regclass('tgamehistory'), to_regclass('titemschedules'),\n"
                 "                         to_regclass('tsettings'))\n"
                 "           AND NOT pg_has_role(current_user, c.relowner, 'USAGE')) AS foreignTables,\n"
@@ -233,7 +234,8 @@ int ServerInit(const Args &args)
                   << "  добавлять игроков и менять их настройки (tPlayers: вставка и изменение всех столбцов, "
                      "кроме id);\n"
                   << "  сохранять успехи (tTaskStates: вставка; изменение всех столбцов, кроме playerId и taskId);\n"
-                  << "  вести классы из окна «Классы» (tClasses, tClassMembers: чтение, вставка, изменение "
+                  << "  вести классы и их задания из окна «Классы» (tClasses, tClassMembers, tClassTasks: чтение, "
+                     "вставка, изменение "
                      "всех столбцов, кроме номера);\n"
                   << "  записывать историю игр (tGameHistory: чтение, вставка, изменение счёта игры);\n"
                   << "  вести повторение по дням (tItemSchedules: чтение, вставка, изменение дней вопроса);\n"
@@ -293,13 +295,19 @@ int ServerImport(const Args &args)
                         "Выполните quillomar-admin server init от имени владельца базы данных.");
     count.setSql(std::string("SELECT (SELECT count(*) FROM tPlayers) AS players, (SELECT count(*) FROM tTaskStates) "
                              "AS states, ")
-                 + (serverHasOwn ? "(SELECT count(*) FROM tOwnTasks)" : "0") + " AS ownTasks");
+                 + (serverHasOwn ? "(SELECT count(*) FROM tOwnTasks)" : "0") + " AS ownTasks, "
+                 + (target.HasClasses() ? "(SELECT count(*) FROM tClasses)" : "0") + " AS classes, "
+                 + (target.HasHistory() ? "(SELECT count(*) FROM tGameHistory)" : "0") + " AS games");
     count.open();
-    if ((count.asInteger("players") > 0 || count.asInteger("states") > 0 || count.asInteger("ownTasks") > 0)
-        && !replace)
+    // Classes or games alone make a server not empty too: copied over them, the file's rows
+    // would meet rows of the same key.
+    const bool holdsRows = count.asInteger("players") > 0 || count.asInteger("states") > 0
+        || count.asInteger("ownTasks") > 0 || count.asInteger("classes") > 0 || count.asInteger("games") > 0;
+    if (holdsRows && !replace)
         return Failed("база данных игроков на сервере «" + server.databasePath() + "» не пуста (игроков: "
                       + count.asString("players") + ", строк успехов: " + count.asString("states")
-                      + ", своих заданий: " + count.asString("ownTasks")
+                      + ", своих заданий: " + count.asString("ownTasks") + ", классов: " + count.asString("classes")
+                      + ", игр в истории: " + count.asString("games")
                       + "). Ничего не скопировано. Чтобы заменить их игроками из файла, добавьте --replace.");
 
     const bool copiesOwnTasks = rows.hasOwnTasks && serverHasOwn;
@@ -312,12 +320,14 @@ int ServerImport(const Args &args)
             server.execute("DELETE FROM tPlayerOptions");
         if (replace && target.HasClasses())
             server.execute("DELETE FROM tClassMembers; DELETE FROM tClasses");
+        if (replace && target.HasClassTasks())
+            server.execute("DELETE FROM tClassTasks");
         if (replace && target.HasHistory())
             server.execute("DELETE FROM tGameHistory");
         if (replace && target.HasSchedules())
             server.execute("DELETE FROM tItemSchedules");
         TPlayersCopy::Write(server, rows, copiesOwnTasks, target.HasClasses(), target.HasHistory(),
-                            target.HasSchedules());
+                            target.HasSchedules(), target.HasClassTasks());
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
                        "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");
