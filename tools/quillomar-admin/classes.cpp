@@ -145,6 +145,27 @@ int Put(const Args &args)
     return ExitOk;
 }
 
+int Leave(const Args &args)
+{
+    if (!Plain(args, 1)) {
+        std::cerr << "quillomar-admin: укажите игрока: quillomar-admin class leave ИГРОК\n";
+        return ExitUsage;
+    }
+    Store store;
+    const std::optional<TClasses::Pupil> pupil = store.classes->FindPupil(args[0]);
+    if (!pupil) {
+        std::cerr << "quillomar-admin: игрока «" << args[0] << "» нет.\n";
+        return ExitFailed;
+    }
+    if (pupil->classId == 0) {
+        std::cout << "Игрок «" << pupil->name << "» и так не в классе.\n";
+        return ExitOk;
+    }
+    store.classes->Put(pupil->id, 0);
+    std::cout << "Игрок «" << pupil->name << "» больше не в классе; его успехи остались.\n";
+    return ExitOk;
+}
+
 int Import(const Args &args)
 {
     if (!Plain(args, 2)) {
@@ -187,6 +208,11 @@ std::vector<TAdminCommand> ClassCommands()
          "только в одном классе, прежний класс он покидает.\n"
          "Код выхода: 0 переведён, 1 нет такого игрока или класса.",
          Put},
+        {"leave", "ИГРОК", "вывести игрока из класса",
+         "Выводит игрока с именем ИГРОК из его класса: он остаётся в игре со всеми успехами, без\n"
+         "класса, и выбирает задание сам.\n"
+         "Код выхода: 0 выведен (или уже не был в классе), 1 нет такого игрока.",
+         Leave},
         {"import", "FILE КЛАСС", "добавить в класс учеников из списка имён",
          "Читает имена из файла: по одному в строке или первый столбец таблицы, сохранённой как\n"
          "CSV; кодировка UTF-8 (с меткой BOM или без) или Windows-1251, файл в UTF-16 не принимается.\n"
