@@ -106,8 +106,10 @@ protected:
     void setLettersForTheClass()
     {
         inClassesWindow([&](TClassesForm &dialog) {
+            EXPECT_FALSE(dialog.grpClassTask->isEnabled()) << "no class chosen yet";
             dialog.lstClasses->setCurrentRow(0);
             ASSERT_TRUE(dialog.grpClassTask->isEnabled());
+            EXPECT_TRUE(dialog.btnRename->isEnabled()) << "the chosen class can be renamed too";
             EXPECT_TRUE(dialog.lblClassTask->text().startsWith(QStringLiteral("Ученики класса «2 Б» выбирают задание сами")))
                 << dialog.lblClassTask->text().toStdString();
             EXPECT_EQ(dialog.cmbClassTask->currentData().toInt(), 1) << "offered: what the game is set to";
@@ -132,8 +134,11 @@ protected:
     {
         SCOPED_TRACE(who);
         EXPECT_FALSE(form->lblClassTask->isVisible());
-        for (QWidget *choice : fixedChoices())
+        for (QWidget *choice : fixedChoices()) {
             EXPECT_TRUE(choice->isEnabled()) << choice->metaObject()->className();
+            EXPECT_FALSE(choice->toolTip().startsWith(QStringLiteral("Задано учителем")));
+        }
+        EXPECT_EQ(form->cmbTask->toolTip(), QStringLiteral("Выберите категорию заданий")) << "its own hint";
         EXPECT_EQ(game().TaskState1().TaskId(), 1);
         EXPECT_TRUE(modules->tasks.IsCorrectTarget());
     }
@@ -142,8 +147,10 @@ protected:
         EXPECT_TRUE(form->lblClassTask->isVisible());
         EXPECT_EQ(form->lblClassTask->text(), QStringLiteral("Задано учителем"));
         EXPECT_TRUE(form->lblClassTask->toolTip().contains(QStringLiteral("«2 Б»")));
-        for (QWidget *choice : fixedChoices())
+        for (QWidget *choice : fixedChoices()) {
             EXPECT_FALSE(choice->isEnabled()) << "the pupil cannot choose another";
+            EXPECT_TRUE(choice->toolTip().startsWith(QStringLiteral("Задано учителем"))) << "and is told why";
+        }
         for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->cmbSound,
                                                                 form->cmbThem, form->btnManagePlayer})
             EXPECT_TRUE(choice->isEnabled()) << "the pupil's own choices stay";

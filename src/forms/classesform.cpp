@@ -112,11 +112,14 @@ TClassesForm::TClassesForm(TPlayersDataModule &APlayers, TTasksDataModule *ATask
     connect(btnRemove, &QPushButton::clicked, this, [this] { btnRemoveClick(); });
     connect(btnImport, &QPushButton::clicked, this, [this] { btnImportClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    // The list may make its first row current by itself, as it takes the keyboard.
     connect(lstClasses, &QListWidget::currentRowChanged, this, [this] {
-        if (!FReloading && lstClasses->currentItem())
+        if (FReloading)
+            return;
+        if (lstClasses->currentItem())
             edtClassName->setText(lstClasses->currentItem()->data(Qt::UserRole + 1).toString());
-        if (!FReloading)
-            ShowClassTask();
+        EnableClassButtons();
+        ShowClassTask();
     });
     connect(lstPupils, &QListWidget::currentRowChanged, this, [this] { ShowPupilClass(); });
     connect(cmbPupilClass, &QComboBox::activated, this, [this] { cmbPupilClassSelect(); });
@@ -272,13 +275,18 @@ void TClassesForm::Reload(int32_t ASelectClass)
         if (item.id == pupil)
             lstPupils->setCurrentItem(row);
     }
+    EnableClassButtons();
+    FReloading = false;
+    ShowPupilClass();
+    ShowClassTask();
+}
+
+void TClassesForm::EnableClassButtons()
+{
     const bool chosen = lstClasses->currentItem() != nullptr;
     btnRename->setEnabled(chosen);
     btnRemove->setEnabled(chosen);
     btnImport->setEnabled(chosen);
-    FReloading = false;
-    ShowPupilClass();
-    ShowClassTask();
 }
 
 void TClassesForm::ShowPupilClass()

@@ -83,6 +83,8 @@ private:
     int32_t ChosenClass() const;
     int32_t ChosenPupil() const;
     void ShowPupilClass();
+    // The buttons that act on the chosen class, enabled while one is chosen.
+    void EnableClassButtons();
     // Builds «Задание для класса» with the catalogue's lists.
     void BuildClassTask(QWidget *AParent);
     // Shows the chosen class's task, or the game's current choices when it has none.

@@ -20,6 +20,7 @@
 // std
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QComboBox;
@@ -183,7 +184,10 @@ private:
     void FillClassChooser();
     // Tells whether the teacher set the first seat's task for the class (lblClassTask).
     void ShowClassTask();
-    // True for a choice the teacher's task for the first seat's class fixes.
+    // The choices a teacher's task for a class fixes: game time, subject, task, search time
+    // and target kind.
+    std::vector<QWidget *> TeacherChoices() const;
+    // True for one of them while the first seat's class has its task.
     bool IsSetByTeacher(const QWidget *AControl) const;
     void GameSettingsSelect();
     // The game's time: a change asks for the teacher's password when one is set.

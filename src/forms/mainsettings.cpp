@@ -64,10 +64,17 @@ void TMainForm::UpdateTasks()
 void TMainForm::ShowClassTask()
 {
     const std::optional<TClasses::PupilTask> &classTask = TasksDataModule->ClassTask();
-    lblClassTask->setToolTip(classTask ? QStringLiteral("Учитель задал классу «%1» задание, цель, время на поиск и "
-                                                        "время игры: их выбирает он.")
-                                             .arg(QString::fromStdString(classTask->className))
-                                       : QString());
+    const QString told = classTask ? QStringLiteral("Задано учителем: задание, цель, время на поиск и время игры "
+                                                    "для класса «%1» выбирает учитель.")
+                                         .arg(QString::fromStdString(classTask->className))
+                                   : QString();
+    lblClassTask->setToolTip(told);
+    // A locked choice says why; its own hint comes back with the choice.
+    for (QWidget *choice : TeacherChoices()) {
+        if (!choice->property("ownToolTip").isValid())
+            choice->setProperty("ownToolTip", choice->toolTip());
+        choice->setToolTip(classTask ? told : choice->property("ownToolTip").toString());
+    }
     if (lblClassTask->isVisibleTo(pnlSetupGameBoard) == classTask.has_value())
         return;
     lblClassTask->setVisible(classTask.has_value());
@@ -75,12 +82,17 @@ void TMainForm::ShowClassTask()
     layoutControls();
 }
 
+std::vector<QWidget *> TMainForm::TeacherChoices() const
+{
+    return {cmbTime, cmbCategory, cmbTask, cmbTimeToSearch, cmbTargetTime};
+}
+
 bool TMainForm::IsSetByTeacher(const QWidget *AControl) const
 {
     if (!TasksDataModule->ClassTask())
         return false;
-    const QWidget *fixed[] = {cmbTime, cmbCategory, cmbTask, cmbTimeToSearch, cmbTargetTime};
-    return std::find(std::begin(fixed), std::end(fixed), AControl) != std::end(fixed);
+    const std::vector<QWidget *> fixed = TeacherChoices();
+    return std::find(fixed.begin(), fixed.end(), AControl) != fixed.end();
 }
 
 bool TMainForm::HasPlayer() const
