@@ -154,6 +154,9 @@ protected:
         for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->cmbSound,
                                                                 form->cmbThem, form->btnManagePlayer})
             EXPECT_TRUE(choice->isEnabled()) << "the pupil's own choices stay";
+        // The panel makes room for the line: no group is pressed smaller than it needs.
+        for (const QGroupBox *box : form->pnlSetupGameBoard->findChildren<QGroupBox *>())
+            EXPECT_GE(box->height(), box->sizeHint().height());
         EXPECT_EQ(form->cmbTask->currentText(), QStringLiteral("Буквы"));
         EXPECT_EQ(game().TaskState1().TaskId(), Letters);
         EXPECT_FALSE(modules->tasks.IsCorrectTarget());
@@ -193,6 +196,19 @@ TEST_P(ClassTaskTest, thePupilsOfTheClassPlayTheTeachersTaskAndCannotChooseAnoth
     expectOwnChoices("back to a player in no class");
     EXPECT_EQ(modules->tasks.qryTime.asInteger("id"), 10);
     EXPECT_EQ(modules->tasks.TimeToSearchInSec(), 3);
+}
+
+TEST_P(ClassTaskTest, aPupilWhoseClassHasATaskStartsTheGameOnIt)
+{
+    setLettersForTheClass();
+    choosePlayer(2);
+    // The next start, with Маша chosen last.
+    form.reset();
+    modules.reset();
+    installModules();
+    open();
+    ASSERT_EQ(form->cmbPlayer->currentText(), QStringLiteral("Маша"));
+    expectTheClassTask();
 }
 
 TEST_P(ClassTaskTest, takenBackThePupilsChooseAgain)

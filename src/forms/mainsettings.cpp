@@ -64,8 +64,8 @@ void TMainForm::UpdateTasks()
 void TMainForm::ShowClassTask()
 {
     const std::optional<TClasses::PupilTask> &classTask = TasksDataModule->ClassTask();
-    const QString told = classTask ? QStringLiteral("Задано учителем: задание, цель, время на поиск и время игры "
-                                                    "для класса «%1» выбирает учитель.")
+    const QString told = classTask ? QStringLiteral("Задано учителем для класса «%1»: задание, цель, время на поиск и "
+                                                    "время игры выбирает учитель.")
                                          .arg(QString::fromStdString(classTask->className))
                                    : QString();
     lblClassTask->setToolTip(told);
@@ -78,7 +78,9 @@ void TMainForm::ShowClassTask()
     if (lblClassTask->isVisibleTo(pnlSetupGameBoard) == classTask.has_value())
         return;
     lblClassTask->setVisible(classTask.has_value());
-    // The panel grew or shrank by a line.
+    // The panel grew or shrank by a line; before the window is first shown nothing tells the
+    // panel's layout of it by itself.
+    lblClassTask->parentWidget()->updateGeometry();
     layoutControls();
 }
 
