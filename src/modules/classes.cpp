@@ -30,6 +30,12 @@ platform::SqlRows Query(platform::SqlConnection &AConnection, const std::string 
     });
 }
 
+// A class's task from the first four columns of a row: task, target kind, search time, game time.
+TClasses::Task TaskOfRow(const std::vector<SqlValue> &ARow)
+{
+    return {ARow[0].asInteger(), ARow[1].asInteger(), ARow[2].asInteger(), ARow[3].asInteger()};
+}
+
 } // namespace
 
 TClasses::TClasses(TPlayersDataModule &APlayers)
@@ -199,8 +205,7 @@ std::optional<TClasses::Task> TClasses::ClassTask(int32_t AClassId)
                                          {{"id", AClassId}});
     if (rows.rows.empty())
         return std::nullopt;
-    const auto &row = rows.rows.front();
-    return Task{row[0].asInteger(), row[1].asInteger(), row[2].asInteger(), row[3].asInteger()};
+    return TaskOfRow(rows.rows.front());
 }
 
 std::optional<TClasses::PupilTask> TClasses::TaskOf(int32_t APlayerId)
@@ -217,9 +222,7 @@ std::optional<TClasses::PupilTask> TClasses::TaskOf(int32_t APlayerId)
                                          {{"id", APlayerId}});
     if (rows.rows.empty())
         return std::nullopt;
-    const auto &row = rows.rows.front();
-    return PupilTask{{row[0].asInteger(), row[1].asInteger(), row[2].asInteger(), row[3].asInteger()},
-                     row[4].asString()};
+    return PupilTask{TaskOfRow(rows.rows.front()), rows.rows.front()[4].asString()};
 }
 
 void TClasses::SetTask(int32_t AClassId, const Task &ATask)

@@ -50,6 +50,14 @@ struct Store {
             std::cerr << "quillomar-admin: класса «" << AName << "» нет. Список: quillomar-admin class list\n";
         return found;
     }
+    // The listed player called AName, or a refusal said on stderr.
+    std::optional<TClasses::Pupil> Pupil(const std::string &AName)
+    {
+        std::optional<TClasses::Pupil> found = classes->FindPupil(AName);
+        if (!found)
+            std::cerr << "quillomar-admin: игрока «" << AName << "» нет.\n";
+        return found;
+    }
 };
 
 bool Plain(const Args &args, size_t count)
@@ -132,11 +140,9 @@ int Put(const Args &args)
         return ExitUsage;
     }
     Store store;
-    const std::optional<TClasses::Pupil> pupil = store.classes->FindPupil(args[0]);
-    if (!pupil) {
-        std::cerr << "quillomar-admin: игрока «" << args[0] << "» нет.\n";
+    const std::optional<TClasses::Pupil> pupil = store.Pupil(args[0]);
+    if (!pupil)
         return ExitFailed;
-    }
     const std::optional<TClasses::Class> found = store.Class(args[1]);
     if (!found)
         return ExitFailed;
@@ -152,11 +158,9 @@ int Leave(const Args &args)
         return ExitUsage;
     }
     Store store;
-    const std::optional<TClasses::Pupil> pupil = store.classes->FindPupil(args[0]);
-    if (!pupil) {
-        std::cerr << "quillomar-admin: игрока «" << args[0] << "» нет.\n";
+    const std::optional<TClasses::Pupil> pupil = store.Pupil(args[0]);
+    if (!pupil)
         return ExitFailed;
-    }
     if (pupil->classId == 0) {
         std::cout << "Игрок «" << pupil->name << "» и так не в классе.\n";
         return ExitOk;
