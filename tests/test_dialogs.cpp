@@ -341,6 +341,44 @@ TEST_F(AddPlayerInGameTest, removingTheLastPlayerLeadsIntoAddingOne)
     EXPECT_EQ(form->CurrentGameState(), gsWaitingAnswer) << "the new player plays at once";
 }
 
+// ---- renaming a player ----
+
+TEST_F(MainWindowTest, aPlayerIsRenamedFromTheMenuRefusingWhatAddingAPlayerRefuses)
+{
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 0)");
+    // Refused, with the typed name kept to be mended: a classmate's name, nothing but blanks.
+    // Then the player's own name in capitals is taken, without the blanks around it.
+    typedNames = {QStringLiteral("маша"), QStringLiteral("   "), QStringLiteral(" ИГРОК  ")};
+    form->mnuPlayer->mniRenamePlayer->trigger();
+    EXPECT_EQ(askedNames, (QStringList{QStringLiteral("Новое имя игрока «Игрок»: [Игрок]"),
+                                       QStringLiteral("Новое имя игрока «Игрок»: [маша]"),
+                                       QStringLiteral("Новое имя игрока «Игрок»: [   ]")}));
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("Игрок с таким именем уже существует"),
+                                    QStringLiteral("Имя игрока не может быть пустым")}));
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT name FROM tPlayers WHERE id = 1"), "ИГРОК");
+    EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("ИГРОК"));
+    EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "ИГРОК") << "the board shows the new name";
+    EXPECT_EQ(game().TaskState1().PlayerId(), 1) << "the same player, with the same progress";
+
+    // Cancelled: nothing changes.
+    typedNames.clear();
+    form->mnuPlayer->mniRenamePlayer->trigger();
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT name FROM tPlayers WHERE id = 1"), "ИГРОК");
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT name FROM tPlayers WHERE id = 2"), "Маша");
+}
+
+TEST_F(MainWindowTest, aRenameCheckedAgainstTheNamesOfTheMomentItIsStored)
+{
+    // Another computer took the name, or removed the player, while the name was being typed.
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 0)");
+    EXPECT_EQ(modules->players.RenamePlayer(2, "Оля"), "");
+    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (3, 'Ваня', 0)");
+    EXPECT_EQ(modules->players.RenamePlayer(2, "ваня"), "Игрок с таким именем уже существует");
+    execSql(folder.playersDb(), "UPDATE tPlayers SET isDeleted = 1 WHERE id = 2");
+    EXPECT_EQ(modules->players.RenamePlayer(2, "Петя"), "Этого игрока больше нет: его удалили");
+    EXPECT_EQ(queryText(folder.playersDb(), "SELECT group_concat(name, ',') FROM tPlayers WHERE id > 1"), "Оля,Ваня");
+}
+
 // ---- the records ----
 
 // Three players, one of them removed, with progress on two of the three tasks.

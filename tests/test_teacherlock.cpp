@@ -232,6 +232,13 @@ protected:
             "SELECT timeId FROM tPlayers WHERE id = :id", [id](const std::string &) { return platform::SqlValue(id); });
         return rows.rows.at(0).at(0).isNull() ? -1 : rows.rows[0][0].asInteger();
     }
+    int playersNamed(const std::string &name)
+    {
+        const platform::SqlRows rows = modules->players.conPlayers.query(
+            "SELECT count(*) FROM tPlayers WHERE name = :name",
+            [&](const std::string &) { return platform::SqlValue(name); });
+        return rows.rows.at(0).at(0).asInteger();
+    }
     int listedPlayers()
     {
         const platform::SqlRows rows =
@@ -260,6 +267,12 @@ protected:
              [this, before = storedTime()](const ModalAnswerer &) { return storedTime() != before; }},
             {"removing a player", [this] { form->mnuPlayer->mniDeletePlayer->trigger(); },
              [this, before = listedPlayers()](const ModalAnswerer &) { return listedPlayers() < before; }},
+            {"renaming a player",
+             [this] {
+                 typedNames = {QStringLiteral("Ваня")};
+                 form->mnuPlayer->mniRenamePlayer->trigger();
+             },
+             [this](const ModalAnswerer &) { return playersNamed("Ваня") > 0; }},
             {"«Мои задания»", [this] { form->mnuPlayer->mniMyTasks->trigger(); },
              opened(QStringLiteral("Мои задания"))},
             {"«Классы…»", [this] { form->mnuPlayer->mniClasses->trigger(); }, opened(QStringLiteral("Классы"))},

@@ -65,6 +65,9 @@ TMainForm::TMainForm(EmptyWindow, QWidget *parent)
     };
     AskYesNo = [this](const QString &question) { return AskYesNoPlain(this, QStringLiteral("Quillomar"), question); };
     Inform = [this](const QString &text) { InformPlain(this, QStringLiteral("Quillomar"), text); };
+    AskName = [this](const QString &label, const QString &text) {
+        return AskTextPlain(this, QStringLiteral("Переименовать игрока"), label, text);
+    };
     FTurnSaver.OnRefused = [this](const std::string &error) {
         Inform(QStringLiteral("Ответ не удалось сохранить; он сохранится со следующим ответом.\n")
                + QString::fromStdString(error));

@@ -20,6 +20,7 @@
 // std
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
@@ -97,6 +98,9 @@ public:
     // What the window does outside itself; tests replace these.
     std::function<void(const QString &url)> OpenUrl;
     std::function<bool(const QString &question)> AskYesNo;
+    // A new name for a player, asked under label with the box starting at text; none when
+    // cancelled.
+    std::function<std::optional<QString>(const QString &label, const QString &text)> AskName;
     std::function<void(const QString &text)> Inform;
 
     // The game's state below is the window's own; this is what the tests read of it. The
@@ -198,6 +202,8 @@ private:
     // The players' menu items whose dialogs change what the game plays.
     void mniAddPlayerClick();
     void mniDeletePlayerClick();
+    // Renames the first seat's player; the lists and the board show the new name.
+    void mniRenamePlayerClick();
     void mnuNetworkClick();
     void mniClassesClick();
     void lblWebSiteClick();

@@ -106,6 +106,7 @@ void TMainForm::buildControls()
     mnuPlayer = new TPlayerMenu(this);
     connect(mnuPlayer->mniAddPlayer, &QAction::triggered, this, [this] { mniAddPlayerClick(); });
     connect(mnuPlayer->mniDeletePlayer, &QAction::triggered, this, [this] { mniDeletePlayerClick(); });
+    connect(mnuPlayer->mniRenamePlayer, &QAction::triggered, this, [this] { mniRenamePlayerClick(); });
     // After the teacher's own tasks or the catalogue changed the lists are read again, the
     // player's choices put back on them and both seats reloaded: the board never shows tasks
     // of a replaced file and no first row of a reopened list is stored as a choice.

@@ -234,6 +234,12 @@ void TMainForm::mniDeletePlayerClick()
     }
 }
 
+void TMainForm::mniRenamePlayerClick()
+{
+    if (mnuPlayer->mniRenamePlayerClick(AskName, Inform))
+        cmbPlayerSelect();
+}
+
 void TMainForm::mnuNetworkClick()
 {
     if (!frmNetwork)

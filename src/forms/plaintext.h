@@ -3,6 +3,8 @@
 // Qt
 #include <QMessageBox>
 #include <QString>
+// std
+#include <optional>
 
 class QWidget;
 
@@ -15,5 +17,8 @@ void InformPlain(QWidget *AParent, const QString &ATitle, const QString &AText,
                  QMessageBox::Icon AIcon = QMessageBox::Information);
 // A question answered with Yes or No (Escape: No); true for Yes.
 bool AskYesNoPlain(QWidget *AParent, const QString &ATitle, const QString &AQuestion);
+// A line of text asked for under ALabel, the box starting with AText; none when cancelled.
+std::optional<QString> AskTextPlain(QWidget *AParent, const QString &ATitle, const QString &ALabel,
+                                    const QString &AText);
 // A tooltip that shows AText as written, line breaks kept; empty for an empty text (no tooltip).
 QString PlainToolTip(const QString &AText);

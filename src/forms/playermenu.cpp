@@ -19,6 +19,7 @@ TPlayerMenu::TPlayerMenu(QWidget *parent)
 {
     mniAddPlayer = addAction(QStringLiteral("Добавить игрока"));
     mniDeletePlayer = addAction(QStringLiteral("Удалить игрока"));
+    mniRenamePlayer = addAction(QStringLiteral("Переименовать игрока…"));
     addSeparator();
     mniScoreByTask = addAction(QStringLiteral("Рекорды"));
     mniScoreByCategory = addAction(QStringLiteral("Рекорды по категориям"));
@@ -65,6 +66,30 @@ bool TPlayerMenu::mniDeletePlayerClick(const std::function<bool(const QString &q
         return false;
     PlayersDataModule->RemoveCurrentPlayer();
     return true;
+}
+
+bool TPlayerMenu::mniRenamePlayerClick(
+    const std::function<std::optional<QString>(const QString &label, const QString &text)> &ask,
+    const std::function<void(const QString &text)> &tell)
+{
+    if (PlayersDataModule->qryPlayers.isEmpty())
+        return false;
+    if (!TeacherAllows(parentWidget()))
+        return false;
+    const int32_t id = PlayersDataModule->qryPlayers.asInteger("id");
+    const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
+    QString typed = name;
+    for (;;) {
+        const std::optional<QString> answer = ask(QStringLiteral("Новое имя игрока «%1»:").arg(name), typed);
+        if (!answer)
+            return false;
+        const std::string refusal = PlayersDataModule->RenamePlayer(id, answer->toStdString());
+        if (refusal.empty())
+            return true;
+        // The typed name stays to be mended.
+        tell(QString::fromStdString(refusal));
+        typed = *answer;
+    }
 }
 
 void TPlayerMenu::mniScoreByTaskClick()

@@ -4,6 +4,7 @@
 #include <QMenu>
 // std
 #include <functional>
+#include <optional>
 
 class QAction;
 
@@ -11,8 +12,8 @@ class QAction;
 // items and the dialogs they open. Each launcher says what the dialog did, so that the window
 // acts on it; an item whose dialog does not exist yet (they are made after the window) is
 // greyed and opens nothing. With a teacher's password set, the items a child should not use
-// (removing a player, the teacher's windows, the network and the update) ask for it first and
-// do nothing without it.
+// (removing or renaming a player, the teacher's windows, the network and the update) ask for it
+// first and do nothing without it.
 class TPlayerMenu : public QMenu
 {
 public:
@@ -20,6 +21,7 @@ public:
 
     QAction *mniAddPlayer = nullptr;
     QAction *mniDeletePlayer = nullptr;
+    QAction *mniRenamePlayer = nullptr;
     QAction *mniScoreByTask = nullptr;
     QAction *mniScoreByCategory = nullptr;
     QAction *mniMyTasks = nullptr;
@@ -33,6 +35,11 @@ public:
     bool mniAddPlayerClick();
     // Asks through ask whether to remove the current player; true when it was removed.
     bool mniDeletePlayerClick(const std::function<bool(const QString &question)> &ask);
+    // Asks through ask for a new name of the current player until one is taken or the asking
+    // is cancelled, telling each refusal through tell; true when the player was renamed.
+    bool mniRenamePlayerClick(
+        const std::function<std::optional<QString>(const QString &label, const QString &text)> &ask,
+        const std::function<void(const QString &text)> &tell);
     void mniScoreByTaskClick();
     void mniScoreByCategoryClick();
     // True when the teacher's own tasks changed.

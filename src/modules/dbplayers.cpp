@@ -405,28 +405,67 @@ void TPlayersDataModule::SaveCurrentPlayer()
     dtmOptions->SaveIntSetting("CurrentPlayerId", qryPlayers.asInteger("id"));
 }
 
-std::string TPlayersDataModule::NewPlayerRefusal(const std::string &AName)
+namespace {
+
+// The name without the blanks around it.
+std::string Trimmed(const std::string &AName)
 {
     const size_t begin = AName.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
+    return begin == std::string::npos ? std::string()
+                                      : AName.substr(begin, AName.find_last_not_of(" \t\r\n") + 1 - begin);
+}
+
+} // namespace
+
+std::string TPlayersDataModule::NewPlayerRefusal(const std::string &AName)
+{
+    return RenameRefusal(0, AName);
+}
+
+std::string TPlayersDataModule::RenameRefusal(int32_t APlayerId, const std::string &AName)
+{
+    const std::string name = Trimmed(AName);
+    if (name.empty())
         return "Имя игрока не может быть пустым";
-    const std::string name = AName.substr(begin, AName.find_last_not_of(" \t\r\n") + 1 - begin);
     int64_t letters = 0;
     for (const char c : name)
         letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (letters > MaxNameLength)
         return "Имя игрока слишком длинное: не больше " + std::to_string(MaxNameLength) + " букв";
-    if (CheckIfPlayerExists(name))
+    if (CheckIfPlayerExists(name, APlayerId))
         return "Игрок с таким именем уже существует";
     return {};
 }
 
-bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName)
+std::string TPlayersDataModule::RenamePlayer(int32_t APlayerId, const std::string &AName)
+{
+    std::string refusal;
+    // Inside the write no other computer adds or renames a player: the name checked stays free.
+    conPlayers.writeTransaction([&] {
+        const platform::SqlRows listed = conPlayers.query(
+            "SELECT count(*) FROM tPlayers WHERE id = :id AND isDeleted = 0",
+            [&](const std::string &) { return platform::SqlValue(APlayerId); });
+        if (listed.rows.at(0).at(0).asInteger() == 0) {
+            refusal = "Этого игрока больше нет: его удалили";
+            return;
+        }
+        refusal = RenameRefusal(APlayerId, AName);
+        if (!refusal.empty())
+            return;
+        conPlayers.write("UPDATE tPlayers SET name = :name WHERE id = :id", [&](const std::string &param) {
+            return param == "id" ? platform::SqlValue(APlayerId) : platform::SqlValue(Trimmed(AName));
+        });
+    });
+    return refusal;
+}
+
+bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName, int32_t AExceptId)
 {
     const std::string name = platform::NameKey(AName);
     qryPlayerSearch.refresh();
     for (qryPlayerSearch.first(); !qryPlayerSearch.eof(); qryPlayerSearch.next()) {
-        if (platform::NameKey(qryPlayerSearch.asString("shortName")) == name)
+        if (qryPlayerSearch.asInteger("id") != AExceptId
+            && platform::NameKey(qryPlayerSearch.asString("shortName")) == name)
             return true;
     }
     return false;

@@ -51,14 +51,21 @@ public:
     // Stores the current player as "CurrentPlayerId".
     void SaveCurrentPlayer();
     // True when a listed player's name equals AName as people read names: without leading and
-    // trailing blanks, regardless of letter case, ё as е.
-    bool CheckIfPlayerExists(const std::string &AName);
+    // trailing blanks, regardless of letter case, ё as е. The player AExceptId is not looked at.
+    bool CheckIfPlayerExists(const std::string &AName, int32_t AExceptId = 0);
     // The longest player's name taken, in letters (Unicode code points, not bytes).
     static constexpr int MaxNameLength = 255;
     // Why a new player cannot be called AName (Russian, for the user): empty, too long, or the
     // name of a listed player (CheckIfPlayerExists); "" when it can. Blanks around the name are
     // not part of it.
     std::string NewPlayerRefusal(const std::string &AName);
+    // Why the listed player APlayerId cannot be renamed AName: as for a new player, but the
+    // player's own name in other letters ("маша" to "Маша") is taken. "" when it can.
+    std::string RenameRefusal(int32_t APlayerId, const std::string &AName);
+    // Gives the listed player APlayerId the name AName without the blanks around it, in one
+    // transaction that checks it again; returns RenameRefusal's reason (nothing stored) or "".
+    // Throws DbError when it cannot be stored.
+    std::string RenamePlayer(int32_t APlayerId, const std::string &AName);
     // Adds a player with default settings and makes it the current player. While the lists
     // show one class, the new player joins it, so that it is listed.
     void AddNewPlayer(const std::string &AName);

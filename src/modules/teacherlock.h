@@ -7,8 +7,8 @@
 
 // The teacher's password of a players database (tSettings, "teacherPassword"): kept only as a
 // salted, slow hash and checked in constant time. With it set, the game asks for it before a
-// change a child should not make (the game's time, removing a player, the teacher's windows,
-// the network and the update).
+// change a child should not make (the game's time, removing or renaming a player, the teacher's
+// windows, the network and the update).
 class TTeacherLock
 {
 public:

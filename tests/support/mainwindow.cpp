@@ -29,6 +29,12 @@ void MainWindowFixture::open()
     form = std::make_unique<TMainForm>();
     form->OpenUrl = [this](const QString &url) { openedUrls << url; };
     form->AskYesNo = [this](const QString &) { return answerYes; };
+    form->AskName = [this](const QString &label, const QString &text) -> std::optional<QString> {
+        askedNames << label + " [" + text + "]";
+        if (typedNames.isEmpty())
+            return std::nullopt;
+        return typedNames.takeFirst();
+    };
     form->Inform = [this](const QString &text) { notices << text; };
     form->resize(NormalWidth, NormalHeight);
     form->show();

@@ -31,7 +31,8 @@ protected:
     // The data modules over the folder as the program's own; the window connects them.
     void installModules();
     // Builds the window and shows it at its normal size. The addresses it opens and the notices
-    // it gives are written down; its questions are answered with answerYes.
+    // it gives are written down; its questions are answered with answerYes, its askings for a
+    // name with typedNames.
     void open();
 
     // The game's state as the window keeps it.
@@ -49,6 +50,10 @@ protected:
     QStringList openedUrls;
     QStringList notices;
     bool answerYes = true;
+    // The names typed when the window asks for one, in order; asked with none left, the asking
+    // is cancelled. What was asked, and the text the box started with.
+    QStringList typedNames;
+    QStringList askedNames;
     std::unique_ptr<TMainForm> form;
 };
 
