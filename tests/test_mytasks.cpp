@@ -349,8 +349,8 @@ TEST(MyTasksMenuTest, theItemFollowsTheRecordsInThePlayersMenu)
             if (!action->isSeparator() && action->isVisible())
                 items << action->text();
         EXPECT_EQ(items,
-                  (QStringList{"Добавить игрока", "Удалить игрока", "Рекорды", "Мои задания", "Классы...",
-                               "Пароль учителя…", "Сеть", "Обновление", "О программе"}));
+                  (QStringList{"Добавить игрока", "Удалить игрока", "Переименовать игрока…", "Рекорды", "Мои задания",
+                               "Классы...", "Пароль учителя…", "Сеть", "Обновление", "О программе"}));
     }
     QDir::setCurrent(previousDir);
 }
