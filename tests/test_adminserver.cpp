@@ -45,10 +45,7 @@ protected:
     {
         const std::string program = folder.path() + "quillomar-admin";
         fs::copy_file(QUILLOMAR_ADMIN_PATH, program);
-        execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                    "('PlayersServerUrl', 0, '"
-                                        + uri + "')");
+        pgtest::usePlayersServer(folder.optionsDb(), uri);
         return program;
     }
 

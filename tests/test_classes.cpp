@@ -48,10 +48,7 @@ protected:
             db = std::make_unique<pgtest::Database>();
             db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
                      "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                        "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                        "('PlayersServerUrl', 0, '"
-                                            + db->uri() + "')");
+            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
         }
         connect();
     }
@@ -664,9 +661,7 @@ TEST_F(AdminClassesTest, theCommandsWorkOnTheServerTheOptionsName)
 {
     pgtest::Database db;
     db.exec("INSERT INTO tPlayers (name, soundId) VALUES ('Петя', 1)");
-    execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                "UPDATE tSettings SET stringValue = '"
-                                    + db.uri() + "' WHERE name = 'PlayersServerUrl'");
+    pgtest::usePlayersServer(folder.optionsDb(), db.uri());
     ASSERT_EQ(admin({"class", "add", "5 Е"}).status, 0);
     const testdata::AdminRun put = admin({"class", "put", "петя", "5 Е"});
     EXPECT_EQ(put.status, 0) << put.err;

@@ -78,11 +78,7 @@ protected:
             db = std::make_unique<pgtest::Database>();
             db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
                      "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            execSql(folder.optionsDb(),
-                    "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                    "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                    "('PlayersServerUrl', 0, '"
-                        + db->uri() + "')");
+            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
         }
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();

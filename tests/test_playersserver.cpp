@@ -271,10 +271,7 @@ protected:
 
     static void useServer(const testdata::Folder &folder, const pgtest::Database &database)
     {
-        execSql(folder.optionsDb(),
-                "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES ('PlayersServerUrl', 0, '"
-                    + database.uri() + "')");
+        pgtest::usePlayersServer(folder.optionsDb(), database.uri());
     }
 
     std::unique_ptr<testdata::Modules> connect()

@@ -56,10 +56,7 @@ protected:
                 "INSERT INTO tTaskStates (playerId, taskId, timeToSearchId, expositionId, questionCountId) "
                 "VALUES (1, 1, 3, 1, 5)");
         const std::string uri = "postgresql://postgres@127.0.0.1:" + std::to_string(proxy.port()) + "/" + db.name();
-        execSql(folder.optionsDb(),
-                "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                "UPDATE tSettings SET stringValue = '"
-                    + uri + "' WHERE name = 'PlayersServerUrl'");
+        pgtest::usePlayersServer(folder.optionsDb(), uri);
         modules = std::make_unique<testdata::Modules>(folder.path());
     }
     void TearDown() override
@@ -401,10 +398,7 @@ TEST(ServerStartupTest, theMessageNamesTheServerAndOffersRetryConfigureAndExit)
 TEST(ServerStartupTest, configuringTheLocalFileBeforeTheGameStartsLetsItStart)
 {
     testdata::Folder folder;
-    execSql(folder.optionsDb(),
-            "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-            "UPDATE tSettings SET stringValue = 'postgresql://teacher@127.0.0.1:1/school' "
-            "WHERE name = 'PlayersServerUrl'");
+    pgtest::usePlayersServer(folder.optionsDb(), "postgresql://teacher@127.0.0.1:1/school");
     testdata::Modules modules(folder.path());
     modules.options.Connect();
     ASSERT_THROW(modules.players.Connect(), platform::DbError);

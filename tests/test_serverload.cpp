@@ -116,10 +116,7 @@ protected:
         execSql(folder.tasksDb(),
                 "INSERT INTO tCategories VALUES (1, 'Предмет', 0, 1);"
                     + testdata::taskInsert(1, 1, 1, "Задание", questions, answers));
-        execSql(folder.optionsDb(),
-                "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                "UPDATE tSettings SET stringValue = '"
-                    + uri + "' WHERE name = 'PlayersServerUrl'");
+        pgtest::usePlayersServer(folder.optionsDb(), uri);
         std::string players = "INSERT INTO tPlayers (name, soundId) VALUES ";
         for (int player = 1; player <= Players; ++player)
             players += std::string(player > 1 ? ", " : "") + "('Ученик " + std::to_string(player) + "', 0)";
