@@ -4,10 +4,8 @@
 
 // own
 #include "classes.h"
+#include "gamestores.h"
 #include "modules/classes.h"
-#include "modules/dboptions.h"
-#include "modules/dbplayers.h"
-#include "platform/appdir.h"
 // std
 #include <iostream>
 #include <optional>
@@ -21,26 +19,10 @@ constexpr int ExitUsage = 2;
 using Args = std::vector<std::string>;
 
 // The players database as the game finds it, with its classes.
-struct Store {
-    TdtmOptions options;
-    TPlayersDataModule players;
+struct Store : TGameStores {
     std::optional<TClasses> classes;
 
-    Store()
-    {
-        platform::PrepareUserFiles();
-        options.Connect();
-        dtmOptions = &options;
-        players.Connect();
-        classes.emplace(players);
-    }
-    ~Store()
-    {
-        if (dtmOptions == &options)
-            dtmOptions = nullptr;
-    }
-    Store(const Store &) = delete;
-    Store &operator=(const Store &) = delete;
+    Store() { classes.emplace(players); }
 
     // The live class called AName, or a refusal said on stderr.
     std::optional<TClasses::Class> Class(const std::string &AName)

@@ -4,9 +4,8 @@
 
 // own
 #include "tasks.h"
+#include "gamestores.h"
 #include "forms/targetfit.h"
-#include "modules/dboptions.h"
-#include "modules/dbplayers.h"
 #include "modules/dbtasks.h"
 #include "modules/owntasks.h"
 #include "modules/results.h"
@@ -34,18 +33,11 @@ using Args = std::vector<std::string>;
 
 // The players database (players.db, or the players' server that options.db names) and, for the
 // names of its subjects and tasks, the catalogue; all as the game finds them.
-struct Files {
-    TdtmOptions options;
-    TPlayersDataModule players;
+struct Files : TGameStores {
     TTasksDataModule tasks;
 
     Files()
     {
-        // An installed copy used before the game ever started makes the user's files as the game would.
-        platform::PrepareUserFiles();
-        options.Connect();
-        dtmOptions = &options;
-        players.Connect();
         if (!players.HasOwnTasks())
             throw TOwnTasksError("В базе данных игроков «" + players.conPlayers.databasePath()
                                  + "» нет таблиц своих заданий, и добавить их не удалось: файл только для чтения "
@@ -57,13 +49,6 @@ struct Files {
             tasks.conTasks.close();
         }
     }
-    ~Files()
-    {
-        if (dtmOptions == &options)
-            dtmOptions = nullptr;
-    }
-    Files(const Files &) = delete;
-    Files &operator=(const Files &) = delete;
     TOwnTasks Own() { return TOwnTasks(players.conPlayers, &tasks.conTasks); }
 };
 

@@ -3,10 +3,8 @@
 
 // own
 #include "teacher.h"
-#include "modules/dboptions.h"
-#include "modules/dbplayers.h"
+#include "gamestores.h"
 #include "modules/teacherlock.h"
-#include "platform/appdir.h"
 // std
 #include <iostream>
 
@@ -15,34 +13,14 @@ namespace {
 constexpr int ExitOk = 0;
 constexpr int ExitUsage = 2;
 
-// The options as the game finds them, for as long as the command runs.
-struct Options {
-    TdtmOptions options;
-    Options()
-    {
-        platform::PrepareUserFiles();
-        options.Connect();
-        dtmOptions = &options;
-    }
-    ~Options()
-    {
-        if (dtmOptions == &options)
-            dtmOptions = nullptr;
-    }
-    Options(const Options &) = delete;
-    Options &operator=(const Options &) = delete;
-};
-
 int ResetPassword(const std::vector<std::string> &args)
 {
     if (!args.empty()) {
         std::cerr << "quillomar-admin: команда не принимает аргументов: quillomar-admin teacher reset-password\n";
         return ExitUsage;
     }
-    Options options;
-    TPlayersDataModule players;
-    players.Connect();
-    if (players.HasSettings() && TTeacherLock(players.conPlayers).Remove())
+    TGameStores stores;
+    if (stores.players.HasSettings() && TTeacherLock(stores.players.conPlayers).Remove())
         std::cout << "Пароль учителя снят: настройки игры снова меняются без пароля.\n";
     else
         std::cout << "Пароль учителя не был задан.\n";
