@@ -45,10 +45,7 @@ protected:
                                                              "2|3|4|5|6|7")
                                       + testdata::taskInsert(2, 1, 2, "Вычитание", "2-1|3-1|4-1", "1|2|3"));
         if (GetParam() == Engine::Server) {
-            db = std::make_unique<pgtest::Database>();
-            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
-                     "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
+            db = pgtest::playersServerFor(folder.optionsDb());
         }
         connect();
     }

@@ -75,10 +75,7 @@ protected:
                     + testdata::taskInsert(3, 1, 2, "Слоги", "ма|па", "")
                     + testdata::taskInsert(4, 2, 2, "Таблица", "2*2", "4"));
         if (GetParam() == Engine::Server) {
-            db = std::make_unique<pgtest::Database>();
-            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
-                     "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
+            db = pgtest::playersServerFor(folder.optionsDb());
         }
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();

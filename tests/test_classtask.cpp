@@ -58,10 +58,8 @@ protected:
             "INSERT INTO tClasses (id, name) VALUES (1, '2 Б');"
             "INSERT INTO tClassMembers VALUES (2, 1)";
         if (GetParam() == Engine::Server) {
-            db = std::make_unique<pgtest::Database>();
-            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);" + players
-                     + ";SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 3, false)");
-            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
+            db = pgtest::playersServerFor(folder.optionsDb());
+            db->exec(players + ";SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 3, false)");
         } else {
             execSql(folder.playersDb(), players);
         }

@@ -57,10 +57,7 @@ protected:
                     + testdata::taskInsert(1, 1, 1, "Три", "a|b|c", "1|2|3")
                     + testdata::taskInsert(2, 1, 2, "Тридцать", Items("q", 30), Items("a", 30)));
         if (GetParam() == Engine::Server) {
-            db = std::make_unique<pgtest::Database>();
-            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
-                     "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-            pgtest::usePlayersServer(folder.optionsDb(), db->uri());
+            db = pgtest::playersServerFor(folder.optionsDb());
         }
         modules = std::make_unique<testdata::Modules>(folder.path());
         modules->connect();

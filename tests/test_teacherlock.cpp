@@ -41,16 +41,6 @@ using pgtest::EngineName;
 
 const std::string Password = "Сова-2024";
 
-// Points the folder's options at a fresh server database with one player, for Engine::Server.
-std::unique_ptr<pgtest::Database> UseServer(const testdata::Folder &folder)
-{
-    auto db = std::make_unique<pgtest::Database>();
-    db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
-             "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
-    pgtest::usePlayersServer(folder.optionsDb(), db->uri());
-    return db;
-}
-
 // ---- the stored password ----
 
 class TeacherLockTest : public ::testing::TestWithParam<Engine>
@@ -59,7 +49,7 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Engine::Server)
-            db = UseServer(folder);
+            db = pgtest::playersServerFor(folder.optionsDb());
         connect();
     }
     void connect()
@@ -206,7 +196,7 @@ protected:
     {
         // A second player, so that one can be removed and the window still has a player.
         if (GetParam() == Engine::Server) {
-            db = UseServer(folder);
+            db = pgtest::playersServerFor(folder.optionsDb());
             db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 1);"
                      "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 3, false)");
         } else {

@@ -205,26 +205,24 @@ void TClassesForm::ShowClassTask()
 
 void TClassesForm::btnSetTaskClick()
 {
-    const int32_t id = ChosenClass();
-    if (id == 0 || cmbClassTask->currentIndex() < 0)
+    if (cmbClassTask->currentIndex() < 0)
         return;
-    try {
-        m_classes.SetTask(id, {cmbClassTask->currentData().toInt(), cmbClassTarget->currentData().toInt(),
-                               cmbClassSearch->currentData().toInt(), cmbClassTime->currentData().toInt()});
-    } catch (const TClassesError &error) {
-        Notice(Q(error.what()));
-    }
-    FChanged = true;
-    ShowClassTask();
+    StoreTask({cmbClassTask->currentData().toInt(), cmbClassTarget->currentData().toInt(),
+               cmbClassSearch->currentData().toInt(), cmbClassTime->currentData().toInt()});
 }
 
 void TClassesForm::btnClearTaskClick()
+{
+    StoreTask({});
+}
+
+void TClassesForm::StoreTask(const TClasses::Task &ATask)
 {
     const int32_t id = ChosenClass();
     if (id == 0)
         return;
     try {
-        m_classes.SetTask(id, {});
+        m_classes.SetTask(id, ATask);
     } catch (const TClassesError &error) {
         Notice(Q(error.what()));
     }

@@ -89,6 +89,8 @@ private:
     void BuildClassTask(QWidget *AParent);
     // Shows the chosen class's task, or the game's current choices when it has none.
     void ShowClassTask();
+    // Sets the chosen class's task to ATask (taskId 0: takes it back) and shows it.
+    void StoreTask(const TClasses::Task &ATask);
     void Notice(const QString &text);
 
     TPlayersDataModule &m_players;

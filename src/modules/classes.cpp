@@ -30,6 +30,16 @@ platform::SqlRows Query(platform::SqlConnection &AConnection, const std::string 
     });
 }
 
+// Sorts classes or pupils by name as people read it: "2 А" before "10 А" would need more; this
+// keeps letters in order.
+template <typename Named>
+void SortByName(std::vector<Named> &AItems)
+{
+    std::stable_sort(AItems.begin(), AItems.end(), [](const Named &a, const Named &b) {
+        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
+    });
+}
+
 // A class's task from the first four columns of a row: task, target kind, search time, game time.
 TClasses::Task TaskOfRow(const std::vector<SqlValue> &ARow)
 {
@@ -78,10 +88,7 @@ std::vector<TClasses::Class> TClasses::List()
     std::vector<Class> classes;
     for (const auto &row : rows.rows)
         classes.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
-    // By name as people read it: "2 А" before "10 А" would need more; this keeps letters in order.
-    std::stable_sort(classes.begin(), classes.end(), [](const Class &a, const Class &b) {
-        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
-    });
+    SortByName(classes);
     return classes;
 }
 
@@ -105,9 +112,7 @@ std::vector<TClasses::Pupil> TClasses::Pupils()
     std::vector<Pupil> pupils;
     for (const auto &row : rows.rows)
         pupils.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
-    std::stable_sort(pupils.begin(), pupils.end(), [](const Pupil &a, const Pupil &b) {
-        return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
-    });
+    SortByName(pupils);
     return pupils;
 }
 

@@ -254,4 +254,13 @@ void usePlayersServer(const std::string &optionsDb, const std::string &uri)
                                      + uri + "')");
 }
 
+std::unique_ptr<Database> playersServerFor(const std::string &optionsDb)
+{
+    auto db = std::make_unique<Database>();
+    db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
+             "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
+    usePlayersServer(optionsDb, db->uri());
+    return db;
+}
+
 } // namespace pgtest

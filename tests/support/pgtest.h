@@ -5,6 +5,7 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <memory>
 #include <string>
 
 struct pg_conn;
@@ -156,5 +157,8 @@ namespace pgtest {
 // Points the program folder whose options.db is at optionsDb at the players' server at uri, as
 // the window «Сеть» does.
 void usePlayersServer(const std::string &optionsDb, const std::string &uri);
+// A fresh database holding what a new players.db holds (the player "Игрок", id 1; new players
+// come after), with the program folder whose options.db is at optionsDb pointed at it.
+std::unique_ptr<Database> playersServerFor(const std::string &optionsDb);
 
 } // namespace pgtest
