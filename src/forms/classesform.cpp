@@ -305,16 +305,7 @@ void TClassesForm::Notice(const QString &text)
 
 void TClassesForm::btnAddClick()
 {
-    int32_t id = 0;
-    try {
-        id = m_classes.Add(edtClassName->text().toStdString());
-    } catch (const TClassesError &error) {
-        Notice(Q(error.what()));
-        edtClassName->setFocus();
-        return;
-    }
-    FChanged = true;
-    Reload(id);
+    StoreName([this](const std::string &AName) { return m_classes.Add(AName); });
 }
 
 void TClassesForm::btnRenameClick()
@@ -322,8 +313,17 @@ void TClassesForm::btnRenameClick()
     const int32_t id = ChosenClass();
     if (id == 0)
         return;
+    StoreName([this, id](const std::string &AName) {
+        m_classes.Rename(id, AName);
+        return id;
+    });
+}
+
+void TClassesForm::StoreName(const std::function<int32_t(const std::string &AName)> &AStore)
+{
+    int32_t id = 0;
     try {
-        m_classes.Rename(id, edtClassName->text().toStdString());
+        id = AStore(edtClassName->text().toStdString());
     } catch (const TClassesError &error) {
         Notice(Q(error.what()));
         edtClassName->setFocus();

@@ -89,6 +89,9 @@ private:
     void BuildClassTask(QWidget *AParent);
     // Shows the chosen class's task, or the game's current choices when it has none.
     void ShowClassTask();
+    // Stores the typed name through AStore, which returns the class's id, and shows that class;
+    // a refusal is told and the name stays to be mended.
+    void StoreName(const std::function<int32_t(const std::string &AName)> &AStore);
     // Sets the chosen class's task to ATask (taskId 0: takes it back) and shows it.
     void StoreTask(const TClasses::Task &ATask);
     void Notice(const QString &text);
