@@ -108,6 +108,12 @@ void SpeechWorker::unavailable(const QString &notice, const QString &reason)
     if (m_tts)
         failedEngines->push_back(m_tts.release());
     m_link->state.store(Unavailable);
+    // Nothing is read from now on: the readings asked for end here, before the window hears why,
+    // not when their requests come out of this thread's queue.
+    {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->speaking = false;
+    }
     qCWarning(lcSpeech).noquote() << "No voice:" << reason;
     m_link->toWindow([onUnavailable = m_onUnavailable, notice] { onUnavailable(notice); });
 }
