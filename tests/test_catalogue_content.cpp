@@ -1034,6 +1034,22 @@ TEST(CatalogueContent, noAnswerFindsTheRightTargetWithoutTheQuestion)
     }
 }
 
+// On a board where the child hits the only wrong pair ("Неверная пара") the other four
+// questions show their own answers and the target to hit shows one drawn from the task's
+// answers. An answer that is never the right one of a question is then only ever seen on that
+// target and marks it by itself: a child shoots the target showing "ы" without reading
+// "ж_раф". So every answer the game draws must also be the right answer of a question.
+TEST(CatalogueContent, noAnswerFindsTheWrongTargetWithoutTheQuestion)
+{
+    for (const Task &task : Tasks()) {
+        const std::set<std::string> right(task.answers.begin(),
+                                          task.answers.begin() + static_cast<long>(task.questions.size()));
+        for (const std::string &answer : Pool(task))
+            EXPECT_TRUE(right.count(answer))
+                << task.name << ": \"" << answer << "\" is shown only on the wrong target of a board";
+    }
+}
+
 // Topics the school programme takes up in a later grade than the first: a task that asks for
 // one of them is not offered before that grade.
 TEST(CatalogueContent, noTaskComesBeforeTheGradeItsTopicIsTaught)
