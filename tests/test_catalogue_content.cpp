@@ -1085,6 +1085,31 @@ TEST(CatalogueContent, noTaskComesBeforeTheGradeItsTopicIsTaught)
     }
 }
 
+// The school programme counts to 20 in the first grade, to 100 in the second and to 1000 in
+// the third: an arithmetic task of one of these grades writes no larger number in a question
+// or an answer.
+TEST(CatalogueContent, anArithmeticTaskCountsOnlyWithTheNumbersOfItsGrade)
+{
+    using TruthFunction = bool (*)(const std::string &, const std::string &);
+    const std::map<int, long long> highest{{1, 20}, {2, 100}, {3, 1000}};
+    const QRegularExpression number(QStringLiteral("[0-9]+"));
+    std::set<int> grades;
+    for (const Task &task : Tasks()) {
+        const auto check = Checks().find(task.id);
+        const auto *truth = check == Checks().end() ? nullptr : check->second.truth.target<TruthFunction>();
+        const auto limit = highest.find(task.grade);
+        if (!truth || (*truth != &ArithmeticTruth && *truth != &ParityTruth) || limit == highest.end())
+            continue;
+        grades.insert(task.grade);
+        for (size_t i = 0; i < task.questions.size(); ++i)
+            for (const std::string *piece : {&task.questions[i], &task.answers[i]})
+                for (auto match = number.globalMatch(Q(*piece)); match.hasNext();)
+                    EXPECT_LE(match.next().captured().toLongLong(), limit->second)
+                        << task.name << ": " << task.questions[i] << " → " << task.answers[i];
+    }
+    EXPECT_EQ(grades.size(), highest.size()) << "the check saw no arithmetic task of some grade";
+}
+
 // A task that sorts things into kinds answers with adjectives that agree with the word they
 // describe ("волк — хищное животное"): never a noun beside them ("хищник" beside "травоядное").
 TEST(CatalogueContent, aTaskThatSortsIntoKindsAnswersInOneForm)
