@@ -45,5 +45,5 @@ INSERT INTO tScreens (id, name, key) VALUES (1, 'Современный', 'moder
 -- Version 3: жи–ши, ча–ща and чу–щу in one task; no cones among the fruits; grades and names
 -- put right.
 -- Version 4: no letter gives the wrong target of жи–ши, ча–ща, чу–щу away; the tens to 100
--- in the second grade.
+-- in the second grade; no question gives its answer away; a grade-4 word for г_реть.
 INSERT INTO tVersions (id) VALUES (1), (2), (3), (4);

@@ -1138,6 +1138,52 @@ TEST(CatalogueContent, aTaskThatSortsIntoKindsAnswersInOneForm)
     }
 }
 
+// A question must not give its answer away: no answer repeats a word of its question
+// ("Ханты-Мансийский АО → Ханты-Мансийск"), and an answer that is a common word ("стекло",
+// "птица") does not have its stem in the question ("стеклянная банка → стекло"). A name of a
+// place is often made from another ("Тверская область → Тверь", "Бразилия → Бразилиа"); that
+// is what the task teaches, so for a name only a repeated word gives it away.
+TEST(CatalogueContent, noQuestionGivesItsAnswerAway)
+{
+    const QRegularExpression letters(QStringLiteral("\\p{L}+"));
+    const QString endings = QString::fromUtf8(facts::RussianVowels) + QStringLiteral("йьaeiouy");
+    auto words = [&](const std::string &text) {
+        QStringList found;
+        for (auto match = letters.globalMatch(Q(text).toLower()); match.hasNext();)
+            found << match.next().captured();
+        return found;
+    };
+    auto stem = [&](QString word) {
+        while (word.size() > 3 && endings.contains(word.back()))
+            word.chop(1);
+        return word;
+    };
+    int items = 0;
+    for (const Task &task : Tasks()) {
+        const auto check = Checks().find(task.id);
+        if (check == Checks().end() || check->second.kind != Kind::Fact)
+            continue; // computed pairs share their units ("2 ч 5 мин → 125 мин"); gap words are letters
+        for (size_t i = 0; i < task.questions.size(); ++i) {
+            ++items;
+            const QString question = Q(task.questions[i]).toLower();
+            const QStringList questionWords = words(task.questions[i]);
+            const QString answer = Q(task.answers[i]);
+            const auto firstLetter = std::find_if(answer.begin(), answer.end(), [](QChar c) { return c.isLetter(); });
+            const bool name = firstLetter != answer.end() && firstLetter->isUpper();
+            for (const QString &word : words(task.answers[i])) {
+                if (word.size() < 3)
+                    continue;
+                EXPECT_FALSE(questionWords.contains(word))
+                    << task.name << ": " << task.questions[i] << " → " << task.answers[i] << " repeats a word";
+                EXPECT_TRUE(name || !question.contains(stem(word)))
+                    << task.name << ": " << task.questions[i] << " → " << task.answers[i] << " shows the stem "
+                    << S(stem(word));
+            }
+        }
+    }
+    EXPECT_GT(items, 500);
+}
+
 // A capitals task that names parts of the world in its title ("Столицы Азии, Австралии и
 // Океании") holds only countries of those parts.
 TEST(CatalogueContent, aCapitalsTaskHoldsOnlyCountriesOfThePartsItsTitleNames)
@@ -1222,9 +1268,9 @@ TEST(CatalogueContent, everyGapWordIsInTheRussianDictionaryAndTheDictionaryIsAsk
 
 // Proper names the Russian dictionary does not know, each checked by hand.
 const char *const NamesNotInTheDictionary =
-    "Абуджа;Алтайск;Башкортостан;Берингово;Виндхук;Габороне;Додома;Доминго;Донец;Зея;Кампала;Карачаево;"
+    "Абуджа;Алтайск;Башкортостан;Бельмопан;Берингово;Виндхук;Габороне;Додома;Донец;Зея;Кампала;Карачаево;"
     "Кигали;Куала;Лилонгве;Лумпур;Магас;Мар;Монровия;Нджамена;Нейпьидо;Ниамей;Парана;Пренс;Пясина;"
-    "Рабат;Рияд;Санто;Бамако;Северский;Тегусигальпа;Томь;Черкесия;Эл;Ямало";
+    "Рабат;Рияд;Бамако;Северский;Тегусигальпа;Томь;Черкесия;Эл;Ямало";
 
 TEST(CatalogueContent, everyRussianWordIsSpeltAsTheDictionarySays)
 {
@@ -1309,7 +1355,7 @@ std::set<std::string> IsoCountryNamesInRussian()
 }
 
 // Short names that the iso-codes translation gives in a longer form, each checked by hand.
-const char *const ShortCountryNames = "Россия;США;Великобритания;Доминиканская Республика;Лаос;Сирия;Турция";
+const char *const ShortCountryNames = "Россия;США;Великобритания;Лаос;Сирия;Турция";
 
 TEST(CatalogueContent, everyCountryIsNamedAsInTheIsoCountryTable)
 {
