@@ -44,4 +44,6 @@ INSERT INTO tScreens (id, name, key) VALUES (1, 'Современный', 'moder
 -- Version 2: the catalogue for the whole school year (data/catalogue/).
 -- Version 3: жи–ши, ча–ща and чу–щу in one task; no cones among the fruits; grades and names
 -- put right.
-INSERT INTO tVersions (id) VALUES (1), (2), (3);
+-- Version 4: no letter gives the wrong target of жи–ши, ча–ща, чу–щу away; the tens to 100
+-- in the second grade; no question gives its answer away; a grade-4 word for г_реть.
+INSERT INTO tVersions (id) VALUES (1), (2), (3), (4);

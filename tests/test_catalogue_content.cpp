@@ -1034,6 +1034,22 @@ TEST(CatalogueContent, noAnswerFindsTheRightTargetWithoutTheQuestion)
     }
 }
 
+// On a board where the child hits the only wrong pair ("Неверная пара") the other four
+// questions show their own answers and the target to hit shows one drawn from the task's
+// answers. An answer that is never the right one of a question is then only ever seen on that
+// target and marks it by itself: a child shoots the target showing "ы" without reading
+// "ж_раф". So every answer the game draws must also be the right answer of a question.
+TEST(CatalogueContent, noAnswerFindsTheWrongTargetWithoutTheQuestion)
+{
+    for (const Task &task : Tasks()) {
+        const std::set<std::string> right(task.answers.begin(),
+                                          task.answers.begin() + static_cast<long>(task.questions.size()));
+        for (const std::string &answer : Pool(task))
+            EXPECT_TRUE(right.count(answer))
+                << task.name << ": \"" << answer << "\" is shown only on the wrong target of a board";
+    }
+}
+
 // Topics the school programme takes up in a later grade than the first: a task that asks for
 // one of them is not offered before that grade.
 TEST(CatalogueContent, noTaskComesBeforeTheGradeItsTopicIsTaught)
@@ -1069,6 +1085,31 @@ TEST(CatalogueContent, noTaskComesBeforeTheGradeItsTopicIsTaught)
     }
 }
 
+// The school programme counts to 20 in the first grade, to 100 in the second and to 1000 in
+// the third: an arithmetic task of one of these grades writes no larger number in a question
+// or an answer.
+TEST(CatalogueContent, anArithmeticTaskCountsOnlyWithTheNumbersOfItsGrade)
+{
+    using TruthFunction = bool (*)(const std::string &, const std::string &);
+    const std::map<int, long long> highest{{1, 20}, {2, 100}, {3, 1000}};
+    const QRegularExpression number(QStringLiteral("[0-9]+"));
+    std::set<int> grades;
+    for (const Task &task : Tasks()) {
+        const auto check = Checks().find(task.id);
+        const auto *truth = check == Checks().end() ? nullptr : check->second.truth.target<TruthFunction>();
+        const auto limit = highest.find(task.grade);
+        if (!truth || (*truth != &ArithmeticTruth && *truth != &ParityTruth) || limit == highest.end())
+            continue;
+        grades.insert(task.grade);
+        for (size_t i = 0; i < task.questions.size(); ++i)
+            for (const std::string *piece : {&task.questions[i], &task.answers[i]})
+                for (auto match = number.globalMatch(Q(*piece)); match.hasNext();)
+                    EXPECT_LE(match.next().captured().toLongLong(), limit->second)
+                        << task.name << ": " << task.questions[i] << " → " << task.answers[i];
+    }
+    EXPECT_EQ(grades.size(), highest.size()) << "the check saw no arithmetic task of some grade";
+}
+
 // A task that sorts things into kinds answers with adjectives that agree with the word they
 // describe ("волк — хищное животное"): never a noun beside them ("хищник" beside "травоядное").
 TEST(CatalogueContent, aTaskThatSortsIntoKindsAnswersInOneForm)
@@ -1095,6 +1136,52 @@ TEST(CatalogueContent, aTaskThatSortsIntoKindsAnswersInOneForm)
             EXPECT_TRUE(agrees) << task->name << ": \"" << answer << "\" does not agree with \"" << kinds.noun << "\"";
         }
     }
+}
+
+// A question must not give its answer away: no answer repeats a word of its question
+// ("Ханты-Мансийский АО → Ханты-Мансийск"), and an answer that is a common word ("стекло",
+// "птица") does not have its stem in the question ("стеклянная банка → стекло"). A name of a
+// place is often made from another ("Тверская область → Тверь", "Бразилия → Бразилиа"); that
+// is what the task teaches, so for a name only a repeated word gives it away.
+TEST(CatalogueContent, noQuestionGivesItsAnswerAway)
+{
+    const QRegularExpression letters(QStringLiteral("\\p{L}+"));
+    const QString endings = QString::fromUtf8(facts::RussianVowels) + QStringLiteral("йьaeiouy");
+    auto words = [&](const std::string &text) {
+        QStringList found;
+        for (auto match = letters.globalMatch(Q(text).toLower()); match.hasNext();)
+            found << match.next().captured();
+        return found;
+    };
+    auto stem = [&](QString word) {
+        while (word.size() > 3 && endings.contains(word.back()))
+            word.chop(1);
+        return word;
+    };
+    int items = 0;
+    for (const Task &task : Tasks()) {
+        const auto check = Checks().find(task.id);
+        if (check == Checks().end() || check->second.kind != Kind::Fact)
+            continue; // computed pairs share their units ("2 ч 5 мин → 125 мин"); gap words are letters
+        for (size_t i = 0; i < task.questions.size(); ++i) {
+            ++items;
+            const QString question = Q(task.questions[i]).toLower();
+            const QStringList questionWords = words(task.questions[i]);
+            const QString answer = Q(task.answers[i]);
+            const auto firstLetter = std::find_if(answer.begin(), answer.end(), [](QChar c) { return c.isLetter(); });
+            const bool name = firstLetter != answer.end() && firstLetter->isUpper();
+            for (const QString &word : words(task.answers[i])) {
+                if (word.size() < 3)
+                    continue;
+                EXPECT_FALSE(questionWords.contains(word))
+                    << task.name << ": " << task.questions[i] << " → " << task.answers[i] << " repeats a word";
+                EXPECT_TRUE(name || !question.contains(stem(word)))
+                    << task.name << ": " << task.questions[i] << " → " << task.answers[i] << " shows the stem "
+                    << S(stem(word));
+            }
+        }
+    }
+    EXPECT_GT(items, 500);
 }
 
 // A capitals task that names parts of the world in its title ("Столицы Азии, Австралии и
@@ -1181,9 +1268,9 @@ TEST(CatalogueContent, everyGapWordIsInTheRussianDictionaryAndTheDictionaryIsAsk
 
 // Proper names the Russian dictionary does not know, each checked by hand.
 const char *const NamesNotInTheDictionary =
-    "Абуджа;Алтайск;Башкортостан;Берингово;Виндхук;Габороне;Додома;Доминго;Донец;Зея;Кампала;Карачаево;"
+    "Абуджа;Алтайск;Башкортостан;Бельмопан;Берингово;Виндхук;Габороне;Додома;Донец;Зея;Кампала;Карачаево;"
     "Кигали;Куала;Лилонгве;Лумпур;Магас;Мар;Монровия;Нджамена;Нейпьидо;Ниамей;Парана;Пренс;Пясина;"
-    "Рабат;Рияд;Санто;Бамако;Северский;Тегусигальпа;Томь;Черкесия;Эл;Ямало";
+    "Рабат;Рияд;Бамако;Северский;Тегусигальпа;Томь;Черкесия;Эл;Ямало";
 
 TEST(CatalogueContent, everyRussianWordIsSpeltAsTheDictionarySays)
 {
@@ -1268,7 +1355,7 @@ std::set<std::string> IsoCountryNamesInRussian()
 }
 
 // Short names that the iso-codes translation gives in a longer form, each checked by hand.
-const char *const ShortCountryNames = "Россия;США;Великобритания;Доминиканская Республика;Лаос;Сирия;Турция";
+const char *const ShortCountryNames = "Россия;США;Великобритания;Лаос;Сирия;Турция";
 
 TEST(CatalogueContent, everyCountryIsNamedAsInTheIsoCountryTable)
 {

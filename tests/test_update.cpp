@@ -360,7 +360,8 @@ TEST_P(ServiceCheckTest, theCheckShowsTheServicesWord)
 INSTANTIATE_TEST_SUITE_P(Versions, ServiceCheckTest,
                          ::testing::Values(CheckCase{"newer", DeliveredVersion, 99, true},
                                            CheckCase{"same", DeliveredVersion, DeliveredVersion, false},
-                                           CheckCase{"older", 5, 3, false}, CheckCase{"tenIsAboveNine", 9, 10, true}),
+                                           CheckCase{"older", DeliveredVersion + 2, DeliveredVersion + 1, false},
+                                           CheckCase{"tenIsAboveNine", 9, 10, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ServiceDialogTest, aLaterCheckWithNothingNewKeepsTheButtonUntilInit)

@@ -254,7 +254,7 @@ inline std::string LocalAddress(int port)
 // ---- catalogues to serve ----
 
 // The version of the delivered catalogue (the highest id in tVersions).
-constexpr int DeliveredVersion = 3;
+constexpr int DeliveredVersion = 4;
 
 inline const std::string NewSubject = "Астрономия";
 // The delivered catalogue plus one subject with one task, as version 99; the subject comes last.
