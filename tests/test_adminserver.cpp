@@ -6,8 +6,10 @@
 #include "pgversionrelay.h"
 #include "admintool.h"
 #include "testdata.h"
+#include "modules/classes.h"
 #include "modules/dbplayers.h"
 #include "modules/owntasks.h"
+#include "modules/teacherlock.h"
 #include "modules/playersschema.h"
 #include "platform/dberror.h"
 #include "platform/sqlconnection.h"
@@ -516,6 +518,99 @@ TEST_F(GameRoleTest, theGamesWholeDataPathWorksWithTheGameRole)
 
     players.RemoveCurrentPlayer();
     EXPECT_EQ(db.queryInt("SELECT isDeleted FROM tPlayers WHERE name = 'Катя'"), 1);
+}
+
+// The teacher's lock travels with the players: import takes it to the server, which checks the
+// same password itself; export brings it back into a new players.db.
+TEST_F(GameRoleTest, theTeachersLockTravelsToTheServerAndBack)
+{
+    const std::string password = "Сова-2024";
+    const std::string players = playersFile("players.db");
+    {
+        platform::SqlConnection file;
+        file.setDatabasePath(players);
+        file.open();
+        TTeacherLock(file).Set(password);
+    }
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    grantGameRole();
+    const AdminRun import =
+        admin({"server", "import", QString::fromStdString(db.uri(teacher.name())), QString::fromStdString(players)});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_NE(import.out.find("Пароль учителя перенесён: тот же пароль"), std::string::npos) << import.out;
+
+    TPlayersDataModule pupil;
+    pupil.ConnectToServer(db.uri(game.name()));
+    TTeacherLock onServer(pupil.conPlayers);
+    ASSERT_TRUE(onServer.ServerChecks());
+    EXPECT_FALSE(onServer.Try("не тот").right());
+    EXPECT_TRUE(onServer.Try(password).right());
+    {
+        TTeacherUnlock wrong(pupil.conPlayers, "не тот");
+        EXPECT_THROW(pupil.RenamePlayer(5, "Мария"), platform::DbError);
+    }
+
+    const AdminRun exported = admin(
+        {"server", "export", QString::fromStdString(db.uri(teacher.name())), QString::fromStdString(path("back.db"))});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("Пароль учителя перенесён"), std::string::npos) << exported.out;
+    platform::SqlConnection back;
+    back.setDatabasePath(path("back.db"));
+    back.open();
+    EXPECT_TRUE(TTeacherLock(back).Matches(password));
+    EXPECT_FALSE(TTeacherLock(back).Matches("не тот"));
+}
+
+// A file of an earlier version keeps an Argon2id hash, which the server cannot check: the room
+// stays locked, and the tool says what to do.
+TEST_F(GameRoleTest, anOlderFilesLockStaysClosedOnTheServerUntilSetAgain)
+{
+    const std::string players = playersFile("players.db");
+    execSql(players,
+            "INSERT INTO tSettings (name, textValue) VALUES ('teacherPassword', "
+            "'$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHRzYWx0c2FsdA$"
+            "9S7Al5G3aBbUHqAdXtVZ9a4i5HNkzK0fe0v8MCbCqUk')");
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    grantGameRole();
+    const AdminRun import =
+        admin({"server", "import", QString::fromStdString(db.uri(teacher.name())), QString::fromStdString(players)});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_NE(import.out.find("teacher set-password"), std::string::npos) << import.out;
+    TPlayersDataModule pupil;
+    pupil.ConnectToServer(db.uri(game.name()));
+    EXPECT_EQ(TTeacherLock(pupil.conPlayers).CurrentState(), TTeacherLock::State::SetAgain);
+    EXPECT_THROW(TClasses(pupil).Add("1 А"), platform::DbError);
+
+    // The teacher sets it again, on the server by its address.
+    const AdminRun set = testdata::runAdmin(QStringLiteral(QUILLOMAR_ADMIN_PATH),
+                                            {"teacher", "set-password", QString::fromStdString(db.uri(teacher.name()))},
+                                            "Новый-пароль\n");
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_TRUE(TTeacherLock(pupil.conPlayers).Try("Новый-пароль").right());
+}
+
+// The first password on a school's server is the teacher's to set: the classroom's role cannot.
+TEST_F(GameRoleTest, setPasswordNeedsTheOwnerOnAServerAndAPasswordLongEnough)
+{
+    ASSERT_EQ(init(teacher.name(), {}).status, 0);
+    grantGameRole();
+    const QString program = QStringLiteral(QUILLOMAR_ADMIN_PATH);
+    const AdminRun asGame = testdata::runAdmin(
+        program, {"teacher", "set-password", QString::fromStdString(db.uri(game.name()))}, "Сова-2024\n");
+    EXPECT_EQ(asGame.status, 1);
+    EXPECT_NE(asGame.err.find("только его владелец"), std::string::npos) << asGame.err;
+    const AdminRun tooShort = testdata::runAdmin(
+        program, {"teacher", "set-password", QString::fromStdString(db.uri(teacher.name()))}, "абв\n");
+    EXPECT_EQ(tooShort.status, 1);
+    EXPECT_NE(tooShort.err.find("не короче 4"), std::string::npos) << tooShort.err;
+    const AdminRun none =
+        testdata::runAdmin(program, {"teacher", "set-password", QString::fromStdString(db.uri(teacher.name()))}, "");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM tSettings"), 0);
+    const AdminRun withPassword = testdata::runAdmin(
+        program, {"teacher", "set-password", "postgresql://teacher:tp@127.0.0.1:1/school"}, "Сова-2024\n");
+    EXPECT_EQ(withPassword.status, 2);
+    EXPECT_EQ(withPassword.err.find("tp@"), std::string::npos) << withPassword.err;
 }
 
 // A server made before one's own tasks: the game's role may not make their tables, and the game

@@ -10,6 +10,8 @@
 #include "forms/teacherpassword.h"
 #include "forms/update.h"
 #include "mainwindow.h"
+#include "modules/classes.h"
+#include "modules/dbplayers.h"
 #include "modules/teacherlock.h"
 #include "pgtest.h"
 #include "platform/passwordhash.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 // std
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +88,7 @@ TEST_P(TeacherLockTest, theStoredValueIsASaltedHashThatVerifiesAndNeverThePasswo
     lock.Set(Password);
     const std::string first = stored();
     EXPECT_EQ(first.find(Password), std::string::npos);
-    EXPECT_EQ(first.rfind("$argon2id$", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("$2a$11$", 0), 0u) << first;
     EXPECT_TRUE(platform::passwordhash::Matches(first, Password));
 
     // Another computer reads the same password from the same store.
@@ -124,6 +127,228 @@ TEST_P(TeacherLockTest, resetPasswordRemovesItFromTheStoreTheToolTargets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TeacherLockTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+
+// ---- the lock on a school's server: the server checks it, whatever a pupil's computer does ----
+
+// A school's server with a class, a pupil in it and the class's task; the teacher's password
+// set by the teacher. A pupil's computer comes in as the classroom's role, whose password every
+// pupil's computer holds: what it does directly with that role is what any pupil can do.
+void PrepareSchool(const pgtest::SchoolServer &ASchool)
+{
+    pgtest::execOn(ASchool.teacherUri(),
+                   "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 1), (3, 'Петя', 1);"
+                   "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 4, false);"
+                   "INSERT INTO tClasses (id, name) VALUES (1, '2 Б'), (2, '3 А');"
+                   "INSERT INTO tClassMembers (playerId, classId) VALUES (2, 1);"
+                   "INSERT INTO tClassTasks (classId, taskId, targetTypeId, timeToSearchId, timeId) "
+                   "VALUES (1, 5, 1, 1, 1)");
+    platform::SqlConnection teacher;
+    teacher.setServerUri(ASchool.teacherUri());
+    teacher.open();
+    TTeacherLock(teacher).Set(Password);
+}
+
+// Everything the lock guards on ASchool's server, and the texts a pupil may add.
+std::string Guarded(const pgtest::SchoolServer &ASchool)
+{
+    return ASchool.db.queryText(
+        "SELECT concat_ws(' / ',"
+        " (SELECT textValue FROM tSettings WHERE name = 'teacherPassword'),"
+        " (SELECT string_agg(id || ':' || name || ':' || isDeleted, ',' ORDER BY id) FROM tPlayers),"
+        " (SELECT string_agg(id || ':' || name || ':' || isDeleted, ',' ORDER BY id) FROM tClasses),"
+        " (SELECT string_agg(playerId || ':' || coalesce(classId, 0), ',' ORDER BY playerId) FROM tClassMembers),"
+        " (SELECT string_agg(classId || ':' || taskId, ',' ORDER BY classId) FROM tClassTasks),"
+        " (SELECT count(*) FROM tSettings), (SELECT count(*) FROM tPlayerOptions),"
+        " (SELECT count(*) FROM tItemSchedules), (SELECT count(*) FROM tGameHistory))");
+}
+
+class SchoolLockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PrepareSchool(school);
+        pupil.ConnectToServer(school.gameUri());
+        ASSERT_TRUE(pupil.ServerChecksLock());
+        ASSERT_TRUE(pupil.HasSettings());
+    }
+    std::string guarded() const { return Guarded(school); }
+    // The moment of the last wrong password moved back by ASeconds, as the server's clock would.
+    void waitOnTheServer(int ASeconds)
+    {
+        pgtest::execOn(school.teacherUri(),
+                       "SELECT setval('qTeacherFailedAt', (SELECT last_value FROM "
+                       "qTeacherFailedAt) - "
+                           + std::to_string(ASeconds) + ")");
+    }
+
+    pgtest::SchoolServer school;
+    TPlayersDataModule pupil;
+};
+
+// What a pupil can do with the classroom's role directly, beyond the game: each statement is
+// refused by the server and changes nothing.
+TEST_F(SchoolLockTest, aPupilsOwnStatementsAreRefusedByTheServerAndChangeNothing)
+{
+    struct Statement {
+        const char *what;
+        const char *sql;
+    };
+    const Statement statements[] = {
+        Statement{"lockRemoved", "UPDATE tSettings SET textValue = '' RETURNING 1"},
+        Statement{"lockRowRemoved", "DELETE FROM tSettings RETURNING 1"},
+        Statement{"otherSetting", "INSERT INTO tSettings (name, textValue) VALUES ('x', 'y') RETURNING 1"},
+        Statement{"hashRead", "SELECT textValue FROM tSettings"},
+        Statement{"classmateHidden", "UPDATE tPlayers SET isDeleted = 1 RETURNING 1"},
+        Statement{"classmateRenamed", "UPDATE tPlayers SET name = 'Чужой' WHERE id = 2 RETURNING 1"},
+        Statement{"pupilMoved", "UPDATE tClassMembers SET classId = 2 RETURNING 1"},
+        Statement{"pupilOutOfClass", "UPDATE tClassMembers SET classId = NULL RETURNING 1"},
+        Statement{"playerPutInClass", "INSERT INTO tClassMembers (playerId, classId) VALUES (3, 1) RETURNING 1"},
+        Statement{"classAdded", "INSERT INTO tClasses (id, name) VALUES (9, '9 Я') RETURNING 1"},
+        Statement{"classRenamed", "UPDATE tClasses SET name = 'Чужой' RETURNING 1"},
+        Statement{"classRemoved", "UPDATE tClasses SET isDeleted = 1 RETURNING 1"},
+        Statement{"classTaskSet", "INSERT INTO tClassTasks (classId, taskId) VALUES (2, 7) RETURNING 1"},
+        Statement{"classTaskTakenBack", "UPDATE tClassTasks SET taskId = 0 RETURNING 1"},
+        Statement{"wrongPasswordAndWrite",
+                  "WITH u AS (SELECT quillomar_unlock('не тот')) UPDATE tClasses SET name = 'x' "
+                  "WHERE EXISTS (SELECT 1 FROM u) RETURNING 1"},
+        Statement{"unlockForged", "INSERT INTO tTeacherUnlocks (txid) VALUES (txid_current()) RETURNING 1"},
+        Statement{"triesForgotten", "SELECT setval('qTeacherFailures', 0)"},
+        Statement{"guardSwitchedOff", "ALTER TABLE tClasses DISABLE TRIGGER quillomar_guard"},
+        Statement{"guardDropped", "DROP TRIGGER quillomar_guard ON tPlayers"},
+        Statement{"checkReplaced",
+                  "CREATE OR REPLACE FUNCTION quillomar_lock_state() RETURNS INTEGER LANGUAGE sql AS 'SELECT 0'"},
+        Statement{"hugeName", "INSERT INTO tPlayers (name) VALUES (repeat('я', 256)) RETURNING 1"},
+        Statement{"hugeOption",
+                  "INSERT INTO tPlayerOptions (playerId, name, value) VALUES (1, repeat('x', 65), 1) RETURNING 1"},
+        Statement{"hugeItem",
+                  "INSERT INTO tItemSchedules (playerId, taskId, item) VALUES (1, 1, repeat('x', "
+                  "201)) RETURNING 1"},
+        Statement{"hugeGameStart",
+                  "INSERT INTO tGameHistory (playerId, taskId, startedAt) VALUES (1, 1, "
+                  "repeat('1', 33)) RETURNING 1"}};
+    platform::SqlConnection direct;
+    direct.setServerUri(school.gameUri());
+    direct.open();
+    for (const Statement &statement : statements) {
+        SCOPED_TRACE(statement.what);
+        const std::string before = guarded();
+        EXPECT_THROW(direct.writeTransaction([&] {
+            direct.query(statement.sql, [](const std::string &) { return platform::SqlValue(); });
+        }),
+                     platform::DbError);
+        EXPECT_EQ(guarded(), before);
+    }
+}
+
+// Each change the lock guards, as the game makes it on a pupil's computer: a wrong password lets
+// nothing through, the right one lets it through.
+TEST_F(SchoolLockTest, eachGuardedChangeGoesThroughWithTheRightPasswordOnly)
+{
+    struct Change {
+        const char *what;
+        std::function<void()> make;
+    };
+    const std::vector<Change> changes = {
+        {"renaming a player", [&] { EXPECT_EQ(pupil.RenamePlayer(2, "Мария"), ""); }},
+        {"removing a player", [&] { pupil.RemoveCurrentPlayer(); }},
+        {"adding a class", [&] { TClasses(pupil).Add("4 В"); }},
+        {"renaming a class", [&] { TClasses(pupil).Rename(1, "2 В"); }},
+        {"removing a class", [&] { TClasses(pupil).Remove(2); }},
+        {"putting a pupil into a class", [&] { TClasses(pupil).Put(3, 1); }},
+        {"setting a class's task",
+         [&] {
+             TClasses(pupil).SetTask(1, {7, 1, 1, 1});
+         }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::string before = guarded();
+        {
+            TTeacherUnlock unlock(pupil.conPlayers, "не тот");
+            EXPECT_THROW(change.make(), platform::DbError);
+        }
+        EXPECT_EQ(guarded(), before);
+        pupil.qryPlayers.refresh();
+        {
+            TTeacherUnlock unlock(pupil.conPlayers, Password);
+            change.make();
+        }
+        EXPECT_NE(guarded(), before);
+        // Without the leave the connection is the pupil's again.
+        EXPECT_THROW(TClasses(pupil).Add("5 Г"), platform::DbError);
+    }
+}
+
+TEST_F(SchoolLockTest, aNewPupilJoinsTheClassTheListsShowWithoutThePassword)
+{
+    pupil.ShowClass(1);
+    pupil.AddNewPlayer("Вася");
+    EXPECT_EQ(school.db.queryInt("SELECT m.classId FROM tClassMembers m JOIN tPlayers p ON p.id = m.playerId "
+                                 "WHERE p.name = 'Вася'"),
+              1);
+}
+
+TEST_F(SchoolLockTest, fiveWrongPasswordsInARowMakeEachFurtherTryWaitLongerEvenIfRolledBack)
+{
+    TTeacherLock lock(pupil.conPlayers);
+    ASSERT_TRUE(lock.ServerChecks());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lock.Try("не тот").kind, TTeacherLock::Answer::Kind::Wrong);
+    // A try whose transaction is rolled back counts all the same.
+    platform::SqlConnection direct;
+    direct.setServerUri(school.gameUri());
+    direct.open();
+    direct.beginWrite();
+    direct.query("SELECT quillomar_unlock('не тот')", [](const std::string &) { return platform::SqlValue(); });
+    direct.rollbackWrite();
+
+    TTeacherLock::Answer answer = lock.Try(Password);
+    ASSERT_EQ(answer.kind, TTeacherLock::Answer::Kind::Wait) << "even the right password waits";
+    EXPECT_EQ(answer.waitSeconds, 5);
+    EXPECT_NE(answer.Text().find("через 5 с"), std::string::npos) << answer.Text();
+
+    // Once the wait is over a wrong password doubles the next one.
+    waitOnTheServer(5);
+    EXPECT_EQ(lock.Try("не тот").kind, TTeacherLock::Answer::Kind::Wrong);
+    answer = lock.Try(Password);
+    ASSERT_EQ(answer.kind, TTeacherLock::Answer::Kind::Wait);
+    EXPECT_EQ(answer.waitSeconds, 10);
+    waitOnTheServer(10);
+    EXPECT_TRUE(lock.Try(Password).right());
+    // The right one starts the count again.
+    EXPECT_EQ(lock.Try("не тот").kind, TTeacherLock::Answer::Kind::Wrong);
+    EXPECT_TRUE(lock.Try(Password).right());
+}
+
+TEST_F(SchoolLockTest, aStoredTextOfOtherCostsIsNeverRunAndKeepsEverythingLocked)
+{
+    // 2^31 rounds of bcrypt: a check would take days.
+    pgtest::execOn(school.teacherUri(),
+                   "UPDATE tSettings SET textValue = '$2a$31$abcdefghijklmnopqrstuu"
+                   "0123456789012345678901234567890' WHERE name = 'teacherPassword'");
+    TTeacherLock lock(pupil.conPlayers);
+    EXPECT_EQ(lock.CurrentState(), TTeacherLock::State::SetAgain);
+    EXPECT_EQ(lock.Try(Password).kind, TTeacherLock::Answer::Kind::SetAgain);
+    const std::string before = guarded();
+    TTeacherUnlock unlock(pupil.conPlayers, Password);
+    EXPECT_THROW(TClasses(pupil).Rename(1, "2 В"), platform::DbError);
+    EXPECT_EQ(guarded(), before);
+}
+
+TEST_F(SchoolLockTest, aPupilsComputerChangesThePasswordOnlyWithTheOldOneAndNeverSetsAFirst)
+{
+    TTeacherLock lock(pupil.conPlayers);
+    EXPECT_THROW(lock.Set("чужой"), platform::DbError) << "the stored text is the teacher's alone";
+    EXPECT_EQ(lock.Change("не тот", "новый1").kind, TTeacherLock::Answer::Kind::Wrong);
+    EXPECT_TRUE(lock.Change(Password, "новый1").right());
+    EXPECT_TRUE(lock.Try("новый1").right());
+    EXPECT_FALSE(lock.Try(Password).right());
+    EXPECT_TRUE(lock.Change("новый1", "").right());
+    EXPECT_FALSE(lock.IsSet());
+    EXPECT_EQ(lock.Change("", "свой1").kind, TTeacherLock::Answer::Kind::FirstByTeacher);
+    EXPECT_FALSE(lock.IsSet());
+}
 
 // An older players file that cannot be changed has no place for a password: nothing is locked.
 TEST(TeacherLockOlderFileTest, aFileWithoutTheSettingsTableThatCannotBeChangedLocksNothing)
@@ -195,10 +420,14 @@ protected:
     void SetUp() override
     {
         // A second player, so that one can be removed and the window still has a player.
+        const std::string masha = "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 1);"
+                                  "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 3, false)";
         if (GetParam() == Engine::Server) {
             db = pgtest::playersServerFor(folder.optionsDb());
-            db->exec("INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 1);"
-                     "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 3, false)");
+            db->exec(masha);
+        } else if (GetParam() == Engine::School) {
+            school = pgtest::schoolServerFor(folder.optionsDb());
+            pgtest::execOn(school->teacherUri(), masha);
         } else {
             execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 1)");
         }
@@ -214,6 +443,27 @@ protected:
         frmNetwork = nullptr;
         frmUpdate = nullptr;
     }
+    // The teacher sets the password: on the school's server as its owner, as quillomar-admin
+    // teacher set-password does; elsewhere where the game finds it.
+    void setPassword(const std::string &APassword)
+    {
+        if (GetParam() != Engine::School) {
+            TTeacherLock(modules->players.conPlayers).Set(APassword);
+            return;
+        }
+        platform::SqlConnection teacher;
+        teacher.setServerUri(school->teacherUri());
+        teacher.open();
+        TTeacherLock(teacher).Set(APassword);
+    }
+    // Runs ASql as the owner of the players' store.
+    void execAsOwner(const std::string &ASql)
+    {
+        if (GetParam() == Engine::School)
+            pgtest::execOn(school->teacherUri(), ASql);
+        else
+            modules->players.conPlayers.execute(ASql);
+    }
     // The game's time stored for the current player.
     int32_t storedTime()
     {
@@ -224,9 +474,9 @@ protected:
     }
     int playersNamed(const std::string &name)
     {
-        const platform::SqlRows rows = modules->players.conPlayers.query(
-            "SELECT count(*) FROM tPlayers WHERE name = :name",
-            [&](const std::string &) { return platform::SqlValue(name); });
+        const platform::SqlRows rows =
+            modules->players.conPlayers.query("SELECT count(*) FROM tPlayers WHERE name = :name",
+                                              [&](const std::string &) { return platform::SqlValue(name); });
         return rows.rows.at(0).at(0).asInteger();
     }
     int listedPlayers()
@@ -272,19 +522,23 @@ protected:
     }
 
     std::unique_ptr<pgtest::Database> db;
+    std::unique_ptr<pgtest::SchoolServer> school;
     std::unique_ptr<TfrmNetwork> network;
     std::unique_ptr<TfrmUpdate> update;
 };
 
 TEST_P(LockedActionsTest, eachLockedActionAsksAWrongPasswordChangesNothingAndTheRightOneLetsItThrough)
 {
-    TTeacherLock(modules->players.conPlayers).Set(Password);
+    setPassword(Password);
     for (const char *name : {"wrong", "right"}) {
         const bool right = std::string(name) == "right";
         for (size_t i = 0; i < actions().size(); ++i) {
             // Made afresh: its check closes over the state just before it starts.
             const Action fresh = actions()[i];
             SCOPED_TRACE(std::string(fresh.name) + ", " + name + " password");
+            // One wrong password each: a server makes the sixth in a row wait (tested apart).
+            if (GetParam() != Engine::File)
+                execAsOwner("SELECT setval('qTeacherFailures', 0)");
             ModalAnswerer answerer(right ? Password : "не тот");
             fresh.start();
             EXPECT_EQ(answerer.asked, 1);
@@ -303,7 +557,7 @@ TEST_P(LockedActionsTest, eachLockedActionAsksAWrongPasswordChangesNothingAndThe
 
 TEST_P(LockedActionsTest, withoutAPasswordNothingAsksAndAPupilStillChoosesTheirOwnName)
 {
-    TTeacherLock(modules->players.conPlayers).Set(Password);
+    setPassword(Password);
     {
         ModalAnswerer answerer("");
         const std::string before = modules->players.GetFirstPlayerName();
@@ -311,7 +565,7 @@ TEST_P(LockedActionsTest, withoutAPasswordNothingAsksAndAPupilStillChoosesTheirO
         EXPECT_EQ(answerer.asked, 0);
         EXPECT_NE(modules->players.GetFirstPlayerName(), before);
     }
-    TTeacherLock(modules->players.conPlayers).Set("");
+    setPassword("");
     for (size_t i = 0; i < actions().size(); ++i) {
         const Action action = actions()[i];
         SCOPED_TRACE(action.name);
@@ -326,13 +580,13 @@ TEST_P(LockedActionsTest, withoutAPasswordNothingAsksAndAPupilStillChoosesTheirO
 // last, and the teacher can still open "Сеть" to mend it.
 TEST_P(LockedActionsTest, whileTheStoreCannotBeReadThePasswordReadLastStillHolds)
 {
-    TTeacherLock(modules->players.conPlayers).Set(Password);
+    setPassword(Password);
     {
         ModalAnswerer answerer(Password);
         form->mnuPlayer->mniClasses->trigger();
         ASSERT_EQ(answerer.asked, 1);
     }
-    modules->players.conPlayers.execute("ALTER TABLE tSettings RENAME TO tSettingsGone");
+    execAsOwner("ALTER TABLE tSettings RENAME TO tSettingsGone");
     for (const std::string &password : {std::string("не тот"), Password}) {
         SCOPED_TRACE(password);
         ModalAnswerer answerer(password);
@@ -340,7 +594,7 @@ TEST_P(LockedActionsTest, whileTheStoreCannotBeReadThePasswordReadLastStillHolds
         EXPECT_EQ(answerer.asked, 1);
         EXPECT_EQ(answerer.opened.contains(network->windowTitle()), password == Password);
     }
-    modules->players.conPlayers.execute("ALTER TABLE tSettingsGone RENAME TO tSettings");
+    execAsOwner("ALTER TABLE tSettingsGone RENAME TO tSettings");
 }
 
 // The players' menu sets the password (asking for the old one first) and takes it away again.
@@ -352,14 +606,36 @@ TEST_P(LockedActionsTest, thePlayersMenuSetsChangesAndRemovesThePassword)
         bool changed;
         QString message; // what the dialog says when it refuses
     };
-    const Step steps[] = {
+    const QString password = QString::fromStdString(Password);
+    std::vector<Step> steps = {
         {"", "abc", "abc", false, QStringLiteral("Пароль короче 4 знаков: придумайте длиннее.")},
         {"", "совa1", "сова1", false, QStringLiteral("Пароли в двух полях не совпадают: введите его ещё раз.")},
-        {"", QString::fromStdString(Password), QString::fromStdString(Password), true, ""},
-        {"не тот", "новый1", "новый1", false, QStringLiteral("Пароль неверный: ничего не изменено.")},
-        {QString::fromStdString(Password), "новый1", "новый1", true, ""},
-        {"новый1", "", "", true, ""},
+        {"", password, password, true, ""},
     };
+    if (GetParam() != Engine::File) {
+        // A server sets no first password from the game: the teacher's tool does.
+        QStringList told;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                told << box->text();
+                box->done(0);
+            }
+        });
+        timer.start(0);
+        EXPECT_FALSE(form->mnuPlayer->mniTeacherPasswordClick());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("quillomar-admin teacher set-password"))) << told[0].toStdString();
+        setPassword(Password);
+        steps = {
+            {password, "abc", "abc", false, QStringLiteral("Пароль короче 4 знаков: придумайте длиннее.")},
+            {password, "совa1", "сова1", false,
+             QStringLiteral("Пароли в двух полях не совпадают: введите его ещё раз.")},
+        };
+    }
+    steps.push_back({"не тот", "новый1", "новый1", false, QStringLiteral("Пароль неверный: ничего не изменено.")});
+    steps.push_back({password, "новый1", "новый1", true, ""});
+    steps.push_back({"новый1", "", "", true, ""});
     for (const Step &step : steps) {
         SCOPED_TRACE(step.first.toStdString());
         QStringList said;
@@ -387,6 +663,7 @@ TEST_P(LockedActionsTest, thePlayersMenuSetsChangesAndRemovesThePassword)
     EXPECT_FALSE(TTeacherLock(modules->players.conPlayers).IsSet());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LockedActionsTest, ::testing::Values(Engine::File, Engine::Server), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, LockedActionsTest, ::testing::Values(Engine::File, Engine::Server, Engine::School),
+                         EngineName);
 
 } // namespace

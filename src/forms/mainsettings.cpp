@@ -188,7 +188,8 @@ void TMainForm::cmbTimeSelect()
 {
     // The length of a game is the teacher's to choose: without the password the box goes back
     // to the player's stored time.
-    if (!TeacherAllows(this)) {
+    const TTeacherLeave leave = TeacherAllows(this);
+    if (!leave) {
         const platform::SqlValue stored = PlayersDataModule->qryPlayers.field("timeId");
         TasksDataModule->qryTime.selectById(stored.isNull() ? TTasksDataModule::DefTimeId : stored.asInteger());
         return;

@@ -59,7 +59,8 @@ bool TPlayerMenu::mniDeletePlayerClick(const std::function<bool(const QString &q
 {
     if (PlayersDataModule->qryPlayers.isEmpty())
         return false;
-    if (!TeacherAllows(parentWidget()))
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    if (!leave)
         return false;
     const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
     if (!ask(QStringLiteral("Удалить игрока «%1»? Его результаты останутся в рекордах.").arg(name)))
@@ -74,7 +75,8 @@ bool TPlayerMenu::mniRenamePlayerClick(
 {
     if (PlayersDataModule->qryPlayers.isEmpty())
         return false;
-    if (!TeacherAllows(parentWidget()))
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    if (!leave)
         return false;
     const int32_t id = PlayersDataModule->qryPlayers.asInteger("id");
     const QString name = QString::fromStdString(PlayersDataModule->GetFirstPlayerName());
@@ -110,12 +112,14 @@ void TPlayerMenu::mniScoreByCategoryClick()
 
 bool TPlayerMenu::mniMyTasksClick()
 {
-    return TeacherAllows(parentWidget()) && ShowMyTasks(parentWidget());
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    return leave && ShowMyTasks(parentWidget());
 }
 
 bool TPlayerMenu::mniClassesClick()
 {
-    return TeacherAllows(parentWidget()) && ShowClasses(parentWidget());
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    return leave && ShowClasses(parentWidget());
 }
 
 bool TPlayerMenu::mniTeacherPasswordClick()
@@ -125,7 +129,10 @@ bool TPlayerMenu::mniTeacherPasswordClick()
 
 bool TPlayerMenu::mnuNetworkClick()
 {
-    if (!frmNetwork || !TeacherAllows(parentWidget()))
+    if (!frmNetwork)
+        return false;
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    if (!leave)
         return false;
     frmNetwork->Init();
     frmNetwork->exec();
@@ -134,7 +141,10 @@ bool TPlayerMenu::mnuNetworkClick()
 
 bool TPlayerMenu::mnuUpdateClick()
 {
-    if (!frmUpdate || !TeacherAllows(parentWidget()))
+    if (!frmUpdate)
+        return false;
+    const TTeacherLeave leave = TeacherAllows(parentWidget());
+    if (!leave)
         return false;
     const int connects = TasksDataModule->ConnectCount();
     frmUpdate->Init();

@@ -2,9 +2,8 @@
 #include "teacherpassword.h"
 #include "plaintext.h"
 #include "modules/dbplayers.h"
-#include "modules/teacherlock.h"
-#include "platform/passwordhash.h"
 #include "platform/dberror.h"
+#include "platform/passwordhash.h"
 // Qt
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,23 +14,34 @@
 
 namespace {
 
-// Shorter passwords are guessed by a child in a lesson.
-constexpr int MinPasswordLength = 4;
+constexpr int MinPasswordLength = TTeacherLock::MinPasswordLength;
 
-// The hash last read from the players' store ("" for none), for when it cannot be read.
+using Answer = TTeacherLock::Answer;
+
+// What is known here of the password, for when the store cannot be read: the hash last read
+// from it, or, where the server checks the password, a hash made here of the one it last took
+// ("" for none); and whether the store's lock was set when last asked.
 std::string LastStored;
+bool LastSet = false;
 
 bool HasLock()
 {
     return PlayersDataModule && PlayersDataModule->conPlayers.isOpen() && PlayersDataModule->HasSettings();
 }
 
+Answer CheckAgainstLast(const std::string &APassword)
+{
+    if (LastStored.empty())
+        return {Answer::Kind::Unreachable, 0};
+    return {platform::passwordhash::Matches(LastStored, APassword) ? Answer::Kind::Right : Answer::Kind::Wrong, 0};
+}
+
 } // namespace
 
-TfrmTeacherPassword::TfrmTeacherPassword(Mode AMode, const std::string &AStored, QWidget *parent)
+TfrmTeacherPassword::TfrmTeacherPassword(Mode AMode, Action AAction, QWidget *parent)
     : QDialog(parent)
     , FMode(AMode)
-    , FStored(AStored)
+    , FAction(std::move(AAction))
 {
     setWindowTitle(QStringLiteral("Пароль учителя"));
     lblPrompt = new QLabel(AMode == Mode::Ask ? QStringLiteral("Это может изменить только учитель или родитель.\n"
@@ -45,6 +55,7 @@ TfrmTeacherPassword::TfrmTeacherPassword(Mode AMode, const std::string &AStored,
     edtPassword->setEchoMode(QLineEdit::Password);
     lblMessage = new QLabel(this);
     lblMessage->setTextFormat(Qt::PlainText);
+    lblMessage->setWordWrap(true);
     lblMessage->setStyleSheet(QStringLiteral("color: #b71c1c;"));
     btnOk = new QPushButton(QStringLiteral("ОК"), this);
     btnOk->setDefault(true);
@@ -76,15 +87,16 @@ void TfrmTeacherPassword::btnOkClick()
     const std::string password = edtPassword->text().toStdString();
     try {
         if (FMode == Mode::Ask) {
-            if (!FStored.empty() && platform::passwordhash::Matches(FStored, password)) {
+            const Answer answer = FAction(password);
+            if (answer.right()) {
+                FPassword = password;
                 accept();
                 return;
             }
             edtPassword->clear();
-            lblMessage->setText(QStringLiteral("Пароль неверный: ничего не изменено."));
+            lblMessage->setText(QString::fromStdString(answer.Text()));
             return;
         }
-        TTeacherLock lock(PlayersDataModule->conPlayers);
         if (edtPassword->text() != edtRepeat->text()) {
             edtRepeat->clear();
             lblMessage->setText(QStringLiteral("Пароли в двух полях не совпадают: введите его ещё раз."));
@@ -94,28 +106,71 @@ void TfrmTeacherPassword::btnOkClick()
             lblMessage->setText(QStringLiteral("Пароль короче %1 знаков: придумайте длиннее.").arg(MinPasswordLength));
             return;
         }
-        lock.Set(password);
+        if (password.size() > platform::passwordhash::MaxPasswordBytes) {
+            lblMessage->setText(QStringLiteral("Пароль слишком длинный: придумайте короче."));
+            return;
+        }
+        const Answer answer = FAction(password);
+        if (!answer.right()) {
+            lblMessage->setText(QString::fromStdString(answer.Text()));
+            return;
+        }
         accept();
     } catch (const platform::DbError &error) {
-        lblMessage->setText(QStringLiteral("Пароль не сохранён: %1").arg(QString::fromStdString(error.what())));
+        lblMessage->setText(FMode == Mode::Ask
+                                ? QStringLiteral("Пароль не проверен: %1").arg(QString::fromStdString(error.what()))
+                                : QStringLiteral("Пароль не сохранён: %1").arg(QString::fromStdString(error.what())));
     } catch (const std::runtime_error &error) {
         lblMessage->setText(QStringLiteral("Пароль не проверен: %1").arg(QString::fromStdString(error.what())));
     }
 }
 
-bool TeacherAllows(QWidget *AParent)
+TTeacherLeave::TTeacherLeave(const std::string &APassword)
+    : FGranted(true)
+    , FPassword(APassword)
+{
+    if (!APassword.empty() && HasLock()) {
+        try {
+            FUnlock = std::make_unique<TTeacherUnlock>(PlayersDataModule->conPlayers, APassword);
+        } catch (const platform::DbError &) {
+            // A lost server: nothing it would let through can be written anyway.
+        }
+    }
+}
+
+TTeacherLeave TeacherAllows(QWidget *AParent)
 {
     if (!HasLock())
-        return true;
+        return TTeacherLeave(std::string());
+    TfrmTeacherPassword::Action check;
     try {
-        LastStored = TTeacherLock(PlayersDataModule->conPlayers).Stored();
+        TTeacherLock lock(PlayersDataModule->conPlayers);
+        const TTeacherLock::State state = lock.CurrentState();
+        LastSet = state != TTeacherLock::State::None;
+        if (!lock.ServerChecks())
+            LastStored = lock.Stored();
+        else if (!LastSet)
+            LastStored.clear();
+        if (!LastSet)
+            return TTeacherLeave(std::string());
+        const bool serverChecks = lock.ServerChecks();
+        check = [serverChecks](const std::string &APassword) {
+            const Answer answer = TTeacherLock(PlayersDataModule->conPlayers).Try(APassword);
+            // Kept for a lost server: a hash made here, the server's own is never read.
+            if (answer.right() && serverChecks)
+                LastStored = platform::passwordhash::Hash(APassword);
+            return answer;
+        };
     } catch (const platform::DbError &) {
-        // A lost server: the password read last still guards its changes.
+        // A lost server: what was known last still guards its changes.
+        if (!LastSet)
+            return TTeacherLeave(std::string());
+        check = CheckAgainstLast;
     }
-    if (LastStored.empty())
-        return true;
-    TfrmTeacherPassword ask(TfrmTeacherPassword::Mode::Ask, LastStored, AParent);
-    return ask.exec() == QDialog::Accepted;
+    TfrmTeacherPassword ask(TfrmTeacherPassword::Mode::Ask, check, AParent);
+    if (ask.exec() != QDialog::Accepted)
+        return TTeacherLeave();
+    return TTeacherLeave(ask.Password());
 }
 
 bool ChangeTeacherPassword(QWidget *AParent)
@@ -126,8 +181,30 @@ bool ChangeTeacherPassword(QWidget *AParent)
                                    "пользователя сервера нет на это прав."));
         return false;
     }
-    if (!TeacherAllows(AParent))
+    try {
+        TTeacherLock lock(PlayersDataModule->conPlayers);
+        if (lock.ServerChecks() && !lock.IsSet()) {
+            InformPlain(AParent, QStringLiteral("Пароль учителя"),
+                        QString::fromStdString(Answer{Answer::Kind::FirstByTeacher, 0}.Text()));
+            return false;
+        }
+    } catch (const platform::DbError &error) {
+        InformPlain(AParent, QStringLiteral("Пароль учителя"), QString::fromStdString(error.what()),
+                    QMessageBox::Warning);
         return false;
-    TfrmTeacherPassword set(TfrmTeacherPassword::Mode::Set, {}, AParent);
+    }
+    const TTeacherLeave leave = TeacherAllows(AParent);
+    if (!leave)
+        return false;
+    const std::string old = leave.Password();
+    TfrmTeacherPassword set(
+        TfrmTeacherPassword::Mode::Set,
+        [old](const std::string &ANew) {
+            const Answer answer = TTeacherLock(PlayersDataModule->conPlayers).Change(old, ANew);
+            if (answer.right())
+                LastStored = ANew.empty() ? std::string() : platform::passwordhash::Hash(ANew);
+            return answer;
+        },
+        AParent);
     return set.exec() == QDialog::Accepted;
 }

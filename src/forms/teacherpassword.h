@@ -1,8 +1,12 @@
 #pragma once
 
+// own
+#include "modules/teacherlock.h"
 // Qt
 #include <QDialog>
 // std
+#include <functional>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -19,10 +23,14 @@ public:
         Ask, // the password set, to let one change through
         Set, // a new password, typed twice; empty in both fields removes it
     };
-    // AStored: in Ask mode, the stored hash the password is checked against.
-    TfrmTeacherPassword(Mode AMode, const std::string &AStored = {}, QWidget *parent = nullptr);
+    // What the dialog does with a password: Ask checks the typed one, Set stores the new one;
+    // either answers whether it went through, and why not.
+    using Action = std::function<TTeacherLock::Answer(const std::string &APassword)>;
+    TfrmTeacherPassword(Mode AMode, Action AAction, QWidget *parent = nullptr);
 
     void btnOkClick();
+    // Ask: the password the dialog let through.
+    const std::string &Password() const { return FPassword; }
 
     QLabel *lblPrompt = nullptr;
     QLineEdit *edtPassword = nullptr;
@@ -33,14 +41,33 @@ public:
 
 private:
     Mode FMode;
-    std::string FStored;
+    Action FAction;
+    std::string FPassword;
 };
 
-// True when the change may go on: no teacher's password is set (or the players' database keeps
-// none), or the right one was typed in the dialog "Пароль учителя". While the store cannot be
-// read (a lost server) the password last read from it still holds, so that the teacher, and
-// only the teacher, can open "Сеть" to mend the connection.
-bool TeacherAllows(QWidget *AParent);
+// The teacher's leave for one locked change (TeacherAllows): true when the change may go on.
+// While it lives, a players' server that checks the password lets the change's writes through.
+class TTeacherLeave
+{
+public:
+    TTeacherLeave() = default; // refused
+    // Granted, by APassword ("" when none was asked).
+    explicit TTeacherLeave(const std::string &APassword);
+    explicit operator bool() const { return FGranted; }
+    const std::string &Password() const { return FPassword; }
+
+private:
+    bool FGranted = false;
+    std::string FPassword;
+    std::unique_ptr<TTeacherUnlock> FUnlock;
+};
+
+// Granted when the change may go on: no teacher's password is set (or the players' database
+// keeps none), or the right one was typed in the dialog "Пароль учителя". While the store cannot
+// be read (a lost server) the password last known here still holds, so that the teacher, and
+// only the teacher, can open "Сеть" to mend the connection. Keep the leave until the change is
+// written.
+TTeacherLeave TeacherAllows(QWidget *AParent);
 // "Пароль учителя…": with a password set asks for it first, then takes the new one (empty:
 // none). True when the password was changed.
 bool ChangeTeacherPassword(QWidget *AParent);

@@ -212,11 +212,8 @@ const std::vector<TPlayersDataModule::GameRight> &TPlayersDataModule::GameRights
         {"titemschedules", "SELECT", ""},
         {"titemschedules", "INSERT", Schema::ColumnList(Schema::ItemSchedules().columns)},
         {"titemschedules", "UPDATE", Schema::ColumnList(Schema::ValueColumns(Schema::ItemSchedules()))},
-        // The teacher's password is set and changed from the game's own window; only
-        // quillomar-admin removes its row.
-        {"tsettings", "SELECT", ""},
-        {"tsettings", "INSERT", "name, textValue"},
-        {"tsettings", "UPDATE", "textValue"},
+        // The teacher's password is the server's to check: the game asks it through the lock's
+        // functions (TPlayersSchema::GameLockFunctions) and never reads or writes it.
     };
     return rights;
 }
@@ -276,7 +273,36 @@ std::vector<std::string> TPlayersDataModule::GameRoleSql(const std::string &ARol
     }
     if (!APlayersSequence.empty())
         sql.push_back("GRANT USAGE ON SEQUENCE " + APlayersSequence + " TO " + role);
+    sql.push_back("REVOKE ALL ON ALL FUNCTIONS IN SCHEMA public FROM " + role);
+    // The teacher's lock, where the server has it (server init builds it first).
+    for (const std::string &function : TPlayersSchema::GameLockFunctions())
+        sql.push_back("DO $grant$ BEGIN IF to_regprocedure('" + function + "') IS NOT NULL THEN GRANT EXECUTE ON "
+                      + "FUNCTION " + function + " TO " + role + "; END IF; END $grant$");
     return sql;
+}
+
+void TPlayersDataModule::BuildServerLock(platform::SqlConnection &AServer)
+{
+    const auto none = [](const std::string &) { return platform::SqlValue(); };
+    const std::string find = "SELECT n.nspname FROM pg_extension AS e JOIN pg_namespace AS n ON n.oid = "
+                             "e.extnamespace WHERE e.extname = 'pgcrypto'";
+    platform::SqlRows schema = AServer.query(find, none);
+    if (schema.rows.empty()) {
+        try {
+            AServer.execute("CREATE EXTENSION IF NOT EXISTS pgcrypto");
+        } catch (const platform::DbError &error) {
+            throw platform::DbError(AServer.databasePath(), platform::ServerFault::Other,
+                                    std::string("сервер не дал подключить расширение pgcrypto, которым он сам "
+                                                "проверяет пароль учителя (")
+                                        + error.engineMessage()
+                                        + "). Установите пакет postgresql-contrib и выполните от имени "
+                                          "суперпользователя в этой базе данных: CREATE EXTENSION pgcrypto;");
+        }
+        schema = AServer.query(find, none);
+    }
+    const std::string where = schema.rows.at(0).at(0).asString();
+    for (const std::string &sql : TPlayersSchema::ServerLockSql(where == "public" ? std::string() : QuotedName(where)))
+        AServer.execute(sql);
 }
 
 void TPlayersDataModule::CheckServerTables()
@@ -747,7 +773,15 @@ void TPlayersDataModule::EnsureClassesAndHistory()
     FHasSchedules = EnsureTables("SELECT playerId, taskId, item, box, dueDay, lastDay, lastRightDay, rightDays\n"
                                  "FROM tItemSchedules WHERE 1=0",
                                  {"tItemSchedules", "uxItemSchedulesItem"});
-    FHasSettings = EnsureTables("SELECT name, textValue FROM tSettings WHERE 1=0", {"tSettings"});
+    FServerLock = false;
+    if (conPlayers.isServer()) {
+        const platform::SqlRows lock = conPlayers.query(
+            "SELECT coalesce(has_function_privilege(to_regprocedure('quillomar_unlock(text)'), 'EXECUTE'), false)",
+            [](const std::string &) { return platform::SqlValue(); });
+        FServerLock = !lock.rows.empty() && lock.rows[0][0].asInteger() != 0;
+    }
+    // A server that checks the password keeps it where the game's role cannot read it.
+    FHasSettings = FServerLock || EnsureTables("SELECT name, textValue FROM tSettings WHERE 1=0", {"tSettings"});
     FHasClassTasks = FHasClasses
         && EnsureTables("SELECT classId, taskId, targetTypeId, timeToSearchId, timeId FROM tClassTasks WHERE 1=0",
                         {"tClassTasks"});

@@ -54,7 +54,7 @@ public:
     // trailing blanks, regardless of letter case, ё as е. The player AExceptId is not looked at.
     bool CheckIfPlayerExists(const std::string &AName, int32_t AExceptId = 0);
     // The longest player's name taken, in letters (Unicode code points, not bytes).
-    static constexpr int MaxNameLength = 255;
+    static constexpr int MaxNameLength = static_cast<int>(TPlayersSchema::MaxPlayerNameChars);
     // Why a new player cannot be called AName (Russian, for the user): empty, too long, or the
     // name of a listed player (CheckIfPlayerExists); "" when it can. Blanks around the name are
     // not part of it.
@@ -97,6 +97,14 @@ public:
     // True when the players database holds its own settings (tSettings, where the teacher's
     // password is kept); given to older files and servers as the classes are.
     bool HasSettings() const { return FHasSettings; }
+    // True when the players' server checks the teacher's password itself (its lock built by
+    // quillomar-admin server init): the game then never reads the stored password, and asks the
+    // server through TTeacherLock.
+    bool ServerChecksLock() const { return FServerLock; }
+    // Builds the teacher's lock into the server AServer (TPlayersSchema::ServerLockSql), pgcrypto
+    // first where it is missing; run by the database's owner, inside its transaction. Throws
+    // DbError, with what to do when pgcrypto cannot be had.
+    static void BuildServerLock(platform::SqlConnection &AServer);
     // True when the players database holds the teachers' tasks for classes (tClassTasks), given
     // to older files and servers as the classes are.
     bool HasClassTasks() const { return FHasClassTasks; }
@@ -223,6 +231,7 @@ private:
     bool FHasHistory = false;
     bool FHasSettings = false;
     bool FHasClassTasks = false;
+    bool FServerLock = false;
     int32_t FShownClass = 0;
     bool FHasOwnTasks = false;
     bool FHasPlayerOptions = false;

@@ -84,6 +84,11 @@ bool TPlayersCopy::HasClassTaskTable(platform::SqlConnection &AStore)
     return Answers(AStore, "SELECT classId, taskId FROM tClassTasks WHERE 1=0");
 }
 
+bool TPlayersCopy::HasSettingsTable(platform::SqlConnection &AStore)
+{
+    return Answers(AStore, "SELECT name, textValue FROM tSettings WHERE 1=0");
+}
+
 bool TPlayersCopy::HasPlayerOptions(platform::SqlConnection &AStore)
 {
     return Answers(AStore, "SELECT playerId, name, value FROM tPlayerOptions WHERE 1=0");
@@ -100,6 +105,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
     rows.hasHistory = HasHistoryTable(ASource);
     rows.hasSchedules = HasScheduleTable(ASource);
     rows.hasClassTasks = rows.hasClasses && HasClassTaskTable(ASource);
+    rows.hasSettings = HasSettingsTable(ASource);
     ASource.snapshot([&] {
         // A file of an older program may hold no name or no removal mark where the tables now
         // want one.
@@ -128,6 +134,8 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
         if (rows.hasHistory)
             rows.gameHistory =
                 ASource.query(Select(Schema::GameHistory(), " ORDER BY startedAt, playerId, taskId"), none);
+        if (rows.hasSettings)
+            rows.settings = ASource.query(Select(Schema::Settings(), " ORDER BY name"), none);
         if (rows.hasSchedules)
             rows.itemSchedules =
                 ASource.query(Select(Schema::ItemSchedules(), " ORDER BY playerId, taskId, item"), none);
@@ -148,7 +156,7 @@ TPlayersCopy::Rows TPlayersCopy::Read(platform::SqlConnection &ASource)
 }
 
 void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks, bool AWithClasses,
-                         bool AWithHistory, bool AWithSchedules, bool AWithClassTasks)
+                         bool AWithHistory, bool AWithSchedules, bool AWithClassTasks, bool AWithSettings)
 {
     if (AWithOwnTasks) {
         WriteRows(ATarget, Schema::InsertSql(Schema::OwnCategories()), ARows.ownCategories);
@@ -168,6 +176,8 @@ void TPlayersCopy::Write(platform::SqlConnection &ATarget, const Rows &ARows, bo
         WriteRows(ATarget, Schema::UpsertSql(Schema::GameHistory()), ARows.gameHistory);
     if (ARows.hasSchedules && AWithSchedules)
         WriteRows(ATarget, Schema::UpsertSql(Schema::ItemSchedules()), ARows.itemSchedules);
+    if (ARows.hasSettings && AWithSettings)
+        WriteRows(ATarget, Schema::UpsertSql(Schema::Settings()), ARows.settings);
 }
 
 void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
@@ -184,7 +194,7 @@ void TPlayersCopy::WriteNewFile(const std::string &APath, const Rows &ARows)
         file.writeTransaction([&] {
             file.execute(Schema::FileSql());
             file.execute("DELETE FROM tPlayers");
-            Write(file, ARows, ARows.hasOwnTasks, true, true, true, true);
+            Write(file, ARows, ARows.hasOwnTasks, true, true, true, true, true);
         });
         file.close();
         std::filesystem::rename(temp, APath);

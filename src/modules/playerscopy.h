@@ -33,6 +33,10 @@ public:
         // The teachers' tasks for classes; hasClassTasks false for a store made before them.
         platform::SqlRows classTasks;
         bool hasClassTasks = false;
+        // The store's own settings: the teacher's password (its hash), so that the lock travels
+        // with the players; hasSettings false for a store made before them.
+        platform::SqlRows settings;
+        bool hasSettings = false;
     };
 
     // True when the store has the tables of the teacher's own subjects and tasks.
@@ -46,6 +50,8 @@ public:
     static bool HasScheduleTable(platform::SqlConnection &AStore);
     // True when the store has the teachers' tasks for classes.
     static bool HasClassTaskTable(platform::SqlConnection &AStore);
+    // True when the store has its own settings (the teacher's password).
+    static bool HasSettingsTable(platform::SqlConnection &AStore);
     // Reads every row of ASource, all of one moment. Players come by id, progress rows by player
     // and task; an old file may hold several rows of one player and task: the most answered one
     // comes last (among equals, the file's later one), so that writing them all leaves it.
@@ -56,10 +62,11 @@ public:
     // (ATarget must have their table when there are any), then the classes and the history
     // where ARows has them and AWithClasses, AWithHistory say the target has their tables, and
     // the items' review days likewise with AWithSchedules, and the classes' tasks with
-    // AWithClassTasks (the classes with them).
+    // AWithClassTasks (the classes with them), and the store's settings with AWithSettings (a
+    // setting of the same name takes the target's place).
     static void Write(platform::SqlConnection &ATarget, const Rows &ARows, bool AWithOwnTasks,
                       bool AWithClasses = false, bool AWithHistory = false, bool AWithSchedules = false,
-                      bool AWithClassTasks = false);
+                      bool AWithClassTasks = false, bool AWithSettings = false);
     // Makes the new players.db APath, as delivered but for its first player, with the rows in it:
     // written beside it and renamed at the end, so that a failure leaves no half-made file.
     // Throws DbError, also when APath exists already.

@@ -1,6 +1,7 @@
 #pragma once
 
 // std
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     static const Table &GameHistory();
     // When each item of a task comes back to a player: keyed by player, task and item.
     static const Table &ItemSchedules();
+    // The settings of the whole players' store, by name (the teacher's password).
+    static const Table &Settings();
     // The columns a new player is stored with; the others keep their defaults until chosen.
     static const Columns &NewPlayerColumns();
 
@@ -61,4 +64,27 @@ public:
         std::string sql; // makes it when missing
     };
     static const std::vector<ServerObject> &ServerObjects();
+
+    // The teacher's lock built into a server, made anew by its owner with every
+    // `quillomar-admin server init`: the password is checked by the server itself (pgcrypto's
+    // crypt(), the text kept where only the owner reads it), wrong passwords in a row make the
+    // next try wait, and what the lock guards (players' names and removal, classes, their pupils
+    // and tasks) is written only in a transaction the password let through. ACryptoSchema: the
+    // schema pgcrypto's functions are in, quoted, when it is not public.
+    static std::vector<std::string> ServerLockSql(const std::string &ACryptoSchema);
+    // The lock's functions the game calls, as GRANT EXECUTE names them.
+    static const std::vector<std::string> &GameLockFunctions();
+    // The tables whose every write the lock guards on a server (lower case).
+    static const std::vector<std::string> &GuardedTables();
+
+    // A text column the game writes, with the most characters the program itself ever puts
+    // there: a server refuses longer texts from any program.
+    struct TextLimit {
+        const char *table; // lower case
+        const char *column; // lower case
+        int64_t maxChars;
+    };
+    static const std::vector<TextLimit> &TextLimits();
+    // The longest player's name, in letters.
+    static constexpr int64_t MaxPlayerNameChars = 255;
 };

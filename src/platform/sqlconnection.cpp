@@ -57,6 +57,8 @@ void SqlConnection::close()
     for (Dataset *dataset : datasets)
         dataset->close();
     m_transactionDepth = 0;
+    // Meant for the database it was set on, never for the next one opened.
+    setWritePreamble({});
     if (m_engine)
         m_engine->close();
 }
@@ -113,6 +115,20 @@ void SqlConnection::begin(SqlEngine::Transaction kind)
     }
     engine().begin(kind);
     m_transactionDepth = 1;
+    if (kind == SqlEngine::Transaction::Write && !m_writePreamble.empty()) {
+        try {
+            engine().write(m_writePreamble, m_writePreambleParams);
+        } catch (...) {
+            rollbackWrite();
+            throw;
+        }
+    }
+}
+
+void SqlConnection::setWritePreamble(const std::string &sql, SqlParams params)
+{
+    m_writePreamble = sql;
+    m_writePreambleParams = sql.empty() ? SqlParams() : std::move(params);
 }
 
 void SqlConnection::beginWrite()

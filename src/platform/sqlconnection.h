@@ -86,6 +86,13 @@ public:
     // read-change-write of them sees the last save.
     void lockPair(int32_t first, int32_t second);
 
+    // Runs ASql first in every write transaction from now on, until set to "" again or the
+    // connection is closed: a check the
+    // server makes before it lets guarded rows be written (the teacher's password on a server).
+    void setWritePreamble(const std::string &sql, SqlParams params = {});
+    // True for a PostgreSQL server, false for a file.
+    bool isServer() const { return !m_serverUri.empty(); }
+
     // Throws DbError naming this database.
     [[noreturn]] void fail(const std::string &message, int code = 0) const;
 
@@ -107,6 +114,8 @@ private:
     std::unique_ptr<SqlEngine> m_engine;
     std::vector<Dataset *> m_datasets;
     int m_transactionDepth = 0;
+    std::string m_writePreamble;
+    SqlParams m_writePreambleParams;
     int m_busyTimeoutMs = BusyTimeoutMs;
 };
 

@@ -5,10 +5,12 @@
 
 namespace testdata {
 
-AdminRun runAdmin(const QString &program, const QStringList &arguments)
+AdminRun runAdmin(const QString &program, const QStringList &arguments, const QByteArray &input)
 {
     QProcess process;
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     AdminRun run;
     if (!process.waitForFinished(60000)) {
         process.kill();

@@ -3,6 +3,7 @@
 // Runs quillomar-admin as a user would, and keeps what it said and its exit status.
 
 // Qt
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 // std
@@ -16,6 +17,7 @@ struct AdminRun {
     std::string err;
 };
 
-AdminRun runAdmin(const QString &program, const QStringList &arguments);
+// input: what it reads on its standard input, which then ends.
+AdminRun runAdmin(const QString &program, const QStringList &arguments, const QByteArray &input = {});
 
 } // namespace testdata

@@ -1,6 +1,7 @@
 // own
 #include "pgtest.h"
 #include "modules/dbplayers.h"
+#include "platform/sqlconnection.h"
 #include "testdata.h"
 // third-party
 #include <libpq-fe.h>
@@ -164,6 +165,10 @@ void makePlayersTables(const std::string &uri)
 {
     for (const TPlayersDataModule::ServerObject &object : TPlayersDataModule::ServerSchema())
         execOn(uri, object.sql);
+    platform::SqlConnection server;
+    server.setServerUri(uri);
+    server.open();
+    server.writeTransaction([&] { TPlayersDataModule::BuildServerLock(server); });
 }
 
 void execOnServer(const std::string &sql)
@@ -252,6 +257,25 @@ void usePlayersServer(const std::string &optionsDb, const std::string &uri)
                                  "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
                                  "('PlayersServerUrl', 0, '"
                                      + uri + "')");
+}
+
+SchoolServer::SchoolServer()
+{
+    execOnServer("ALTER DATABASE " + db.name() + " OWNER TO " + teacher.name());
+    makePlayersTables(teacherUri());
+    execOn(teacherUri(),
+           "INSERT INTO tPlayers (id, name, soundId) VALUES (1, 'Игрок', 1);"
+           "SELECT setval(pg_get_serial_sequence('tplayers', 'id'), 2, false)");
+    const std::string sequence = "public.tplayers_id_seq";
+    for (const std::string &sql : TPlayersDataModule::GameRoleSql(game.name(), db.name(), sequence))
+        execOn(teacherUri(), sql);
+}
+
+std::unique_ptr<SchoolServer> schoolServerFor(const std::string &optionsDb)
+{
+    auto school = std::make_unique<SchoolServer>();
+    usePlayersServer(optionsDb, school->gameUri());
+    return school;
 }
 
 std::unique_ptr<Database> playersServerFor(const std::string &optionsDb)

@@ -132,8 +132,24 @@ private:
     platform::PgSession::WaitLimits m_previous;
 };
 
-// Makes the players' tables, keys and indexes as `quillomar-admin server init` makes them.
+// Makes the players' tables, keys and indexes, and the teacher's lock, as `quillomar-admin server
+// init` makes them.
 void makePlayersTables(const std::string &uri);
+
+// A school's server as the README sets it up: a teacher's role owning a fresh database with the
+// players' tables (holding what a new players.db holds) and the teacher's lock, and the
+// classroom's role given the game's rights by the teacher.
+class SchoolServer
+{
+public:
+    SchoolServer();
+    std::string teacherUri() const { return db.uri(teacher.name()); }
+    std::string gameUri() const { return db.uri(game.name()); }
+
+    Role teacher{"teacher"};
+    Role game{"game"};
+    Database db{false};
+};
 
 // Runs sql on the server's own "postgres" database (roles, databases).
 void execOnServer(const std::string &sql);
@@ -141,13 +157,14 @@ void execOnServer(const std::string &sql);
 void execOn(const std::string &uri, const std::string &sql);
 long long queryIntOn(const std::string &uri, const std::string &sql);
 
-// The two stores of the players' data a test runs on once each: players.db and the server.
-enum class Engine { File, Server };
+// The two stores of the players' data a test runs on once each: players.db and the server; and
+// the server as a pupil's computer meets it, through the classroom's role (SchoolServer).
+enum class Engine { File, Server, School };
 
-// "file" or "server": the name of a test's case on that store.
+// "file", "server" or "school": the name of a test's case on that store.
 inline std::string EngineName(const ::testing::TestParamInfo<Engine> &info)
 {
-    return info.param == Engine::File ? "file" : "server";
+    return info.param == Engine::File ? "file" : info.param == Engine::Server ? "server" : "school";
 }
 
 } // namespace pgtest
@@ -160,5 +177,8 @@ void usePlayersServer(const std::string &optionsDb, const std::string &uri);
 // A fresh database holding what a new players.db holds (the player "Игрок", id 1; new players
 // come after), with the program folder whose options.db is at optionsDb pointed at it.
 std::unique_ptr<Database> playersServerFor(const std::string &optionsDb);
+// A school's server, with the program folder whose options.db is at optionsDb playing on it as
+// the classroom's role, as a pupil's computer does.
+std::unique_ptr<SchoolServer> schoolServerFor(const std::string &optionsDb);
 
 } // namespace pgtest

@@ -2,6 +2,8 @@
 #include "server.h"
 #include "modules/dbplayers.h"
 #include "modules/playerscopy.h"
+#include "modules/playersschema.h"
+#include "modules/teacherlock.h"
 #include "platform/dataset.h"
 #include "platform/dberror.h"
 #include "platform/pgsession.h"
@@ -146,6 +148,40 @@ std::string GameRoleExcess(platform::SqlConnection &server, const std::string &A
     return excess.field("what").isNull() ? std::string() : excess.asString("what");
 }
 
+// What keeps the teacher's lock from holding on this server, "" when it holds: every table the
+// lock guards has its guard, enabled, and the lock's functions run as their owner on a fixed
+// search path. The game role's rights on the lock's own tables are GameRoleExcess's to find.
+std::string LockProblem(platform::SqlConnection &server)
+{
+    std::string tables;
+    for (const std::string &table : TPlayersSchema::GuardedTables())
+        tables += std::string(tables.empty() ? "" : ", ") + "('" + table + "')";
+    std::string functions;
+    for (const std::string &function : TPlayersSchema::GameLockFunctions())
+        functions += std::string(functions.empty() ? "" : ", ") + "('" + function + "')";
+    platform::Dataset lock(server, "qryLockProblem");
+    lock.setSql("SELECT string_agg(what, '; ' ORDER BY what) AS what FROM (\n"
+                "  SELECT 'таблицу ' || t.name || ' не охраняет проверка пароля учителя' AS what\n"
+                "  FROM (VALUES "
+                + tables
+                + ") AS t (name)\n"
+                  "  WHERE NOT EXISTS (SELECT 1 FROM pg_trigger AS g JOIN pg_proc AS p ON p.oid = g.tgfoid\n"
+                  "                    WHERE g.tgrelid = to_regclass(t.name) AND p.proname = 'quillomar_guard'\n"
+                  "                      AND p.prosecdef AND g.tgenabled IN ('O', 'A'))\n"
+                  "  UNION ALL\n"
+                  "  SELECT 'функция ' || f.name || ' не выполняется от имени учителя с постоянным путём поиска'\n"
+                  "  FROM (VALUES "
+                + functions
+                + ") AS f (name)\n"
+                  "  WHERE NOT coalesce((SELECT p.prosecdef AND pg_has_role(current_user, p.proowner, 'USAGE')\n"
+                  "                        AND EXISTS (SELECT 1 FROM unnest(p.proconfig) AS c\n"
+                  "                                    WHERE c LIKE 'search\\_path=%')\n"
+                  "                     FROM pg_proc AS p WHERE p.oid = to_regprocedure(f.name)), false)\n"
+                  ") AS found");
+    lock.open();
+    return lock.field("what").isNull() ? std::string() : lock.asString("what");
+}
+
 int ServerInit(const Args &args)
 {
     std::string gameRole;
@@ -192,6 +228,7 @@ int ServerInit(const Args &args)
 
     std::vector<std::string> report;
     std::string excess;
+    std::string lockProblem;
     platform::Dataset present(server, "qryPresent");
     present.setSql("SELECT to_regclass(:name) IS NOT NULL AS present");
     platform::Dataset sequence(server, "qryPlayersSequence");
@@ -209,6 +246,8 @@ int ServerInit(const Args &args)
                 report.push_back(std::string("создана: ") + object.description);
             }
         }
+        TPlayersDataModule::BuildServerLock(server);
+        report.push_back("проверка пароля учителя сервером и длины текстов: на месте");
         if (!gameRole.empty()) {
             sequence.open();
             for (const std::string &sql :
@@ -216,9 +255,12 @@ int ServerInit(const Args &args)
                 server.execute(sql);
             excess = GameRoleExcess(server, gameRole);
         }
-        if (excess.empty())
+        lockProblem = LockProblem(server);
+        if (excess.empty() && lockProblem.empty())
             transaction.commit();
     }
+    if (!lockProblem.empty())
+        return Failed("пароль учителя на сервере не защищён: " + lockProblem + ". Ничего не изменено.");
     if (!excess.empty())
         return Failed("роль игры «" + gameRole + "» и после отзыва прав может больше, чем нужно игре: " + excess
                       + ". Ничего не изменено. Отзовите эти права от имени суперпользователя (для схемы public на "
@@ -232,11 +274,14 @@ int ServerInit(const Args &args)
                   << "  читать игроков, их успехи, свои предметы и задания (tPlayers, tTaskStates, tOwnCategories, "
                      "tOwnTasks);\n"
                   << "  добавлять игроков и менять их настройки (tPlayers: вставка и изменение всех столбцов, "
-                     "кроме id);\n"
+                     "кроме id; имя и удаление игрока — только с паролем учителя, его проверяет сервер);\n"
                   << "  сохранять успехи (tTaskStates: вставка; изменение всех столбцов, кроме playerId и taskId);\n"
                   << "  вести классы и их задания из окна «Классы» (tClasses, tClassMembers, tClassTasks: чтение, "
-                     "вставка, изменение "
-                     "всех столбцов, кроме номера);\n"
+                     "вставка, изменение всех столбцов, кроме номера) — только с паролем учителя, его проверяет "
+                     "сервер; новый игрок без пароля попадает лишь в класс, показанный в игре;\n"
+                  << "  спрашивать сервер о пароле учителя (функции quillomar_lock_state, quillomar_unlock, "
+                     "quillomar_change_teacher_password): сам пароль и его хеш роли не видны, после пяти неверных "
+                     "паролей подряд каждая новая попытка ждёт всё дольше;\n"
                   << "  записывать историю игр (tGameHistory: чтение, вставка, изменение счёта игры);\n"
                   << "  вести повторение по дням (tItemSchedules: чтение, вставка, изменение дней вопроса);\n"
                   << "  брать номера новых игроков (последовательность tPlayers.id).\n"
@@ -249,6 +294,22 @@ int ServerInit(const Args &args)
     }
     std::cout << "Игра может работать с этим сервером: окно «Сеть», «Сервер базы данных (PostgreSQL)».\n";
     return ExitOk;
+}
+
+// What became of the teacher's password copied into ATarget, a line for the administrator ("" when
+// the source had none).
+std::string LockCopied(const TPlayersCopy::Rows &ARows, platform::SqlConnection &ATarget)
+{
+    const bool copied = std::any_of(ARows.settings.rows.begin(), ARows.settings.rows.end(), [](const auto &row) {
+        return row.at(0).asString() == TTeacherLock::PasswordSetting && !row.at(1).isNull()
+            && !row.at(1).asString().empty();
+    });
+    if (!copied)
+        return {};
+    if (TTeacherLock(ATarget).CurrentState() == TTeacherLock::State::SetAgain)
+        return "Пароль учителя перенесён, но в виде, который здесь проверить нельзя: всё, что он охраняет, "
+               "заперто, пока учитель не задаст пароль заново (quillomar-admin teacher set-password).\n";
+    return "Пароль учителя перенесён: тот же пароль охраняет то же, что и раньше.\n";
 }
 
 int ServerImport(const Args &args)
@@ -326,8 +387,10 @@ int ServerImport(const Args &args)
             server.execute("DELETE FROM tGameHistory");
         if (replace && target.HasSchedules())
             server.execute("DELETE FROM tItemSchedules");
+        // The teacher's lock comes along (never taken away: a file without one leaves the
+        // server's as it is).
         TPlayersCopy::Write(server, rows, copiesOwnTasks, target.HasClasses(), target.HasHistory(),
-                            target.HasSchedules(), target.HasClassTasks());
+                            target.HasSchedules(), target.HasClassTasks(), target.HasSettings());
         // New players get ids after the copied ones.
         server.execute("SELECT setval(pg_get_serial_sequence('tplayers', 'id'), "
                        "coalesce((SELECT max(id) FROM tPlayers), 0) + 1, false)");
@@ -341,6 +404,7 @@ int ServerImport(const Args &args)
               << rows.players.rows.size() << " (из них удалённых " << removedPlayers << "), строк успехов "
               << count.asString("states") << " (прочитано из файла " << rows.taskStates.rows.size()
               << "), своих заданий " << (copiesOwnTasks ? rows.ownTasks.rows.size() : 0) << ".\n";
+    std::cout << LockCopied(rows, server);
     return ExitOk;
 }
 
@@ -367,6 +431,10 @@ int ServerExport(const Args &args)
               << rows.players.rows.size() << ", строк успехов " << rows.taskStates.rows.size() << ", своих заданий "
               << rows.ownTasks.rows.size()
               << ".\nИгра откроет его как свой players.db (положите его рядом с программой).\n";
+    platform::SqlConnection written;
+    written.setDatabasePath(file);
+    written.open();
+    std::cout << LockCopied(rows, written);
     return ExitOk;
 }
 
