@@ -22,6 +22,7 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -307,20 +308,51 @@ TEST(SheetNameTest, sheetNamesAreWhatASpreadsheetTakes)
         std::vector<std::string> taken;
         std::string sheet;
     };
+    const std::string thirty(30, 'x');
     const Case cases[] = {
         {"2 Б", {}, "2 Б"},
-        {"5/6 [сборный]: *?", {}, "5_6 _сборный__ __"},
+        {"5/6 [сборный]: *?\\", {}, "5_6 _сборный__ ___"},
         {"'Кавычки'", {}, "Кавычки"},
+        {"' 'Д'Артаньян' '", {}, "Д'Артаньян"},
         {"", {}, "Класс"},
+        {"'''", {}, "Класс"},
         {"Очень длинное название класса для листа", {}, "Очень длинное название класса д"},
+        // Cut to 31 letters, the name would end in an apostrophe.
+        {"'" + thirty + "'хвост", {}, thirty},
         {"2 б", {"2 Б"}, "2 б (2)"},
         {"2 Б", {"2 Б", "2 б (2)"}, "2 Б (3)"},
         {"Очень длинное название класса для листа",
          {"Очень длинное название класса д"},
          "Очень длинное название клас (2)"},
+        {std::string(26, 'x') + "'yyyy", {std::string(26, 'x') + "'yyyy"}, std::string(26, 'x') + " (2)"},
+        {"History", {}, "History (2)"},
+        {"history", {"History (2)"}, "history (3)"},
+        {"Tab\there\x01", {}, "Tab here_"},
+        // A letter outside the basic plane counts two; it is never cut in half.
+        {std::string(30, 'x') + "\U0001F600", {}, std::string(30, 'x')},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TResultsWorkbook::SheetName(c.name, c.taken), c.sheet) << c.name;
+}
+
+// Classes whose names a spreadsheet would refuse as sheet names each get a sheet of their own.
+TEST_F(ReportsTest, everyClassGetsASheetWhateverItsName)
+{
+    const std::string thirty = "Кружок любителей русского язык";
+    ASSERT_EQ(QString::fromStdString(thirty).size(), 30);
+    execSql(folder.playersDb(),
+            "UPDATE tClasses SET name = '''" + thirty
+                + "''ов' WHERE id = 1;"
+                  "UPDATE tClasses SET name = 'History' WHERE id = 2;"
+                  "INSERT INTO tClasses (id, name) VALUES (3, '"
+                + thirty + "''ев');");
+    ASSERT_EQ(TResultsWorkbook::Save(modules->players, &modules->tasks.conTasks, outPath("names.xlsx"), Now()), "");
+    std::vector<std::string> names;
+    for (const SheetText &sheet : SheetsOf(outPath("names.xlsx"), out.path()))
+        names.push_back(sheet.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"History (2)", "Без класса", "Кружок любителей русского я (2)", thirty}));
 }
 
 // The CSV file opens in one column per field: commas in names stay inside their cells, Cyrillic
