@@ -23,7 +23,9 @@
 #include <gtest/gtest.h>
 // std
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -270,6 +272,58 @@ TEST_F(ReportsTest, aReportThatCannotBeWrittenSaysSo)
     TResultsReport classReport = report();
     classReport.ReadClass(1, Period::All, Now());
     EXPECT_FALSE(classReport.SavePdf(QString::fromStdString(outPath("no-such-folder/report.pdf"))));
+}
+
+// A report that cannot be finished (the disk fills up part way) leaves no file under its name,
+// and a report it was to replace as it was; with room on the disk the new one takes its place.
+TEST_F(ReportsTest, aReportThatCannotBeFinishedLeavesNothingHalfWrittenAndTheOlderReportAsItWas)
+{
+    TResultsReport classReport = report();
+    classReport.ReadClass(1, Period::All, Now());
+    struct Case {
+        const char *file;
+        std::function<std::string(const std::string &)> save; // "" or why not
+    };
+    const Case cases[] = {
+        {"report.pdf",
+         [&](const std::string &path) {
+             std::string why;
+             return classReport.SavePdf(QString::fromStdString(path), &why) ? std::string() : why;
+         }},
+        {"results.xlsx",
+         [&](const std::string &path) {
+             return TResultsWorkbook::Save(modules->players, &modules->tasks.conTasks, path, Now());
+         }},
+    };
+    const std::string older = "the report of last week";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = outPath(c.file);
+        for (const bool wasThere : {false, true}) {
+            if (wasThere)
+                std::ofstream(path, std::ios::binary) << older;
+            std::string why;
+            {
+                const testdata::FileSizeLimit fullDisk(2048);
+                why = c.save(path);
+            }
+            EXPECT_FALSE(why.empty());
+            EXPECT_EQ(QFile::exists(QString::fromStdString(path)), wasThere);
+            if (wasThere) {
+                EXPECT_EQ(testdata::readFile(path), older);
+            }
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), wasThere ? 1 : 0) << "a piece left beside";
+        }
+        // The new report keeps the older one's permissions.
+        QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        ASSERT_EQ(c.save(path), "");
+        EXPECT_GT(testdata::readFile(path).size(), 2048u);
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                      | std::filesystem::perms::group_read);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
+        QFile::remove(QString::fromStdString(path));
+    }
 }
 
 // ---- spreadsheets ----

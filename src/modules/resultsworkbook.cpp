@@ -3,6 +3,7 @@
 #include "classes.h"
 #include "dbplayers.h"
 #include "resultsreport.h"
+#include "platform/wholefile.h"
 // Qt
 #include <QDateTime>
 #include <QString>
@@ -57,9 +58,10 @@ std::string ReasonOf(lxw_error AError)
 class Writer
 {
 public:
-    explicit Writer(std::string APath)
+    // APath: the file the user named, for messages; the workbook is written at AFile.
+    Writer(std::string APath, const std::string &AFile)
         : m_path(std::move(APath))
-        , m_workbook(workbook_new(m_path.c_str()))
+        , m_workbook(workbook_new(AFile.c_str()))
     {
         if (!m_workbook)
             Fail(LXW_ERROR_CREATING_XLSX_FILE);
@@ -221,7 +223,18 @@ std::string TResultsWorkbook::Save(TPlayersDataModule &APlayers, platform::SqlCo
         sheets.push_back({names.back(), std::move(report)});
     }
 
-    Writer writer(APath);
-    writer.Write(sheets);
-    return writer.Finish();
+    std::string problem;
+    std::string why;
+    const bool written = platform::WriteWholeThrough(
+        APath,
+        [&](const std::string &ATemporary) {
+            Writer writer(APath, ATemporary);
+            writer.Write(sheets);
+            problem = writer.Finish();
+            return problem.empty();
+        },
+        &why);
+    if (!written && problem.empty())
+        problem = "Не удалось записать файл «" + APath + "»: " + why + ".";
+    return problem;
 }

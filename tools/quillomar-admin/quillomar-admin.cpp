@@ -22,6 +22,7 @@
 #include "modules/setup.h"
 #include "platform/appdir.h"
 #include "platform/signature.h"
+#include "platform/wholefile.h"
 // Qt
 #include <QtGlobal>
 // std
@@ -253,16 +254,11 @@ int CatalogueSign(const Args &args)
                   << "» нет секретного ключа (его делает quillomar-admin catalogue keygen)\n";
         return ExitFailed;
     }
-    // Written beside and renamed over: a service never serves half a signature.
+    // A service never serves half a signature.
     const std::string target = file + ".sig";
-    const std::string temporary = target + ".new";
-    ::unlink(temporary.c_str());
-    std::string error;
-    if (!WriteNewFile(temporary, signature, 0644, error) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        if (error.empty())
-            error = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        std::cerr << "quillomar-admin: не удалось записать подпись «" << target << "»: " << error << "\n";
+    std::string why;
+    if (!platform::WriteWhole(target, signature + "\n", &why)) {
+        std::cerr << "quillomar-admin: не удалось записать подпись «" << target << "»: " << why << "\n";
         return ExitFailed;
     }
     std::cout << "Подпись каталога записана в " << target << ".\n";
