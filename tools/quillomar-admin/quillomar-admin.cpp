@@ -100,8 +100,7 @@ int CatalogueUpdate(const Args &args)
     }
     // Beside the program, or the user's own copy of an installed program's catalogue.
     const std::string tasksDb = platform::UpdatedTasksDbPath();
-    const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
-    const std::string newDb = folder + "tasks.new.db";
+    const std::string newDb = platform::DownloadedTasksDbPath();
 
     std::string address;
     std::string trustedKeys;
