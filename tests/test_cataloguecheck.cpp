@@ -19,11 +19,13 @@
 #include <httplib.h>
 // std
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using testdata::execSql;
@@ -576,6 +578,52 @@ TEST_F(AdminTest, signingRefusesAnUnfitCatalogueAndAKeyFileWithoutAKey)
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("нет секретного ключа"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(path("tasks.db.sig")));
+}
+
+// A secret key is a short line in a file only its owner reads: a key file others can read signs
+// with a warning, and no more than a key file holds is ever read (a device or a pipe included).
+TEST_F(AdminTest, signingWarnsOfAKeyOthersCanReadAndReadsNoMoreThanAKeyFileHolds)
+{
+    QTemporaryDir keys;
+    const std::string secret = keys.path().toStdString() + "/school.key";
+    ASSERT_EQ(admin({"catalogue", "keygen", QString::fromStdString(secret),
+                     QString::fromStdString(keys.path().toStdString() + "/school.pub")})
+                  .status,
+              0);
+    const std::string large = keys.path().toStdString() + "/large.key";
+    std::ofstream(large, std::ios::binary) << std::string(1 << 20, 'A');
+    const std::string pipe = keys.path().toStdString() + "/pipe.key";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string key;
+        mode_t mode; // given to the key file; 0: as it is
+        int status;
+        const char *said; // a piece of stdout (status 0) or stderr
+        bool warned;
+    };
+    for (const Case &c : {
+             Case{secret, 0600, 0, "Подпись каталога записана", false},
+             Case{secret, 0640, 0, "Подпись каталога записана", true},
+             Case{secret, 0604, 0, "Подпись каталога записана", true},
+             Case{"/dev/zero", 0, 1, "больше, чем бывает файл ключа", false},
+             Case{large, 0, 1, "больше, чем бывает файл ключа", false},
+             Case{pipe, 0, 1, "нет секретного ключа", false},
+         }) {
+        SCOPED_TRACE(c.key + " " + std::to_string(c.mode));
+        if (c.mode != 0) {
+            ASSERT_EQ(::chmod(c.key.c_str(), c.mode), 0);
+        }
+        fs::remove(path("tasks.db.sig"));
+        const AdminRun run = admin(
+            {"catalogue", "sign", QString::fromStdString(path("tasks.db")), "--key", QString::fromStdString(c.key)});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(run.err.find("ВНИМАНИЕ: файл секретного ключа") != std::string::npos, c.warned) << run.err;
+        if (c.warned) {
+            EXPECT_NE(run.err.find("chmod 600 " + c.key), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(fs::exists(path("tasks.db.sig")), c.status == 0);
+    }
 }
 
 } // namespace

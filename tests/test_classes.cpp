@@ -622,10 +622,13 @@ TEST_F(AdminClassesTest, classesAreKeptFromTheCommandLine)
         {{"class", "put", "Игрок", "2 Б"}, 0, "теперь в классе «2 Б»"},
         {{"class", "rename", "2 Б", "3 В"}, 1, "уже есть"},
         {{"class", "rename", "2 Б", "2 Г"}, 0, "теперь называется «2 Г»"},
-        {{"class", "list"}, 0, "Класс\tУчеников\n2 Г\t1\n3 В\t0\n"},
+        {{"class", "list"}, 0, "Класс\tУчеников\n2 Г\t1\n\tИгрок\n3 В\t0\n"},
+        {{"class", "list", "2 г"}, 0, "Класс\tУчеников\n2 Г\t1\n\tИгрок\n"},
+        {{"class", "list", "9 Я"}, 1, "класса «9 Я» нет"},
+        {{"class", "list", "2 Г", "3 В"}, 2, "class list [КЛАСС]"},
         {{"class", "remove", "2 Г"}, 0, "его ученики (1) остались в игре без класса"},
         {{"class", "remove", "2 Г"}, 1, "класса «2 Г» нет"},
-        {{"class", "list"}, 0, "Класс\tУчеников\n3 В\t0\n"},
+        {{"class", "list"}, 0, "Класс\tУчеников\n3 В\t0\n(без класса)\t1\n\tИгрок\n"},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.arguments.join(' ').toStdString());
@@ -645,6 +648,8 @@ TEST_F(AdminClassesTest, aListOfNamesIsLoadedIntoAClassWithAReport)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("Добавлено учеников: 1 из 2."), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Строка 3, «Игрок»: Игрок с таким именем уже существует."), std::string::npos) << run.out;
+    ASSERT_EQ(admin({"class", "add", "2 Б"}).status, 0);
+    EXPECT_EQ(admin({"class", "list"}).out, "Класс\tУчеников\n1 А\t1\n\tАня\n2 Б\t0\n(без класса)\t1\n\tИгрок\n");
 
     std::ofstream(folder.path() + "utf16.txt", std::ios::binary) << std::string("\xFF\xFE\x10\x04", 4);
     const testdata::AdminRun refused =

@@ -120,6 +120,7 @@ TEST_P(RunModeTest, anyDatabaseBesideTheExecutableMakesTheCopyPortable)
     EXPECT_EQ(platform::OptionsDbPath(), base + "options.db");
     EXPECT_EQ(platform::PlayersDbPath(), base + "players.db");
     EXPECT_EQ(platform::UpdatedTasksDbPath(), base + "tasks.db");
+    EXPECT_EQ(platform::DownloadedTasksDbPath(), base + "tasks.new.db");
     EXPECT_EQ(platform::PicturesDir(), (GetParam().mode == platform::RunMode::Portable ? bin : data) + "images/");
 }
 
@@ -196,6 +197,7 @@ TEST_P(CatalogueChoiceTest, theUsersUpdatedCatalogueIsReadWhileItIsNotOlder)
     }
     EXPECT_EQ(platform::TasksDbPath(), (GetParam().userCopyRead ? userDir : data) + "tasks.db");
     EXPECT_EQ(platform::UpdatedTasksDbPath(), userDir + "tasks.db");
+    EXPECT_EQ(platform::DownloadedTasksDbPath(), userDir + "tasks.new.db");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogueChoiceTest,

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 // std
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -872,4 +873,38 @@ TEST_F(KeptPicturesTest, aDamagedKeptPictureIsDecodedAgain)
         kept.resize(kept.size() / 2);
     }
     EXPECT_TRUE(newStartsBoard() == whole);
+}
+
+// A disk that fills up part way through keeping a picture keeps no piece of it: every kept file
+// is whole, and the pictures that did not fit are kept by a later start.
+TEST_F(KeptPicturesTest, aDiskThatFillsUpKeepsNoPictureCutShort)
+{
+    const QImage whole = newStartsBoard();
+    const int keptWithRoom = static_cast<int>(keptFiles().size());
+    for (const QString &file : keptFiles())
+        QFile::remove(QDir(kept.path()).filePath(file));
+    {
+        const testdata::FileSizeLimit fullDisk(64 * 1024);
+        EXPECT_TRUE(newStartsBoard() == whole);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    const QStringList keptOnAFullDisk = keptFiles();
+    EXPECT_LT(keptOnAFullDisk.size(), keptWithRoom) << "no picture larger than the room left";
+    for (const QString &file : keptOnAFullDisk) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".pic")));
+        // The magic, then width, height and bytes per line (32 bits each), then the rows.
+        QFile picture(QDir(kept.path()).filePath(file));
+        ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+        const QByteArray header = picture.read(20);
+        ASSERT_EQ(header.size(), 20);
+        qint32 height = 0;
+        qint32 bytesPerLine = 0;
+        std::memcpy(&height, header.constData() + 12, sizeof height);
+        std::memcpy(&bytesPerLine, header.constData() + 16, sizeof bytesPerLine);
+        EXPECT_EQ(picture.size(), 20 + qint64(height) * bytesPerLine);
+    }
+    EXPECT_TRUE(newStartsBoard() == whole);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(keptFiles().size(), keptWithRoom);
 }

@@ -886,21 +886,50 @@ TEST(ServerSessionTest, aReadAfterQueuedWritesAnswersAtEveryLengthOfTheQueue)
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM tPlayers"), 0);
 }
 
+// Every form of address libpq reads can carry a password: the program finds it in each, refuses
+// to connect with it, and never shows any piece of it.
 TEST(ServerFaultTest, aUriNamesTheServerWithoutItsPassword)
 {
     struct Case {
         const char *uri;
         const char *shown;
-        bool hasPassword;
+        const char *password; // "" when the address carries none
     };
-    for (const Case &c :
-         {Case{"postgresql://teacher:secret@school-pc:5433/quillomar?sslmode=require",
-               "teacher@school-pc:5433/quillomar", true},
-          Case{"postgresql://school-pc/quillomar", "school-pc/quillomar", false},
-          Case{"postgresql://teacher@school-pc/quillomar?password=secret", "teacher@school-pc/quillomar", true},
-          Case{"postgresql://a:secret@b/c?nonsense=1", "postgresql://a@b/c?nonsense=1", true}}) {
-        EXPECT_EQ(platform::PgSession::DisplayName(c.uri), c.shown) << c.uri;
-        EXPECT_EQ(platform::PgSession::HasPassword(c.uri), c.hasPassword) << c.uri;
+    for (const Case &c : {
+             Case{"postgresql://teacher:secret@school-pc:5433/quillomar?sslmode=require",
+                  "teacher@school-pc:5433/quillomar", "secret"},
+             Case{"postgresql://school-pc/quillomar", "school-pc/quillomar", ""},
+             Case{"postgresql://teacher@school-pc/quillomar?password=secret", "teacher@school-pc/quillomar", "secret"},
+             Case{"postgresql://a:secret@b/c?nonsense=1", "postgresql://a@b/c?nonsense=1", "secret"},
+             // libpq reads a bare '/' or '@' as the end of the user information; the user meant a password.
+             Case{"postgresql://teacher:tp/w@school-pc/quillomar", "teacher@school-pc/quillomar", "tp/w"},
+             Case{"postgresql://teacher:p@ss@school-pc/quillomar", "teacher@school-pc/quillomar", "p@ss"},
+             Case{"postgresql://teacher:tp%2Fw@school-pc/quillomar", "teacher@school-pc/quillomar", "tp%2Fw"},
+             Case{"postgres://teacher:secret@pc1:5432,pc2:5433/quillomar", "teacher@pc1,pc2:5432,5433/quillomar",
+                  "secret"},
+             Case{"postgresql://teacher@school-pc/quillomar?sslmode=require&pass%77ord=secret",
+                  "teacher@school-pc/quillomar", "secret"},
+             Case{"postgresql://teacher:@school-pc/quillomar?password=", "teacher@school-pc/quillomar", ""},
+             Case{"host=school-pc user=teacher password=secret dbname=quillomar", "teacher@school-pc/quillomar",
+                  "secret"},
+             Case{"host=school-pc password = 'se cret\\'s' dbname=quillomar", "school-pc/quillomar", "se cret"},
+             Case{"host=school-pc password='secret", "school-pc", "secret"},
+             Case{"host=school-pc dbname=quillomar password=''", "school-pc/quillomar", ""},
+         }) {
+        SCOPED_TRACE(c.uri);
+        const std::string shown = platform::PgSession::DisplayName(c.uri);
+        EXPECT_EQ(shown, c.shown);
+        const bool hasPassword = *c.password != '\0';
+        EXPECT_EQ(platform::PgSession::HasPassword(c.uri), hasPassword);
+        if (!hasPassword)
+            continue;
+        try {
+            platform::PgSession(c.uri).connect();
+            ADD_FAILURE() << "connected with a password in the address";
+        } catch (const DbError &error) {
+            EXPECT_EQ(error.serverFault(), ServerFault::PasswordInAddress);
+            EXPECT_EQ(std::string(error.what()).find(c.password), std::string::npos) << error.what();
+        }
     }
 }
 

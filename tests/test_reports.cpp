@@ -22,7 +22,10 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -271,6 +274,58 @@ TEST_F(ReportsTest, aReportThatCannotBeWrittenSaysSo)
     EXPECT_FALSE(classReport.SavePdf(QString::fromStdString(outPath("no-such-folder/report.pdf"))));
 }
 
+// A report that cannot be finished (the disk fills up part way) leaves no file under its name,
+// and a report it was to replace as it was; with room on the disk the new one takes its place.
+TEST_F(ReportsTest, aReportThatCannotBeFinishedLeavesNothingHalfWrittenAndTheOlderReportAsItWas)
+{
+    TResultsReport classReport = report();
+    classReport.ReadClass(1, Period::All, Now());
+    struct Case {
+        const char *file;
+        std::function<std::string(const std::string &)> save; // "" or why not
+    };
+    const Case cases[] = {
+        {"report.pdf",
+         [&](const std::string &path) {
+             std::string why;
+             return classReport.SavePdf(QString::fromStdString(path), &why) ? std::string() : why;
+         }},
+        {"results.xlsx",
+         [&](const std::string &path) {
+             return TResultsWorkbook::Save(modules->players, &modules->tasks.conTasks, path, Now());
+         }},
+    };
+    const std::string older = "the report of last week";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = outPath(c.file);
+        for (const bool wasThere : {false, true}) {
+            if (wasThere)
+                std::ofstream(path, std::ios::binary) << older;
+            std::string why;
+            {
+                const testdata::FileSizeLimit fullDisk(2048);
+                why = c.save(path);
+            }
+            EXPECT_FALSE(why.empty());
+            EXPECT_EQ(QFile::exists(QString::fromStdString(path)), wasThere);
+            if (wasThere) {
+                EXPECT_EQ(testdata::readFile(path), older);
+            }
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), wasThere ? 1 : 0) << "a piece left beside";
+        }
+        // The new report keeps the older one's permissions.
+        QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        ASSERT_EQ(c.save(path), "");
+        EXPECT_GT(testdata::readFile(path).size(), 2048u);
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
+                      | std::filesystem::perms::group_read);
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 1);
+        QFile::remove(QString::fromStdString(path));
+    }
+}
+
 // ---- spreadsheets ----
 
 TEST_F(ReportsTest, theWorkbookHasASheetPerClassWithTheTasksBegunAsGnumericReadsIt)
@@ -307,20 +362,51 @@ TEST(SheetNameTest, sheetNamesAreWhatASpreadsheetTakes)
         std::vector<std::string> taken;
         std::string sheet;
     };
+    const std::string thirty(30, 'x');
     const Case cases[] = {
         {"2 Б", {}, "2 Б"},
-        {"5/6 [сборный]: *?", {}, "5_6 _сборный__ __"},
+        {"5/6 [сборный]: *?\\", {}, "5_6 _сборный__ ___"},
         {"'Кавычки'", {}, "Кавычки"},
+        {"' 'Д'Артаньян' '", {}, "Д'Артаньян"},
         {"", {}, "Класс"},
+        {"'''", {}, "Класс"},
         {"Очень длинное название класса для листа", {}, "Очень длинное название класса д"},
+        // Cut to 31 letters, the name would end in an apostrophe.
+        {"'" + thirty + "'хвост", {}, thirty},
         {"2 б", {"2 Б"}, "2 б (2)"},
         {"2 Б", {"2 Б", "2 б (2)"}, "2 Б (3)"},
         {"Очень длинное название класса для листа",
          {"Очень длинное название класса д"},
          "Очень длинное название клас (2)"},
+        {std::string(26, 'x') + "'yyyy", {std::string(26, 'x') + "'yyyy"}, std::string(26, 'x') + " (2)"},
+        {"History", {}, "History (2)"},
+        {"history", {"History (2)"}, "history (3)"},
+        {"Tab\there\x01", {}, "Tab here_"},
+        // A letter outside the basic plane counts two; it is never cut in half.
+        {std::string(30, 'x') + "\U0001F600", {}, std::string(30, 'x')},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TResultsWorkbook::SheetName(c.name, c.taken), c.sheet) << c.name;
+}
+
+// Classes whose names a spreadsheet would refuse as sheet names each get a sheet of their own.
+TEST_F(ReportsTest, everyClassGetsASheetWhateverItsName)
+{
+    const std::string thirty = "Кружок любителей русского язык";
+    ASSERT_EQ(QString::fromStdString(thirty).size(), 30);
+    execSql(folder.playersDb(),
+            "UPDATE tClasses SET name = '''" + thirty
+                + "''ов' WHERE id = 1;"
+                  "UPDATE tClasses SET name = 'History' WHERE id = 2;"
+                  "INSERT INTO tClasses (id, name) VALUES (3, '"
+                + thirty + "''ев');");
+    ASSERT_EQ(TResultsWorkbook::Save(modules->players, &modules->tasks.conTasks, outPath("names.xlsx"), Now()), "");
+    std::vector<std::string> names;
+    for (const SheetText &sheet : SheetsOf(outPath("names.xlsx"), out.path()))
+        names.push_back(sheet.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"History (2)", "Без класса", "Кружок любителей русского я (2)", thirty}));
 }
 
 // The CSV file opens in one column per field: commas in names stay inside their cells, Cyrillic

@@ -8,6 +8,7 @@
 #include "updateservers.h"
 // Qt
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -120,6 +122,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ServiceAnswer{"noAction", "/quillomar/api/update.php", 404, ""},
                       ServiceAnswer{"otherPath", "/quillomar/api/other.php?a=update", 404, ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---- what is no catalogue file ----
+
+// A pipe in the catalogue's place would keep whoever opens it waiting for a writer that never
+// comes. Given at the start, it is refused there.
+TEST(UpdateServerFiles, aPipeGivenAsTheCatalogueIsRefusedAtTheStart)
+{
+    QTemporaryDir dir;
+    const std::string pipe = dir.path().toStdString() + "/tasks.db";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    QProcess service;
+    service.start(QString::fromStdString(UpdateServerPath()),
+                  {"--catalogue", QString::fromStdString(pipe), "--port", "0"});
+    ASSERT_TRUE(service.waitForFinished(10000)) << "the service waits on the pipe";
+    EXPECT_EQ(service.exitCode(), 1);
+    const std::string said = service.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("не обычный файл"), std::string::npos) << said;
+}
+
+// Put in the place of the catalogue or of its signature while the service runs, a pipe is
+// answered as an error, and the service goes on answering.
+TEST_F(UpdateServerTest, aPipePutInPlaceOfTheCatalogueIsAnsweredAsAnError)
+{
+    const std::string path = dir.path().toStdString() + "/tasks.db";
+    const std::string pipe = dir.path().toStdString() + "/pipe";
+    httplib::Client client("127.0.0.1", service->port);
+    client.set_read_timeout(10, 0);
+    const auto status = [&](const std::string &action) {
+        const httplib::Result result = client.Get("/quillomar/api/update.php?a=" + action);
+        return result ? result->status : -1;
+    };
+    struct Case {
+        std::string replaced;
+        int check, update, signature;
+    };
+    for (const Case &c : {Case{path, 500, 500, 200}, Case{path + ".sig", 200, 200, 500}}) {
+        SCOPED_TRACE(c.replaced);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        fs::rename(pipe, c.replaced);
+        ASSERT_EQ(status("check"), c.check);
+        ASSERT_EQ(status("update"), c.update);
+        ASSERT_EQ(status("signature"), c.signature);
+        fs::remove(c.replaced);
+        MakeCatalogue(path, NewerCatalogueSql);
+        ASSERT_EQ(status("check"), 200);
+        ASSERT_EQ(status("update"), 200);
+        ASSERT_EQ(status("signature"), 200);
+    }
+}
 
 // ---- under pressure from slow and oversized clients ----
 

@@ -239,8 +239,9 @@ void TScoreForm::btnReportPdfClick()
     if (path.isEmpty())
         return;
     try {
-        if (!MakeReport()->SavePdf(path))
-            Inform(QStringLiteral("Не удалось записать файл «%1».").arg(path));
+        std::string why;
+        if (!MakeReport()->SavePdf(path, &why))
+            Inform(QStringLiteral("Не удалось записать файл «%1»: %2.").arg(path, QString::fromStdString(why)));
     } catch (const platform::DbError &error) {
         Inform(QStringLiteral("Отчёт не составлен: %1").arg(QString::fromStdString(error.what())));
     }

@@ -6,6 +6,7 @@
 #include "gameplay/itemschedules.h"
 #include "platform/dberror.h"
 #include "platform/gameclock.h"
+#include "platform/wholefile.h"
 #include "sprites/painthelper.h"
 // Qt
 #include <QBarCategoryAxis>
@@ -28,7 +29,6 @@
 #include <QVBoxLayout>
 // std
 #include <algorithm>
-#include <fstream>
 
 namespace {
 
@@ -442,9 +442,7 @@ void TfrmScoreDetails::btnSaveCsvClick()
     const QString path = AskSaveFile(FTitle);
     if (path.isEmpty())
         return;
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << TResults::Csv(FRows);
-    out.flush();
-    if (!out)
-        Inform(QStringLiteral("Не удалось записать файл «%1».").arg(path));
+    std::string why;
+    if (!platform::WriteWhole(path.toStdString(), TResults::Csv(FRows), &why))
+        Inform(QStringLiteral("Не удалось записать файл «%1»: %2.").arg(path, QString::fromStdString(why)));
 }

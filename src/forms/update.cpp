@@ -229,8 +229,7 @@ void TfrmUpdate::btnUpdateClick()
         return;
     // Beside the executable, or the user's own copy of an installed program.
     const std::string tasksDb = platform::UpdatedTasksDbPath();
-    const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
-    const std::string newDb = folder + "tasks.new.db";
+    const std::string newDb = platform::DownloadedTasksDbPath();
     const std::string address = SetupDataModule->ServiceAddress();
     TSetupDataModule *setup = SetupDataModule;
     // A service may offer only what is newer than the catalogue the window shows, and no more

@@ -3,9 +3,10 @@
 #include "classes.h"
 #include "dbplayers.h"
 #include "platform/text.h"
+#include "platform/wholefile.h"
 // Qt
+#include <QBuffer>
 #include <QDateTime>
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -231,18 +232,20 @@ void TResultsReport::Print(QPagedPaintDevice &ADevice) const
     document.print(&ADevice);
 }
 
-bool TResultsReport::SavePdf(const QString &APath) const
+bool TResultsReport::SavePdf(const QString &APath, std::string *AWhy) const
 {
-    QFile file(APath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    // The document keeps margins of its own around the text (2 cm) when printed.
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    writer.setTitle(FTitle);
-    writer.setCreator(QStringLiteral("Quillomar"));
-    Print(writer);
-    // The writer finishes the file when it goes; a full disk shows at the flush.
-    return file.error() == QFileDevice::NoError;
+    // Laid out in memory first: a file that was there stays as it was until the new one is whole.
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        // The document keeps margins of its own around the text (2 cm) when printed.
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setTitle(FTitle);
+        writer.setCreator(QStringLiteral("Quillomar"));
+        Print(writer);
+    }
+    return platform::WriteWhole(APath.toStdString(), bytes.toStdString(), AWhy);
 }

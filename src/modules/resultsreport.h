@@ -59,8 +59,9 @@ public:
     QString Html() const;
     // Paints the report on ADevice, page after page.
     void Print(QPagedPaintDevice &ADevice) const;
-    // Writes the report as a PDF file (A4); false when the file cannot be written.
-    bool SavePdf(const QString &APath) const;
+    // Writes the report as a PDF file (A4), whole or not at all (platform::WriteWhole); false
+    // when the file cannot be written, with why in AWhy when given.
+    bool SavePdf(const QString &APath, std::string *AWhy = nullptr) const;
 
     // "За эту неделю", "За этот месяц", "За всё время".
     static QString PeriodName(TGameHistory::Period APeriod);

@@ -15,8 +15,9 @@ class TPlayersDataModule;
 class TResultsWorkbook
 {
 public:
-    // Writes the workbook to APath; ANowMs: the moment the program's clock tells. Returns ""
-    // or, when it could not be written, why (Russian, for the user).
+    // Writes the workbook to APath, whole or not at all (platform::WriteWholeThrough); ANowMs:
+    // the moment the program's clock tells. Returns "" or, when it could not be written, why
+    // (Russian, for the user).
     static std::string Save(TPlayersDataModule &APlayers, platform::SqlConnection *ACatalogue, const std::string &APath,
                             int64_t ANowMs);
     // A sheet's name as a spreadsheet takes it: without the characters [ ] : * ? / \, at most 31

@@ -190,6 +190,12 @@ std::string UpdatedTasksDbPath()
     return (CurrentRunMode() == RunMode::Portable ? ExecutableDir() : UserDataDir()) + "tasks.db";
 }
 
+std::string DownloadedTasksDbPath()
+{
+    const std::string tasksDb = UpdatedTasksDbPath();
+    return tasksDb.substr(0, tasksDb.rfind('/') + 1) + "tasks.new.db";
+}
+
 std::string PlayersDbPath()
 {
     if (CurrentRunMode() == RunMode::Portable)

@@ -52,6 +52,9 @@ std::string SettingsFileHint();
 std::string TasksDbPath();
 // Where an online update writes tasks.db: beside the executable, or in the user's data folder.
 std::string UpdatedTasksDbPath();
+// Where an online update puts the catalogue it downloads while it is checked, before it takes
+// the place of UpdatedTasksDbPath(): tasks.new.db beside that.
+std::string DownloadedTasksDbPath();
 std::string PlayersDbPath();
 std::string OptionsDbPath();
 

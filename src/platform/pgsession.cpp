@@ -5,6 +5,8 @@
 // third-party
 #include <libpq-fe.h>
 // std
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +102,117 @@ bool NamesMissingDatabase(const std::string &message)
     return std::regex_search(message, missing);
 }
 
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A URI's piece with its %XX escapes decoded, as libpq decodes it.
+std::string PercentDecoded(const std::string &text)
+{
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+// The address with every password in it taken out, in each form libpq reads: the user
+// information of a URI (read up to its last '@', so that a password with a bare '/' or '@',
+// which libpq would take for a host or a database, goes whole), a "password" parameter of a
+// URI's query, and "password = value" of a keyword string, quoted or not and closed or not.
+// found: whether a password that is not empty was there.
+std::string WithoutPassword(const std::string &uri, bool &found)
+{
+    found = false;
+    size_t prefix = 0;
+    for (const char *scheme : {"postgresql://", "postgres://"})
+        if (uri.rfind(scheme, 0) == 0)
+            prefix = std::strlen(scheme);
+    if (prefix > 0) {
+        const size_t query = uri.find('?', prefix);
+        std::string place = uri.substr(prefix, query == std::string::npos ? std::string::npos : query - prefix);
+        const size_t at = place.rfind('@');
+        const size_t colon = place.find(':');
+        if (at != std::string::npos && colon < at) {
+            found = at > colon + 1;
+            place.erase(colon, at - colon);
+        }
+        std::string kept;
+        if (query != std::string::npos) {
+            const std::string parameters = uri.substr(query + 1);
+            size_t start = 0;
+            while (start <= parameters.size()) {
+                size_t end = parameters.find('&', start);
+                if (end == std::string::npos)
+                    end = parameters.size();
+                const std::string parameter = parameters.substr(start, end - start);
+                const size_t equals = parameter.find('=');
+                if (PercentDecoded(parameter.substr(0, equals)) == "password") {
+                    found = found || (equals != std::string::npos && equals + 1 < parameter.size());
+                } else if (!parameter.empty()) {
+                    kept += (kept.empty() ? "" : "&") + parameter;
+                }
+                start = end + 1;
+            }
+        }
+        return uri.substr(0, prefix) + place + (kept.empty() ? "" : "?" + kept);
+    }
+
+    // keyword = value pairs, read as libpq reads them.
+    std::string shown;
+    size_t i = 0;
+    const size_t n = uri.size();
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (i < n) {
+        const size_t pairStart = i;
+        while (i < n && space(uri[i]))
+            ++i;
+        const size_t keywordStart = i;
+        while (i < n && !space(uri[i]) && uri[i] != '=')
+            ++i;
+        const std::string keyword = uri.substr(keywordStart, i - keywordStart);
+        while (i < n && space(uri[i]))
+            ++i;
+        if (i >= n || uri[i] != '=') {
+            shown += uri.substr(pairStart);
+            break;
+        }
+        ++i;
+        while (i < n && space(uri[i]))
+            ++i;
+        const size_t valueStart = i;
+        if (i < n && uri[i] == '\'') {
+            for (++i; i < n && uri[i] != '\''; ++i)
+                if (uri[i] == '\\')
+                    ++i;
+            ++i;
+        } else {
+            for (; i < n && !space(uri[i]); ++i)
+                if (uri[i] == '\\')
+                    ++i;
+        }
+        i = std::min(i, n);
+        if (keyword == "password") {
+            found = found || (i > valueStart && uri.substr(valueStart, i - valueStart) != "''");
+        } else {
+            shown += uri.substr(pairStart, i - pairStart);
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 PgSession::WaitLimits PgSession::Limits()
@@ -127,11 +240,12 @@ PgSession::~PgSession()
 
 std::string PgSession::DisplayName(const std::string &uri)
 {
-    const ConnInfo info(uri);
-    if (!info.options) {
-        // Not a connection string libpq reads: shown as typed, without what looks like a password.
-        return std::regex_replace(uri, std::regex("://([^:/@]*):[^@/]*@"), "://$1@");
-    }
+    bool found = false;
+    const std::string shown = WithoutPassword(uri, found);
+    const ConnInfo info(shown);
+    // Not a connection string libpq reads: shown as typed, without its password.
+    if (!info.options)
+        return shown;
     std::string host = info.get("host");
     if (host.empty())
         host = info.get("hostaddr");
@@ -160,10 +274,12 @@ bool PgSession::Answers(const std::string &uri)
 
 bool PgSession::HasPassword(const std::string &uri)
 {
+    bool found = false;
+    WithoutPassword(uri, found);
+    if (found)
+        return true;
     const ConnInfo info(uri);
-    if (!info.options)
-        return std::regex_search(uri, std::regex("://[^:/@]*:[^@/]*@"));
-    return !info.get("password").empty();
+    return info.options && !info.get("password").empty();
 }
 
 std::string PgSession::VersionProblem(int serverVersion)

@@ -52,12 +52,15 @@ public:
     PgSession(const PgSession &) = delete;
     PgSession &operator=(const PgSession &) = delete;
 
-    // The server as the user knows it: user@host:port/database, from the URI, without a password.
+    // The server as the user knows it: user@host:port/database, from the URI, without a password
+    // or any piece of one.
     static std::string DisplayName(const std::string &uri);
     // True when a server answers at the URI, whether or not it would let us in; blocks up to
     // the connect timeout, and may run on any thread.
     static bool Answers(const std::string &uri);
-    // True when the URI carries a password of its own (which the program must not store).
+    // True when the URI carries a password of its own (which the program must not store), in any
+    // form libpq reads: in a URI's user information (also one with a bare '/' or '@' that libpq
+    // would misread), as its query's password parameter, or as password = in a keyword string.
     static bool HasPassword(const std::string &uri);
     // The problem with a server of this version (PQserverVersion's number), "" when none.
     static std::string VersionProblem(int serverVersion);

@@ -99,8 +99,15 @@ void writeDecoded(const QString &file, const QImage &image)
     header.width = image.width();
     header.height = image.height();
     header.bytesPerLine = static_cast<qint32>(image.bytesPerLine());
-    out.write(reinterpret_cast<const char *>(&header), sizeof header);
-    out.write(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+    // A write the disk cut short is no error to QSaveFile, which would commit the piece: only a
+    // file written whole is committed.
+    const qint64 pixels = image.sizeInBytes();
+    if (out.write(reinterpret_cast<const char *>(&header), sizeof header) != static_cast<qint64>(sizeof header)
+        || out.write(reinterpret_cast<const char *>(image.constBits()), pixels) != pixels) {
+        out.cancelWriting();
+        qCWarning(lcPictures) << "cannot keep the decoded picture" << file << out.errorString();
+        return;
+    }
     if (!out.commit()) {
         qCWarning(lcPictures) << "cannot keep the decoded picture" << file << out.errorString();
         return;

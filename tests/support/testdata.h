@@ -35,6 +35,22 @@ private:
     QString m_previous;
 };
 
+// While alive, this process writes no file beyond maxBytes, as on a disk that fills up part way:
+// a write beyond fails (EFBIG) instead of ending the process. The limit before comes back with
+// the object.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long maxBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    long m_previousCurrent = 0;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
 // Runs sql on the file at path (created when missing); throws std::runtime_error on failure.
 void execSql(const std::string &path, const std::string &sql);
 // One integer the query returns on the file at path.

@@ -7,6 +7,7 @@
 #include "gamestores.h"
 #include "modules/classes.h"
 // std
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -99,19 +100,43 @@ int Remove(const Args &args)
 
 int List(const Args &args)
 {
-    if (!args.empty()) {
-        std::cerr << "quillomar-admin: лишние аргументы: quillomar-admin class list\n";
+    if (!Plain(args, args.size()) || args.size() > 1) {
+        std::cerr << "quillomar-admin: лишние аргументы: quillomar-admin class list [КЛАСС]\n";
         return ExitUsage;
     }
     Store store;
-    const std::vector<TClasses::Class> classes = store.classes->List();
+    std::vector<TClasses::Class> classes;
+    if (args.empty()) {
+        classes = store.classes->List();
+    } else {
+        const std::optional<TClasses::Class> found = store.Class(args[0]);
+        if (!found)
+            return ExitFailed;
+        classes.push_back(*found);
+    }
     if (classes.empty()) {
         std::cout << "Классов пока нет.\n";
         return ExitOk;
     }
+    const std::vector<TClasses::Pupil> pupils = store.classes->Pupils();
+    const auto listPupils = [&](int32_t classId) {
+        for (const TClasses::Pupil &pupil : pupils)
+            if (pupil.classId == classId)
+                std::cout << "\t" << pupil.name << "\n";
+    };
     std::cout << "Класс\tУчеников\n";
-    for (const TClasses::Class &item : classes)
+    for (const TClasses::Class &item : classes) {
         std::cout << item.name << "\t" << item.pupils << "\n";
+        listPupils(item.id);
+    }
+    if (args.empty()) {
+        const auto outside = std::count_if(pupils.begin(), pupils.end(),
+                                           [](const TClasses::Pupil &pupil) { return pupil.classId == 0; });
+        if (outside > 0) {
+            std::cout << "(без класса)\t" << outside << "\n";
+            listPupils(0);
+        }
+    }
     return ExitOk;
 }
 
@@ -187,8 +212,12 @@ std::vector<TAdminCommand> ClassCommands()
          "Убирает класс из списков. Его ученики остаются в игре со всеми успехами, но без класса.\n"
          "Код выхода: 0 удалён, 1 такого класса нет.",
          Remove},
-        {"list", "", "показать классы",
-         "Выводит классы через табуляцию: название и число учеников в нём.", List},
+        {"list", "[КЛАСС]", "показать классы и их учеников",
+         "Выводит классы через табуляцию: название и число учеников, а под каждым классом его\n"
+         "учеников по алфавиту, по одному в строке, начатой табуляцией. В конце строкой «(без класса)»\n"
+         "идут ученики, которые ни в одном классе. С названием КЛАСС выводит только этот класс.\n"
+         "Код выхода: 0 выведено, 1 такого класса нет.",
+         List},
         {"put", "ИГРОК КЛАСС", "перевести игрока в класс",
          "Переводит игрока с именем ИГРОК (без учёта регистра и ё/е) в класс КЛАСС; ученик бывает\n"
          "только в одном классе, прежний класс он покидает.\n"

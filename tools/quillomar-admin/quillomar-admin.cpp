@@ -22,6 +22,7 @@
 #include "modules/setup.h"
 #include "platform/appdir.h"
 #include "platform/signature.h"
+#include "platform/wholefile.h"
 // Qt
 #include <QtGlobal>
 // std
@@ -99,8 +100,7 @@ int CatalogueUpdate(const Args &args)
     }
     // Beside the program, or the user's own copy of an installed program's catalogue.
     const std::string tasksDb = platform::UpdatedTasksDbPath();
-    const std::string folder = tasksDb.substr(0, tasksDb.rfind('/') + 1);
-    const std::string newDb = folder + "tasks.new.db";
+    const std::string newDb = platform::DownloadedTasksDbPath();
 
     std::string address;
     std::string trustedKeys;
@@ -175,14 +175,43 @@ int CatalogueUpdate(const Args &args)
     return ExitFailed;
 }
 
-// A key file: its first line, at most a few hundred bytes; empty when it cannot be read.
-std::string ReadKeyFile(const std::string &path)
+// A key file as read: its first line, and what the file tells about itself.
+struct KeyFile {
+    std::string line; // empty when there is none
+    bool tooLarge = false; // more bytes than a key file holds: not read to its end
+    mode_t mode = 0; // the permissions of a regular file; 0 for a pipe or a device
+};
+
+// Reads no more than a key file can hold: a device (/dev/zero) or a pipe that never ends is not
+// read to its end. A pipe the shell hands over (--key <(...)) is read as it comes.
+KeyFile ReadKeyFile(const std::string &path)
 {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line) || line.size() > 512)
-        return {};
-    return line;
+    constexpr size_t MaxKeyFileBytes = 4096;
+    KeyFile key;
+    // Opening a pipe without a writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return key;
+    struct stat info {
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        key.mode = info.st_mode & 07777;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string bytes;
+    char buffer[1024];
+    while (bytes.size() <= MaxKeyFileBytes) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    key.tooLarge = bytes.size() > MaxKeyFileBytes;
+    if (!key.tooLarge)
+        key.line = bytes.substr(0, bytes.find('\n'));
+    return key;
 }
 
 // Writes ALine to a new file APath readable by AMode only; never over an existing file.
@@ -245,24 +274,35 @@ int CatalogueSign(const Args &args)
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    const KeyFile key = ReadKeyFile(args[2]);
+    if (key.tooLarge) {
+        std::cerr << "quillomar-admin: в файле «" << args[2]
+                  << "» нет секретного ключа: он больше, чем бывает файл ключа (ключ — одна короткая строка)\n";
+        return ExitFailed;
+    }
+    // As ssh warns of a private key others can read: whoever reads it signs catalogues as the school.
+    if ((key.mode & (S_IRGRP | S_IROTH)) != 0) {
+        char mode[12];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(key.mode));
+        std::cerr << "quillomar-admin: ВНИМАНИЕ: файл секретного ключа «" << args[2]
+                  << "» могут читать другие пользователи (права " << mode
+                  << "). Любой, кто прочтёт ключ, сможет подписывать каталоги, которым доверяют компьютеры "
+                     "школы. Закройте доступ: chmod 600 "
+                  << args[2] << "\n";
+    }
     std::string signature;
     try {
-        signature = platform::signature::Sign(bytes.str(), ReadKeyFile(args[2]));
+        signature = platform::signature::Sign(bytes.str(), key.line);
     } catch (const std::invalid_argument &) {
         std::cerr << "quillomar-admin: в файле «" << args[2]
                   << "» нет секретного ключа (его делает quillomar-admin catalogue keygen)\n";
         return ExitFailed;
     }
-    // Written beside and renamed over: a service never serves half a signature.
+    // A service never serves half a signature.
     const std::string target = file + ".sig";
-    const std::string temporary = target + ".new";
-    ::unlink(temporary.c_str());
-    std::string error;
-    if (!WriteNewFile(temporary, signature, 0644, error) || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        if (error.empty())
-            error = std::strerror(errno);
-        ::unlink(temporary.c_str());
-        std::cerr << "quillomar-admin: не удалось записать подпись «" << target << "»: " << error << "\n";
+    std::string why;
+    if (!platform::WriteWhole(target, signature + "\n", &why)) {
+        std::cerr << "quillomar-admin: не удалось записать подпись «" << target << "»: " << why << "\n";
         return ExitFailed;
     }
     std::cout << "Подпись каталога записана в " << target << ".\n";
@@ -300,6 +340,7 @@ const std::vector<Group> &Groups()
               "Проверяет каталог FILE, как catalogue check, и записывает его подпись в FILE.sig.\n"
               "Сервис обновления отдаёт FILE.sig рядом с каталогом; игра устанавливает только\n"
               "каталог, подпись которого сходится с ключом издателя или ключом из UpdateTrustedKeys.\n"
+              "Предупреждает, если файл SECRET могут читать другие пользователи.\n"
               "Код выхода: 0 подписан, 1 каталог не подходит или ключ не читается.",
               CatalogueSign},
          }},

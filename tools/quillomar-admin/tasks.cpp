@@ -14,12 +14,11 @@
 #include "platform/appdir.h"
 #include "platform/gameclock.h"
 #include "platform/text.h"
+#include "platform/wholefile.h"
 #include "sprites/basepaint.h"
 // Qt
 #include <QApplication>
 // std
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -77,26 +76,6 @@ std::optional<int32_t> ParseId(const std::string &text)
     if (id <= 0 || id > INT32_MAX)
         return std::nullopt;
     return static_cast<int32_t>(id);
-}
-
-// Writes the bytes to APath through a file beside it, so that a reader never sees half of it.
-bool WriteWhole(const std::string &APath, const std::string &ABytes)
-{
-    const std::string temporary = APath + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << ABytes;
-        out.flush();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), APath.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 // What was done with the first line of the file, and how to have it otherwise.
@@ -187,8 +166,9 @@ int Export(const Args &args)
                   << " нет. Список: quillomar-admin tasks list\n";
         return ExitFailed;
     }
-    if (!WriteWhole(args[1], TTaskFile::Write(task->questions, task->answers))) {
-        std::cerr << "quillomar-admin: не удалось записать файл «" << args[1] << "»\n";
+    std::string why;
+    if (!platform::WriteWhole(args[1], TTaskFile::Write(task->questions, task->answers), &why)) {
+        std::cerr << "quillomar-admin: не удалось записать файл «" << args[1] << "»: " << why << "\n";
         return ExitFailed;
     }
     std::cout << "Задание «" << task->name << "» записано в «" << args[1] << "»: " << task->questions.size()
@@ -256,8 +236,9 @@ int ResultsExport(const Args &args)
                   << " строк (по строке на задание, начатое учеником).\n";
         return ExitOk;
     }
-    if (!WriteWhole(path, TResults::Csv(rows))) {
-        std::cerr << "quillomar-admin: не удалось записать файл «" << args[0] << "»\n";
+    std::string why;
+    if (!platform::WriteWhole(path, TResults::Csv(rows), &why)) {
+        std::cerr << "quillomar-admin: не удалось записать файл «" << args[0] << "»: " << why << "\n";
         return ExitFailed;
     }
     std::cout << "Результаты записаны в «" << args[0] << "»: " << rows.size()

@@ -14,7 +14,8 @@
 //     sign writes beside it (404 while there is none).
 // Anything else is answered 404 (405 for other methods). The catalogue is read afresh for
 // every request, so a newer one can be put in place (copied beside it, then renamed over it)
-// while the server runs.
+// while the server runs. A catalogue or signature that is no regular file (a pipe, a device) is
+// answered 500, never waited on.
 //
 // It listens on 127.0.0.1 unless --host names another address (0.0.0.0 for every one). Port 0
 // takes a free port. Once listening, the server prints "listening on PORT".
@@ -86,9 +87,32 @@ std::optional<long long> ParseInteger(const std::string &text)
     return value;
 }
 
+// The regular file at path, opened for reading without waiting on what is not one: opening a
+// pipe (FIFO) waits for ever for a writer, and a device may never end. -1 when it cannot be
+// opened, with errno; EINVAL when it is no regular file.
+int OpenRegular(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 // The catalogue's version, read-only; nothing when the file cannot be read.
 std::optional<long long> CatalogueVersion(const std::string &path)
 {
+    // SQLite opens the file by its name and would wait on a pipe: it is looked at first.
+    const int file = OpenRegular(path);
+    if (file < 0)
+        return std::nullopt;
     sqlite3 *db = nullptr;
     std::optional<long long> version;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -100,6 +124,7 @@ std::optional<long long> CatalogueVersion(const std::string &path)
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
+    ::close(file);
     return version;
 }
 
@@ -271,9 +296,9 @@ private:
     // The catalogue's signature, the file beside it with ".sig" added (one line of text).
     void AnswerSignature(Connection &connection)
     {
-        const int file = ::open((m_catalogue + ".sig").c_str(), O_RDONLY | O_CLOEXEC);
+        const int file = OpenRegular(m_catalogue + ".sig");
         if (file < 0)
-            return Answer(connection, 404);
+            return Answer(connection, errno == EINVAL ? 500 : 404);
         char buffer[MaxSignatureBytes];
         const ssize_t n = ::read(file, buffer, sizeof buffer);
         ::close(file);
@@ -285,10 +310,10 @@ private:
     void AnswerUpdate(Connection &connection)
     {
         // Opened now: a catalogue renamed over this one later does not change this answer.
-        const int file = ::open(m_catalogue.c_str(), O_RDONLY | O_CLOEXEC);
+        const int file = OpenRegular(m_catalogue);
         struct stat info {
         };
-        if (file < 0 || ::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (file < 0 || ::fstat(file, &info) != 0) {
             if (file >= 0)
                 ::close(file);
             return Answer(connection, 500);
@@ -491,6 +516,17 @@ int main(int argc, char **argv)
         std::cerr << Usage;
         return 2;
     }
+    const int file = OpenRegular(catalogue);
+    if (file < 0) {
+        const char *why = "не открывается для чтения";
+        if (errno == EINVAL)
+            why = "— не обычный файл (канал, устройство или папка)";
+        else if (errno == ENOENT)
+            why = "не найден";
+        std::cerr << "update-server: файл «" << catalogue << "» " << why << "\n";
+        return 1;
+    }
+    ::close(file);
     if (!CatalogueVersion(catalogue)) {
         std::cerr << "update-server: файл «" << catalogue
                   << "» не является каталогом заданий (нет таблицы tVersions)\n";
