@@ -20,6 +20,7 @@
 #include "sprites/targettext.h"
 #include "forms/scoredetails.h"
 #include "modules/cataloguecheck.h"
+#include "modules/classes.h"
 #include "modules/owntasks.h"
 #include "modules/results.h"
 #include "modules/taskfile.h"
@@ -203,6 +204,22 @@ void benchImport()
                         own.Add("Английский", "Слова " + std::to_string(++run), questions, answers);
                     }),
            "ms");
+
+    // A list of 100,000 pupils loaded into a class, and again into another, where every name
+    // is then taken.
+    std::string names = "ФИО\r\n";
+    for (int i = 1; i <= 100000; ++i)
+        names += "Ученик " + std::to_string(i) + "\r\n";
+    const std::string list = folder.path() + "pupils.csv";
+    std::ofstream(list, std::ios::binary) << names;
+    TClasses classes(modules.players);
+    int added = 0;
+    double ms = millisecondsOf([&] { added += classes.Import(list, classes.Add("1 А")).added(); });
+    report("class_import_100000", ms, "ms");
+    ms = millisecondsOf([&] { added += classes.Import(list, classes.Add("1 Б")).added(); });
+    report("class_import_100000_all_taken", ms, "ms");
+    if (added != 100000)
+        std::fprintf(stderr, "class_import_100000: %d added\n", added);
 }
 
 // The detailed records of one task for 1,000 players of 50 tasks each: the rows, the table and

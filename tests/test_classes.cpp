@@ -18,6 +18,8 @@
 // third-party
 #include <gtest/gtest.h>
 // std
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -217,25 +219,69 @@ struct ImportCase {
     std::string bytes;
     std::vector<std::string> added;
     std::vector<std::string> refused; // names, in order
+    std::string said; // a piece of the report, or ""
     const char *problem; // a piece of the reason nothing was read, or ""
 };
 
+// "Аня", "Боря" in UTF-16 without a byte-order mark.
+std::string Utf16(const std::u16string &AText, bool ALittleEndian)
+{
+    std::string bytes;
+    for (const char16_t c : AText) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += ALittleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
 TEST_P(ClassesTest, aListOfNamesIsLoadedRefusingWhatAddingAPlayerRefuses)
 {
+    const std::string longLine(100000, 'z');
     const ImportCase cases[] = {
         {"one name a line, a heading, a name taken, one twice, blank lines",
          "ФИО\nМаша Петрова\n\n  Коля  \nигрок\nмаша петрова\n" + std::string(256, 'z') + "\n",
          {"Маша Петрова", "Коля"},
          {"игрок", "маша петрова", std::string(256, 'z')},
+         "Строка 6, «маша петрова»: это имя уже было выше, в строке 2.",
          ""},
         {"the first column of a spreadsheet, Windows-1251, CRLF",
          "\xC8\xEC\xFF;\xCE\xF6\xE5\xED\xEA\xE0\r\n\xC0\xED\xFF;5\r\n\"\xC1\xEE\xF0\xFF; \xEC\xEB.\";4\r\n",
          {"Аня", "Боря; мл."},
          {},
+         "",
          ""},
-        {"UTF-16", std::string("\xFF\xFE\x10\x04\x00\x00", 6), {}, {}, "UTF-16"},
-        {"lines in two encodings", "Петя\n\xCF\xE5\xF2\xFF\n", {}, {}, "в разных кодировках"},
-        {"empty", " \n\n", {}, {}, "нет ни одного имени"},
+        {"one column of a table: names in quotes lose them, a comma inside stays",
+         "\"Иванов, Пётр\"\r\n\"Сидорова, Анна\"\r\nГоша\r\n\"Петя \"\"Ас\"\"\"\r\n",
+         {"Иванов, Пётр", "Сидорова, Анна", "Гоша", "Петя \"Ас\""},
+         {},
+         "",
+         ""},
+        {"a name of two lines in quotes", "\"Аня\nБоря\"\nВера\n", {"Вера"}, {"Аня\nБоря"}, "в одну строку", ""},
+        {"a line too long to be a name is refused by its number and shown cut",
+         "Даша\n" + longLine + "\nЕгор\n",
+         {"Даша", "Егор"},
+         {std::string(40, 'z') + "…"},
+         "Строка 2, «" + std::string(40, 'z') + "…»: строка длиннее 8 КБ",
+         ""},
+        {"Latin letters among Cyrillic ones and the other way",
+         "Oля\nОля\nИгрoк\nOлег\nOlga\nOlgа\n",
+         {"Oля", "Oлег", "Olga"},
+         {"Оля", "Игрoк", "Olgа"},
+         "Строка 1, «Oля»: добавлен, но в слове «Oля» латинская буква «O» среди русских: проверьте, так ли "
+         "написано имя.\nСтрока 2, «Оля»: это имя похоже на «Oля» из строки 1 (в слове «Oля» латинская буква «O» "
+         "среди русских).\nСтрока 3, «Игрoк»: Игрок с похожим именем уже существует: «Игрок» (в слове «Игрoк» "
+         "латинская буква «o» среди русских).",
+         ""},
+        {"UTF-16 with a byte-order mark", std::string("\xFF\xFE\x10\x04\x00\x00", 6), {}, {}, "", "UTF-16"},
+        {"UTF-16 without one", Utf16(u"Аня\r\nБоря\r\n", true), {}, {}, "", "в кодировке UTF-16"},
+        {"a zero byte in a text is no UTF-16",
+         std::string("Аня\nБо\0ря\n", 17),
+         {},
+         {},
+         "",
+         "Строка 2: нулевой байт: это не текстовый файл"},
+        {"lines in two encodings", "Петя\n\xCF\xE5\xF2\xFF\n", {}, {}, "", "в разных кодировках"},
+        {"empty", " \n\n", {}, {}, "", "нет ни одного имени"},
     };
     const int32_t id = classes->Add("3 В");
     int file = 0;
@@ -244,8 +290,12 @@ TEST_P(ClassesTest, aListOfNamesIsLoadedRefusingWhatAddingAPlayerRefuses)
         const long long before = count("SELECT count(*) FROM tPlayers");
         const TClasses::ImportReport report =
             classes->Import(this->file("names" + std::to_string(++file) + ".txt", c.bytes), id);
+        EXPECT_LT(report.Text().size(), 2000u) << "names are shown cut";
         if (*c.problem) {
             EXPECT_NE(report.problem.find(c.problem), std::string::npos) << report.problem;
+            if (!std::strstr(c.problem, "UTF-16")) {
+                EXPECT_EQ(report.problem.find("в кодировке UTF-16"), std::string::npos) << report.problem;
+            }
             EXPECT_EQ(count("SELECT count(*) FROM tPlayers"), before) << "nobody added";
             continue;
         }
@@ -259,11 +309,69 @@ TEST_P(ClassesTest, aListOfNamesIsLoadedRefusingWhatAddingAPlayerRefuses)
             EXPECT_EQ(classes->FindPupil(name)->classId, id) << name;
         EXPECT_NE(report.Text().find("Добавлено учеников: " + std::to_string(c.added.size())), std::string::npos)
             << report.Text();
+        EXPECT_NE(report.Text().find(c.said), std::string::npos) << report.Text();
     }
     const TClasses::ImportReport again = classes->Import(this->file("again.txt", "Игрок\n"), id);
     EXPECT_NE(again.Text().find("Строка 1, «Игрок»: Игрок с таким именем уже существует"), std::string::npos)
         << again.Text();
     EXPECT_EQ(classes->FindPupil("Игрок")->classId, 0) << "a refused name leaves the player where it was";
+}
+
+TEST_P(ClassesTest, aLargeListIsCheckedAgainstEveryNameAndStoredWhole)
+{
+    // On the server every statement is a trip there and back: a tenth of the list is enough.
+    const int names = GetParam() == Engine::File ? 100000 : 10000;
+    const int32_t id = classes->Add("Вся школа");
+    std::string bytes = "Ученик;Класс\n";
+    for (int i = 1; i <= names; ++i) {
+        bytes += "Ученик " + std::to_string(i) + ";1\n";
+        if (i == names / 2)
+            bytes += "игрок;1\nученик 7;1\nУченик 1O;1\n"; // taken, above, and a letter O that is no zero
+    }
+    std::vector<size_t> steps;
+    const TClasses::ImportReport report =
+        classes->Import(file("school.csv", bytes), id, [&](size_t ADone, size_t ATotal) {
+            EXPECT_LE(ADone, ATotal);
+            if (ADone > 0)
+                steps.push_back(ADone);
+            return true;
+        });
+    EXPECT_EQ(report.added(), names + 1);
+    std::vector<int> refusedLines;
+    for (const TClasses::Imported &line : report.lines)
+        if (!line.refusal.empty())
+            refusedLines.push_back(line.line);
+    EXPECT_EQ(refusedLines, (std::vector<int>{names / 2 + 2, names / 2 + 3}));
+    EXPECT_EQ(count("SELECT count(*) FROM tClassMembers m JOIN tPlayers p ON p.id = m.playerId WHERE p.isDeleted = 0 "
+                    "AND m.classId = "
+                    + std::to_string(id)),
+              names + 1);
+    EXPECT_EQ(classes->FindPupil("Ученик " + std::to_string(names))->classId, id);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    EXPECT_EQ(steps.back(), static_cast<size_t>(names + 1) * 2) << "the last step is the end";
+}
+
+TEST_P(ClassesTest, anImportStoppedOnTheWayAddsNobody)
+{
+    const int32_t id = classes->Add("1 А");
+    std::string bytes;
+    for (int i = 1; i <= 500; ++i)
+        bytes += "Ученица " + std::to_string(i) + "\n";
+    const long long before = count("SELECT count(*) FROM tPlayers");
+    size_t stoppedAt = 0;
+    const TClasses::ImportReport report = classes->Import(file("stopped.txt", bytes), id, [&](size_t ADone, size_t) {
+        if (ADone > 0 && stoppedAt == 0)
+            stoppedAt = ADone;
+        return ADone == 0;
+    });
+    EXPECT_GT(stoppedAt, 0u) << "stopped with players written";
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.added(), 0);
+    EXPECT_EQ(report.Text(), "Загрузка прервана: никто не добавлен.");
+    EXPECT_EQ(count("SELECT count(*) FROM tPlayers"), before);
+    EXPECT_EQ(count("SELECT count(*) FROM tClassMembers"), 0);
+    EXPECT_FALSE(classes->FindPupil("Ученица 1"));
 }
 
 // ---- the players' lists narrowed to a class ----
@@ -657,6 +765,29 @@ TEST_F(AdminClassesTest, aListOfNamesIsLoadedIntoAClassWithAReport)
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Никто не добавлен. Файл в кодировке UTF-16"), std::string::npos) << refused.err;
     EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers"), 2);
+}
+
+TEST_F(AdminClassesTest, aListIsReadAsATableAndNoLongTextIsPrintedBack)
+{
+    ASSERT_EQ(admin({"class", "add", "1 А"}).status, 0);
+    const std::string names = folder.path() + "names.csv";
+    std::ofstream(names, std::ios::binary) << "\"Иванов, Пётр\"\n" << std::string(1000000, 'q') << "\nOля\n";
+    const testdata::AdminRun run = admin({"class", "import", QString::fromStdString(names), "1 А"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Добавлено учеников: 2 из 3."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Строка 2, «" + std::string(40, 'q') + "…»: строка длиннее 8 КБ"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Строка 3, «Oля»: добавлен, но в слове «Oля» латинская буква «O» среди русских"),
+              std::string::npos)
+        << run.out;
+    EXPECT_LT(run.out.size() + run.err.size(), 2000u);
+    EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers WHERE name = 'Иванов, Пётр'"), 1);
+
+    const testdata::AdminRun noClass =
+        admin({"class", "import", QString::fromStdString(names), QString(50000, QChar(0x042F))});
+    EXPECT_EQ(noClass.status, 1);
+    EXPECT_NE(noClass.err.find("класса «ЯЯЯ"), std::string::npos) << noClass.err;
+    EXPECT_LT(noClass.err.size(), 1000u);
 }
 
 TEST_F(AdminClassesTest, theCommandsWorkOnTheServerTheOptionsName)

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 // std
 #include <fstream>
@@ -151,6 +154,74 @@ TEST_F(ClassesFormTest, aListOfNamesIsLoadedAndWhatWasRefusedIsTold)
                                             "существует."));
     EXPECT_EQ(classNames(), (QStringList{"1 А (учеников: 1)"}));
     EXPECT_TRUE(dialog->Changed());
+}
+
+TEST_F(ClassesFormTest, aLongLoadShowsItsProgressAndCancellingItAddsNobody)
+{
+    dialog->edtClassName->setText(QStringLiteral("1 А"));
+    dialog->btnAdd->click();
+    const std::string path = folder.path() + "school.txt";
+    {
+        std::ofstream names(path, std::ios::binary);
+        for (int i = 1; i <= 2000; ++i)
+            names << "Ученик " << i << "\n";
+    }
+    // At the first look the window gives, the teacher waits for the bar to move and then
+    // presses «Отмена».
+    int cancelledAt = 0;
+    time.clock.after(0, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        auto *bar = progress->findChild<QProgressBar *>();
+        ASSERT_NE(bar, nullptr);
+        QObject::connect(bar, &QProgressBar::valueChanged, progress, [&, progress](int value) {
+            if (value == 0 || cancelledAt != 0)
+                return;
+            cancelledAt = value;
+            time.clock.after(0, [progress] { progress->findChild<QPushButton *>()->click(); });
+        });
+    });
+    std::vector<testdata::Box> boxes = testdata::answerBoxes([&] { dialog->ImportFile(QString::fromStdString(path)); });
+    EXPECT_GT(cancelledAt, 0) << "players were written when it was cancelled";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Загрузка прервана: никто не добавлен."));
+    EXPECT_EQ(classNames(), (QStringList{"1 А (учеников: 0)"}));
+    EXPECT_EQ(testdata::queryInt(folder.playersDb(), "SELECT count(*) FROM tPlayers"), 1);
+
+    // Left alone, the load goes to its end.
+    bool seen = false;
+    time.clock.after(0, [&] { seen = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget()) != nullptr; });
+    boxes = testdata::answerBoxes([&] { dialog->ImportFile(QString::fromStdString(path)); });
+    EXPECT_TRUE(seen);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Добавлено учеников: 2000 из 2000."));
+    EXPECT_EQ(classNames(), (QStringList{"1 А (учеников: 2000)"}));
+}
+
+TEST_F(ClassesFormTest, theReportOfABadListIsShortWhateverTheFileHolds)
+{
+    dialog->edtClassName->setText(QStringLiteral("1 А"));
+    dialog->btnAdd->click();
+    const std::string path = folder.path() + "bad.txt";
+    {
+        std::ofstream names(path, std::ios::binary);
+        names << std::string(50000, 'x') << "\n";
+        for (int i = 0; i < 100; ++i)
+            names << "игрок\n";
+    }
+    const std::vector<testdata::Box> boxes =
+        testdata::answerBoxes([&] { dialog->ImportFile(QString::fromStdString(path)); });
+    ASSERT_EQ(boxes.size(), 1u);
+    const QStringList lines = boxes[0].text.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.first(), QStringLiteral("Добавлено учеников: 0 из 101."));
+    EXPECT_EQ(lines[1],
+              QStringLiteral("Строка 1, «%1…»: строка длиннее 8 КБ: имени такой длины не бывает, строка не "
+                             "прочитана.")
+                  .arg(QString(40, QLatin1Char('x'))));
+    EXPECT_EQ(lines.size(), 22) << "the heading, 20 lines and what is left";
+    EXPECT_EQ(lines.last(), QStringLiteral("… и ещё строк с замечаниями: 81."));
+    EXPECT_EQ(boxes[0].format, Qt::PlainText);
 }
 
 } // namespace

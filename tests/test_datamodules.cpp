@@ -124,7 +124,7 @@ class PlayerNameTest : public ModulesTest, public ::testing::WithParamInterface<
 {
 };
 
-TEST_P(PlayerNameTest, nameCheckIgnoresLetterCaseSurroundingBlanksAndYo)
+TEST_P(PlayerNameTest, nameCheckIgnoresLetterCaseSurroundingBlanksYoAndLookAlikeLettersInAWord)
 {
     connect();
     players().AddNewPlayer(GetParam().present);
@@ -138,7 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Names, PlayerNameTest,
                                            NameCase{"Маша", "Маша ", true}, NameCase{"Маша", "  маша\t", true},
                                            NameCase{"Алёна", "АЛЕНА", true}, NameCase{"Семен", "Семён", true},
                                            NameCase{"Маша", "Ма ша", false}, NameCase{"Маша", "Миша", false},
-                                           NameCase{"Маша", "Е", false}));
+                                           NameCase{"Маша", "Е", false},
+                                           // A Latin O in a Cyrillic word, a Cyrillic а in a Latin one.
+                                           NameCase{"Оля", "Oля", true}, NameCase{"Oля", "оля", true},
+                                           NameCase{"Olga", "Olgа", true}, NameCase{"Оля", "Olya", false},
+                                           NameCase{"Ученик 10", "Ученик 1O", false}));
 
 TEST_F(ModulesTest, newPlayerIsCurrentWithDefaultColumns)
 {

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string("PK\x03\x04\x14\x00\x06\x00\x08\x00", 10) + "\xFF\xFE\x00\x01",
                 {{1, "двоичные данные"}}},
         BadFile{"nulOnTheThirdLine", std::string("a;b\nc;d\ne\0;f\n", 13), {{3, "двоичные данные"}}},
+        // A zero byte before a line end, in UTF-8: no UTF-16, whose line ends all pair with one.
+        BadFile{"aZeroByteInATextIsNoUtf16",
+                std::string("кот;cat\0\nпёс;dog\n", 23),
+                {{1, "нулевой байт: это не текстовый файл"}}},
         BadFile{"quoteNeverClosed", "кот;cat\n\"собака;dog\nмышь;mouse\n", {{2, "не закрыта"}}},
         BadFile{"quoteInsideAnUnquotedField", "кот;cat\nсо\"бака;dog\nмышь;mouse\n", {{2, "кавычка не на месте"}}},
         BadFile{"textAfterAClosingQuote", "кот;cat\n\"собака\"x;dog\n", {{2, "кавычка не на месте"}}},

@@ -4,6 +4,7 @@
 #include "modules/dbtasks.h"
 #include "modules/results.h"
 #include "platform/dberror.h"
+#include "platform/gameclock.h"
 // Qt
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,12 +16,19 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 // std
+#include <algorithm>
+#include <climits>
 #include <map>
 
 namespace {
+
+// Lines of refused and doubtful names an import's report shows.
+constexpr size_t MaxReportLines = 20;
 
 QString Q(const std::string &text)
 {
@@ -380,15 +388,41 @@ void TClassesForm::ImportFile(const QString &APath)
     const int32_t id = ChosenClass();
     if (id == 0)
         return;
+    // A list of more steps than this, or a store slower than this, shows how far it is.
+    constexpr size_t ShowFromSteps = 1000;
+    constexpr uint32_t ShowAfterMs = 300;
+    platform::GameClock &clock = platform::GameClock::current();
+    const uint32_t started = clock.tickCount();
+    QProgressDialog progress(QStringLiteral("Ученики из файла записываются в класс…"), QStringLiteral("Отмена"), 0, 0,
+                             this);
+    progress.setWindowTitle(QStringLiteral("Quillomar"));
+    progress.setWindowModality(Qt::WindowModal);
+    // The bar is moved by itself: QProgressDialog::setValue would dispatch the events on its own,
+    // past the game's clock.
+    auto *bar = new QProgressBar(&progress);
+    progress.setBar(bar);
+    // Events are dispatched only while the dialog shows: till then this window takes no clicks.
+    const TClasses::ImportProgress shown = [&](size_t ADone, size_t ATotal) {
+        if (!progress.isVisible() && !progress.wasCanceled()
+            && (ATotal >= ShowFromSteps || clock.tickCount() - started >= ShowAfterMs))
+            progress.show();
+        if (!progress.isVisible())
+            return !progress.wasCanceled();
+        bar->setRange(0, static_cast<int>(std::min<size_t>(ATotal, INT_MAX)));
+        bar->setValue(static_cast<int>(std::min<size_t>(ADone, INT_MAX)));
+        clock.processEvents();
+        return !progress.wasCanceled();
+    };
     TClasses::ImportReport report;
     try {
-        report = m_classes.Import(APath.toStdString(), id);
+        report = m_classes.Import(APath.toStdString(), id, shown);
     } catch (const TClassesError &error) {
         Notice(Q(error.what()));
         return;
     }
+    progress.hide();
     FChanged = FChanged || report.added() > 0;
-    FLastReport = Q(report.Text());
+    FLastReport = Q(report.Text(MaxReportLines));
     Reload(id);
     Notice(FLastReport);
 }

@@ -41,7 +41,8 @@ public:
     void cmbPupilClassSelect();
     // Asks for a file of names and loads it into the chosen class.
     void btnImportClick();
-    // Loads the names of the file APath into the chosen class and shows what was done.
+    // Loads the names of the file APath into the chosen class and shows what was done. A long
+    // load shows how far it is in a dialog whose «Отмена» stops it: nobody is then added.
     void ImportFile(const QString &APath);
     // Sets the chosen class's task to the task, target kind, search time and game time chosen
     // in «Задание для класса».

@@ -8,11 +8,16 @@
 #include <QString>
 // std
 #include <algorithm>
+#include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
 using platform::SqlValue;
+
+// Characters of a name shown in a message: a line of a file may hold anything.
+constexpr int ShownNameChars = 40;
 
 std::string Quote(const std::string &text)
 {
@@ -256,21 +261,36 @@ void TClasses::SetTask(int32_t AClassId, const Task &ATask)
 
 int TClasses::ImportReport::added() const
 {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const Imported &i) { return i.refusal.empty(); }));
+    if (cancelled)
+        return 0;
+    return static_cast<int>(
+        std::count_if(lines.begin(), lines.end(), [](const Imported &i) { return i.refusal.empty(); }));
 }
 
-std::string TClasses::ImportReport::Text() const
+std::string TClasses::ImportReport::Text(size_t AMaxLines) const
 {
+    if (cancelled)
+        return "Загрузка прервана: никто не добавлен.";
     if (!problem.empty())
         return "Никто не добавлен. " + problem + (problem.back() == '.' ? "" : ".");
     std::string text = "Добавлено учеников: " + std::to_string(added()) + " из " + std::to_string(lines.size()) + ".";
-    for (const Imported &line : lines)
-        if (!line.refusal.empty())
-            text += "\nСтрока " + std::to_string(line.line) + ", " + Quote(line.name) + ": " + line.refusal + ".";
+    size_t told = 0, untold = 0;
+    for (const Imported &line : lines) {
+        if (line.refusal.empty() && line.warning.empty())
+            continue;
+        if (told++ >= AMaxLines) {
+            ++untold;
+            continue;
+        }
+        text += "\nСтрока " + std::to_string(line.line) + ", " + Quote(platform::Excerpt(line.name, ShownNameChars))
+            + ": " + (line.refusal.empty() ? "добавлен, но " + line.warning : line.refusal) + ".";
+    }
+    if (untold > 0)
+        text += "\n… и ещё строк с замечаниями: " + std::to_string(untold) + ".";
     return text;
 }
 
-TClasses::ImportReport TClasses::Import(const std::string &APath, int32_t AClassId)
+TClasses::ImportReport TClasses::Import(const std::string &APath, int32_t AClassId, const ImportProgress &AProgress)
 {
     Require(AClassId);
     ImportReport report;
@@ -281,22 +301,71 @@ TClasses::ImportReport TClasses::Import(const std::string &APath, int32_t AClass
         return report;
     }
     // The heading a list of names may begin with is not a pupil.
-    static const std::set<std::string> Headings = {"ИМЯ", "ИМЕНА", "ФИО", "Ф.И.О.", "ФАМИЛИЯ", "ФАМИЛИЯ ИМЯ",
-                                                   "ФАМИЛИЯ И ИМЯ", "УЧЕНИК", "УЧЕНИКИ", "NAME", "NAMES"};
-    std::set<std::string> taken;
-    for (const TTaskFile::Pair &cell : read.pairs) {
-        Imported line{cell.question, cell.line, {}};
-        if (cell.question.empty())
-            continue;
-        if (&cell == &read.pairs.front() && Headings.count(platform::NameKey(cell.question)))
-            continue;
-        if (!taken.insert(platform::NameKey(cell.question)).second)
-            line.refusal = "это имя уже было выше в файле";
-        else
-            line.refusal = m_module.NewPlayerRefusal(cell.question);
-        if (line.refusal.empty())
-            m_module.InsertPlayer(cell.question, AClassId);
-        report.lines.push_back(line);
+    static const std::set<std::string> Headings = {"ИМЯ",     "ИМЕНА",       "ФИО",           "Ф.И.О.",
+                                                   "ФАМИЛИЯ", "ФАМИЛИЯ ИМЯ", "ФАМИЛИЯ И ИМЯ", "УЧЕНИК",
+                                                   "УЧЕНИКИ", "NAME",        "NAMES"};
+    // Every so many names checked the window may go on and the import be stopped.
+    constexpr size_t CheckStep = 1024;
+    struct Stopped {
+    };
+    const auto goOn = [&](size_t ADone, size_t ATotal) {
+        if (AProgress && !AProgress(ADone, ATotal))
+            throw Stopped{};
+    };
+    try {
+        // The players listed are read inside the write that adds the new ones: no other
+        // computer adds a name meanwhile.
+        m_players.writeTransaction([&] {
+            Require(AClassId);
+            const std::unordered_map<std::string, std::string> listed = m_module.ListedNames();
+            std::unordered_map<std::string, size_t> above; // the names taken, by look-alike key
+            std::vector<std::string> names;
+            auto longLine = read.longLines.begin();
+            const auto takeLongLines = [&](int ABefore) {
+                for (; longLine != read.longLines.end() && longLine->line < ABefore; ++longLine)
+                    report.lines.push_back({longLine->text,
+                                            longLine->line,
+                                            "строка длиннее " + std::to_string(TTaskFile::MaxListLineBytes / 1024)
+                                                + " КБ: имени такой длины не бывает, строка не прочитана",
+                                            {}});
+            };
+            for (size_t i = 0; i < read.pairs.size(); ++i) {
+                if (i % CheckStep == CheckStep - 1)
+                    goOn(0, read.pairs.size());
+                const TTaskFile::Pair &cell = read.pairs[i];
+                takeLongLines(cell.line);
+                if (cell.question.empty() || (i == 0 && Headings.count(platform::NameKey(cell.question))))
+                    continue;
+                Imported line{cell.question, cell.line, TPlayersDataModule::NameRefusal(cell.question), {}};
+                const std::string key = line.refusal.empty() ? platform::LookAlikeKey(cell.question) : std::string();
+                const auto same = line.refusal.empty() ? listed.find(key) : listed.end();
+                const auto before = line.refusal.empty() ? above.find(key) : above.end();
+                if (same != listed.end()) {
+                    line.refusal = TPlayersDataModule::SameNameRefusal(cell.question, same->second);
+                } else if (before != above.end()) {
+                    const Imported &first = report.lines[before->second];
+                    const std::string own = TPlayersDataModule::MixedLettersNote(cell.question);
+                    line.refusal = platform::NameKey(first.name) == platform::NameKey(cell.question)
+                        ? "это имя уже было выше, в строке " + std::to_string(first.line)
+                        : "это имя похоже на " + Quote(platform::Excerpt(first.name, ShownNameChars)) + " из строки "
+                            + std::to_string(first.line) + " ("
+                            + (own.empty() ? TPlayersDataModule::MixedLettersNote(first.name) : own) + ")";
+                } else if (line.refusal.empty()) {
+                    above.emplace(key, report.lines.size());
+                    names.push_back(cell.question);
+                    if (const std::string note = TPlayersDataModule::MixedLettersNote(cell.question); !note.empty())
+                        line.warning = note + ": проверьте, так ли написано имя";
+                }
+                report.lines.push_back(std::move(line));
+            }
+            takeLongLines(std::numeric_limits<int>::max());
+            if (!names.empty())
+                m_module.InsertPlayers(names, AClassId, goOn);
+        });
+    } catch (const Stopped &) {
+        report.lines.clear();
+        report.cancelled = true;
+        return report;
     }
     if (report.lines.empty())
         report.problem = "В файле нет ни одного имени.";

@@ -4,6 +4,7 @@
 #include "platform/sqlconnection.h"
 // std
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -93,23 +94,32 @@ public:
 
     // What importing a list of names did.
     struct Imported {
-        std::string name;
+        std::string name; // as read; of a line too long to read, its first characters
         int line = 0;
         std::string refusal; // "" when the pupil was added
+        std::string warning; // what to look at in a name added ("" when nothing)
     };
     struct ImportReport {
         std::vector<Imported> lines; // every name read, in the file's order
         std::string problem; // why nothing was read ("" when the file was read)
         std::string encoding; // "UTF-8" or "Windows-1251"
+        bool cancelled = false; // stopped before the end: nobody added
         int added() const;
-        // The report in Russian, a few lines per refused name.
-        std::string Text() const;
+        // The report in Russian: a line for each name refused or to be looked at, AMaxLines of
+        // them at most; a name is shown by its first characters only.
+        std::string Text(size_t AMaxLines = SIZE_MAX) const;
     };
+    // Called now and then while the names of a list are checked and stored, with the steps
+    // done of all there are (0 while they are checked); false stops the import.
+    using ImportProgress = std::function<bool(size_t ADone, size_t ATotal)>;
     // Adds the pupils named in the file APath (one name a line, or the first column of a table
-    // saved as CSV) into the class AClassId, each pupil in a transaction of its own. A name is
-    // refused as the window «Добавить игрока» refuses it (also a name twice in the file); a file
-    // that cannot be read adds nobody. Throws TClassesError for a class that is not there.
-    ImportReport Import(const std::string &APath, int32_t AClassId);
+    // saved as CSV) into the class AClassId, all in one transaction: stopped by AProgress,
+    // nobody is added. A name is refused as the window «Добавить игрока» refuses it (also a
+    // name that is above in the file, as people read names); a name with Latin letters among
+    // Cyrillic ones (or the other way) is added with a warning. A line too long for a name is
+    // refused with its number; a file that cannot be read adds nobody. Throws TClassesError
+    // for a class that is not there.
+    ImportReport Import(const std::string &APath, int32_t AClassId, const ImportProgress &AProgress = {});
 
     // The name as stored: blanks around it removed; throws TClassesError when it is refused.
     static std::string CheckedName(const std::string &AName);

@@ -7,6 +7,7 @@
 #include "platform/dberror.h"
 #include "platform/text.h"
 // std
+#include <algorithm>
 #include <cctype>
 
 TPlayersDataModule *PlayersDataModule = nullptr;
@@ -448,7 +449,7 @@ std::string TPlayersDataModule::NewPlayerRefusal(const std::string &AName)
     return RenameRefusal(0, AName);
 }
 
-std::string TPlayersDataModule::RenameRefusal(int32_t APlayerId, const std::string &AName)
+std::string TPlayersDataModule::NameRefusal(const std::string &AName)
 {
     const std::string name = Trimmed(AName);
     if (name.empty())
@@ -458,9 +459,43 @@ std::string TPlayersDataModule::RenameRefusal(int32_t APlayerId, const std::stri
         letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (letters > MaxNameLength)
         return "Имя игрока слишком длинное: не больше " + std::to_string(MaxNameLength) + " букв";
-    if (CheckIfPlayerExists(name, APlayerId))
-        return "Игрок с таким именем уже существует";
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+    if (control)
+        return "Имя игрока должно быть в одну строку, без табуляций и служебных знаков";
     return {};
+}
+
+std::string TPlayersDataModule::MixedLettersNote(const std::string &AName)
+{
+    const platform::MixedLetters mixed = platform::FindMixedLetters(AName);
+    if (mixed.empty())
+        return {};
+    const bool one = platform::Excerpt(mixed.letters, 1) == mixed.letters;
+    std::string note = "в слове «" + platform::Excerpt(mixed.word, 40) + "» ";
+    note += mixed.latin ? (one ? "латинская буква" : "латинские буквы") : (one ? "русская буква" : "русские буквы");
+    note += " «" + platform::Excerpt(mixed.letters, 10) + "» среди ";
+    return note + (mixed.latin ? "русских" : "латинских");
+}
+
+std::string TPlayersDataModule::SameNameRefusal(const std::string &AName, const std::string &AListed)
+{
+    if (platform::NameKey(AName) == platform::NameKey(AListed))
+        return "Игрок с таким именем уже существует";
+    const std::string own = MixedLettersNote(AName);
+    return "Игрок с похожим именем уже существует: «" + platform::Excerpt(AListed, 40) + "» ("
+        + (own.empty() ? MixedLettersNote(AListed) : own) + ")";
+}
+
+std::string TPlayersDataModule::RenameRefusal(int32_t APlayerId, const std::string &AName)
+{
+    if (std::string refusal = NameRefusal(AName); !refusal.empty())
+        return refusal;
+    const std::unordered_map<std::string, std::string> listed = ListedNames(APlayerId);
+    const auto same = listed.find(platform::LookAlikeKey(AName));
+    return same == listed.end() ? std::string() : SameNameRefusal(Trimmed(AName), same->second);
 }
 
 std::string TPlayersDataModule::RenamePlayer(int32_t APlayerId, const std::string &AName)
@@ -487,14 +522,19 @@ std::string TPlayersDataModule::RenamePlayer(int32_t APlayerId, const std::strin
 
 bool TPlayersDataModule::CheckIfPlayerExists(const std::string &AName, int32_t AExceptId)
 {
-    const std::string name = platform::NameKey(AName);
-    qryPlayerSearch.refresh();
-    for (qryPlayerSearch.first(); !qryPlayerSearch.eof(); qryPlayerSearch.next()) {
-        if (qryPlayerSearch.asInteger("id") != AExceptId
-            && platform::NameKey(qryPlayerSearch.asString("shortName")) == name)
-            return true;
-    }
-    return false;
+    return ListedNames(AExceptId).count(platform::LookAlikeKey(AName)) > 0;
+}
+
+std::unordered_map<std::string, std::string> TPlayersDataModule::ListedNames(int32_t AExceptId)
+{
+    const platform::SqlRows rows = conPlayers.query(
+        "SELECT id, CAST( name as VARCHAR) as shortName FROM tPlayers WHERE isDeleted = 0 AND id <> :id ORDER BY id",
+        [&](const std::string &) { return platform::SqlValue(AExceptId); });
+    std::unordered_map<std::string, std::string> names;
+    names.reserve(rows.rows.size());
+    for (const auto &row : rows.rows)
+        names.emplace(platform::LookAlikeKey(row[1].asString()), row[1].asString());
+    return names;
 }
 
 void TPlayersDataModule::AddNewPlayer(const std::string &AName)
@@ -540,22 +580,51 @@ void TPlayersDataModule::PutIntoClass(int32_t APlayerId, int32_t AClassId)
 
 int32_t TPlayersDataModule::InsertPlayer(const std::string &AName, int32_t AClassId)
 {
-    int32_t id = 0;
+    return InsertPlayers({AName}, AClassId).at(0);
+}
+
+std::vector<int32_t> TPlayersDataModule::InsertPlayers(const std::vector<std::string> &ANames, int32_t AClassId,
+                                                       const std::function<void(size_t, size_t)> &AStep)
+{
+    // Every StepPlayers players the caller may show how far it is and stop.
+    constexpr size_t StepPlayers = 64;
+    const size_t total = ANames.size() * 2;
+    std::vector<int32_t> ids;
     conPlayers.writeTransaction([&] {
-        conPlayers.write(TPlayersSchema::InsertSql(TPlayersSchema::Players(), TPlayersSchema::NewPlayerColumns()),
-                         [&](const std::string &name) {
-                             if (name == "name")
-                                 return platform::SqlValue(AName);
-                             if (name == "soundId")
-                                 return platform::SqlValue(0);
-                             return platform::SqlValue();
-                         });
-        id = NewestPlayerId(AName);
-        if (AClassId > 0)
-            PutIntoClass(id, AClassId);
-        WriteNewPlayerOptions(id);
+        // Inside the write no other program adds a player: the ids after the largest one are
+        // these players', in order. Finding each by its name would read every player each time.
+        const platform::SqlRows last = conPlayers.query("SELECT coalesce(max(id), 0) FROM tPlayers",
+                                                        [](const std::string &) { return platform::SqlValue(); });
+        const int32_t before = last.rows.at(0).at(0).asInteger();
+        const std::string insert =
+            TPlayersSchema::InsertSql(TPlayersSchema::Players(), TPlayersSchema::NewPlayerColumns());
+        for (size_t i = 0; i < ANames.size(); ++i) {
+            conPlayers.write(insert, [&](const std::string &name) {
+                if (name == "name")
+                    return platform::SqlValue(ANames[i]);
+                if (name == "soundId")
+                    return platform::SqlValue(0);
+                return platform::SqlValue();
+            });
+            if (AStep && (i + 1) % StepPlayers == 0)
+                AStep(i + 1, total);
+        }
+        const platform::SqlRows added =
+            conPlayers.query("SELECT id FROM tPlayers WHERE id > :id ORDER BY id",
+                             [&](const std::string &) { return platform::SqlValue(before); });
+        if (added.rows.size() != ANames.size())
+            conPlayers.fail("новых игроков " + std::to_string(added.rows.size()) + ", а добавлялось "
+                            + std::to_string(ANames.size()) + ": другая программа добавила игроков в ту же запись");
+        for (size_t i = 0; i < added.rows.size(); ++i) {
+            ids.push_back(added.rows[i].at(0).asInteger());
+            if (AClassId > 0)
+                PutIntoClass(ids.back(), AClassId);
+            WriteNewPlayerOptions(ids.back());
+            if (AStep && ((i + 1) % StepPlayers == 0 || i + 1 == added.rows.size()))
+                AStep(ANames.size() + i + 1, total);
+        }
     });
-    return id;
+    return ids;
 }
 
 void TPlayersDataModule::WriteNewPlayerOptions(int32_t APlayerId)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Where the players database is. The option "NetworkPlayersDb" stores the number, so the
@@ -51,12 +52,27 @@ public:
     // Stores the current player as "CurrentPlayerId".
     void SaveCurrentPlayer();
     // True when a listed player's name equals AName as people read names: without leading and
-    // trailing blanks, regardless of letter case, ё as е. The player AExceptId is not looked at.
+    // trailing blanks, regardless of letter case, ё as е, and a word that mixes Latin and
+    // Cyrillic letters read as its look-alike ("Oля" with a Latin O is "Оля";
+    // platform::LookAlikeKey). The player AExceptId is not looked at.
     bool CheckIfPlayerExists(const std::string &AName, int32_t AExceptId = 0);
+    // The listed players' names by platform::LookAlikeKey (the first of a key), but for the
+    // player AExceptId: for checking many names at once.
+    std::unordered_map<std::string, std::string> ListedNames(int32_t AExceptId = 0);
     // The longest player's name taken, in letters (Unicode code points, not bytes).
     static constexpr int MaxNameLength = static_cast<int>(TPlayersSchema::MaxPlayerNameChars);
-    // Why a new player cannot be called AName (Russian, for the user): empty, too long, or the
-    // name of a listed player (CheckIfPlayerExists); "" when it can. Blanks around the name are
+    // Why no player can be called AName, whatever the others are called: empty, too long, or
+    // not one line of text; "" when it can. Blanks around the name are not part of it.
+    static std::string NameRefusal(const std::string &AName);
+    // Why a player cannot be called AName beside the listed player AListed whose name is the
+    // same as people read names (CheckIfPlayerExists): the same in other letters, or the same
+    // to the eye with Latin letters among Cyrillic ones (which is said).
+    static std::string SameNameRefusal(const std::string &AName, const std::string &AListed);
+    // A note on the first word of AName that mixes Latin and Cyrillic letters ("в слове «Oля»
+    // латинская буква «O» среди русских"); "" when no word does.
+    static std::string MixedLettersNote(const std::string &AName);
+    // Why a new player cannot be called AName (Russian, for the user): NameRefusal, or the
+    // name of a listed player (SameNameRefusal); "" when it can. Blanks around the name are
     // not part of it.
     std::string NewPlayerRefusal(const std::string &AName);
     // Why the listed player APlayerId cannot be renamed AName: as for a new player, but the
@@ -73,6 +89,11 @@ public:
     // leaving the current player as it is; returns the new player's id. The name is taken as it
     // is: refuse it first with NewPlayerRefusal.
     int32_t InsertPlayer(const std::string &AName, int32_t AClassId);
+    // Adds the players ANames as InsertPlayer does, all in one transaction (or in the write
+    // that calls it); returns their ids in order. AStep, when given, is called now and then
+    // with the steps done of all (two a player) and may throw to stop: nothing is then stored.
+    std::vector<int32_t> InsertPlayers(const std::vector<std::string> &ANames, int32_t AClassId,
+                                       const std::function<void(size_t ADone, size_t ATotal)> &AStep = {});
     // Marks the current player removed and commits; the first remaining player becomes current.
     void RemoveCurrentPlayer();
     // Reads the progress row of a player on a task into qryTaskStates; true when it exists.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -74,29 +75,37 @@ void AppendUtf8(std::string &out, uint32_t code)
     }
 }
 
-// UTF-16 by its byte-order mark, or by zero bytes on one side of the pairs (the high bytes of
-// Latin letters, digits and separators) that make text when read so: no control characters, and
-// no line-end byte on the high side, where a text of single bytes with a stray zero has them.
+// UTF-16 by its byte-order mark, or by its pattern: an even number of bytes, zero bytes on one
+// side of the pairs and hardly any on the other, no control characters when read so, every
+// line-end byte the low byte of a pair whose high byte is zero, and nearly every character
+// Latin or Cyrillic (a high byte of 0 or 4), as this program's lists are. A text of single bytes
+// with a stray zero byte fails the last two: its line ends and its letters fall on both sides.
 bool LooksLikeUtf16(const std::string &bytes)
 {
     if (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)
         return true;
-    const size_t sample = std::min<size_t>(bytes.size(), 4096) & ~size_t(1);
+    if (bytes.size() % 2 != 0)
+        return false;
+    const size_t sample = std::min<size_t>(bytes.size(), 4096);
     std::array<size_t, 2> zeros{};
     for (size_t i = 0; i < sample; ++i)
         zeros[i % 2] += bytes[i] == '\0';
     const size_t high = zeros[1] >= zeros[0] ? 1 : 0; // 1: little-endian
     if (zeros[high] == 0 || zeros[1 - high] * 10 > zeros[high])
         return false;
+    size_t lineEnds = 0, cyrillic = 0;
     for (size_t i = 0; i < sample; i += 2) {
         const auto low = static_cast<unsigned char>(bytes[i + 1 - high]);
         const char highByte = bytes[i + high];
-        if (highByte == '\n' || highByte == '\r')
+        cyrillic += highByte == '\x04';
+        if (highByte != '\0')
+            continue;
+        if ((low < 0x20 && low != '\t' && low != '\r' && low != '\n') || low == 0x7F)
             return false;
-        if (highByte == '\0' && ((low < 0x20 && low != '\t' && low != '\r' && low != '\n') || low == 0x7F))
-            return false;
+        lineEnds += low == '\n';
     }
-    return true;
+    const auto lineEndBytes = static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + sample, '\n'));
+    return lineEnds == lineEndBytes && (zeros[high] + cyrillic) * 4 >= sample / 2 * 3;
 }
 
 // The first line of each kind in a text of valid UTF-8 lines and lines that are not: a file put
@@ -328,9 +337,12 @@ std::string TooManyPairs()
 class RecordReader
 {
 public:
-    RecordReader(char separator, TTaskFile::Result &result)
+    // More than AMaxRecords records (one more than the pairs allowed by default: the first
+    // may be the header) stop the reading.
+    RecordReader(char separator, TTaskFile::Result &result, int64_t AMaxRecords = TTaskFile::MaxPairs + 1)
         : m_result(result)
         , m_separator(separator)
+        , m_maxRecords(AMaxRecords)
     {
         csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
         csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
@@ -416,9 +428,8 @@ private:
             fields.pop_back();
         if (std::all_of(fields.begin(), fields.end(), IsBlankText))
             return; // an empty line, or a line of empty cells
-        // One line more than the pairs allowed may be the header; the pairs taken are counted
-        // when they are checked.
-        if (static_cast<int64_t>(m_result.pairs.size()) > TTaskFile::MaxPairs) {
+        // The pairs taken are counted when they are checked.
+        if (static_cast<int64_t>(m_result.pairs.size()) >= m_maxRecords) {
             Fail(line, TooManyPairs());
             return;
         }
@@ -429,6 +440,7 @@ private:
     csv_parser m_parser{};
     TTaskFile::Result &m_result;
     const char m_separator;
+    const int64_t m_maxRecords;
     const std::string *m_text = nullptr;
     size_t m_recordStart = 0; // where the record being read begins in the text
     size_t m_parsedTo = 0; // the end of the text given to the parser so far
@@ -523,6 +535,33 @@ int64_t TTaskFile::Utf8Length(const std::string &AText)
 
 namespace {
 
+// The text without its lines longer than TTaskFile::MaxListLineBytes: each is left empty, so
+// that the lines after it keep their numbers, and put in ALong with its first characters.
+std::string WithoutLongLines(std::string AText, std::vector<TTaskFile::Problem> &ALong)
+{
+    std::string kept;
+    size_t copied = 0;
+    int line = 0;
+    for (size_t at = 0; at < AText.size();) {
+        size_t end = AText.find('\n', at);
+        end = end == std::string::npos ? AText.size() : end;
+        ++line;
+        if (end - at > TTaskFile::MaxListLineBytes) {
+            std::string start = platform::Excerpt(Trimmed(AText.substr(at, 400)), 40);
+            if (start.size() < 3 || start.compare(start.size() - 3, 3, "…") != 0)
+                start += "…";
+            ALong.push_back({line, start});
+            kept.append(AText, copied, at - copied);
+            copied = end;
+        }
+        at = end + 1;
+    }
+    if (ALong.empty())
+        return AText;
+    kept.append(AText, copied, std::string::npos);
+    return kept;
+}
+
 // The text of a file's bytes in UTF-8, its encoding in AResult; false, with the reason in
 // AResult's problems, when the bytes are not text in an encoding taken.
 bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &AText,
@@ -551,6 +590,10 @@ bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &
         const auto c = static_cast<unsigned char>(ch);
         if (c == '\n')
             ++line;
+        else if (c == 0)
+            return stop(line,
+                        "нулевой байт: это не текстовый файл, в нём двоичные данные (и на текст в UTF-16 он не "
+                        "похож). Сохраните таблицу как CSV (текст с разделителями) в кодировке UTF-8");
         else if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
             return stop(line, "в файле двоичные данные, а не текст: сохраните таблицу как CSV (текст с разделителями)");
     }
@@ -709,24 +752,12 @@ TTaskFile::Result TTaskFile::ParseFirstColumn(const std::string &ABytes)
     std::string text;
     if (!Decode(ABytes, result, text, "файл пуст: в нём нет ни одного имени"))
         return result;
+    text = WithoutLongLines(std::move(text), result.longLines);
     result.separator = DetectSeparator(text);
-    if (result.separator != 0) {
-        RecordReader(result.separator, result).Read(text);
-    } else {
-        // One name a line: quotes and all are part of it.
-        int line = 0;
-        for (size_t at = 0; at < text.size();) {
-            size_t end = text.find('\n', at);
-            end = end == std::string::npos ? text.size() : end;
-            ++line;
-            std::string cell = Trimmed(text.substr(at, end - at));
-            if (!cell.empty() && cell.back() == '\r')
-                cell = Trimmed(cell.substr(0, cell.size() - 1));
-            if (!cell.empty())
-                result.pairs.push_back({cell, {}, line, 1, {}});
-            at = end + 1;
-        }
-    }
+    // One name a line is a table of one column: a unit separator, which the text cannot hold,
+    // stands for the separator that is not there.
+    const char separator = result.separator != 0 ? result.separator : '\x1F';
+    RecordReader(separator, result, std::numeric_limits<int64_t>::max()).Read(text);
     for (Pair &pair : result.pairs)
         pair.answer.clear();
     result.problems = result.readingProblems;

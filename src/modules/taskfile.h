@@ -20,6 +20,9 @@ public:
     static constexpr int64_t MaxPairs = 100000;
     // A file far larger than the most pairs allowed is not a task.
     static constexpr int64_t MaxFileBytes = 64ll * 1024 * 1024;
+    // Bytes of a line of a list of names (a row of a table with its other columns): a longer
+    // line holds no name and is not read.
+    static constexpr size_t MaxListLineBytes = 8192;
 
     struct Pair {
         std::string question;
@@ -50,6 +53,9 @@ public:
         std::vector<int> leftOut; // lines whose pairs the teacher left out, in order
         // What stopped the reading, if anything; a choice of pairs keeps it.
         std::vector<Problem> readingProblems;
+        // A list of names: its lines longer than MaxListLineBytes, with their first characters
+        // (ParseFirstColumn), in order.
+        std::vector<Problem> longLines;
         bool ok() const { return problems.empty(); }
         // Whether a pair goes into the task: neither the header nor left out.
         bool Taken(const Pair &APair) const;
@@ -87,8 +93,10 @@ public:
                        const std::function<void()> &AAfterRead = {}, Header AHeader = Header::Recognise);
 
     // The first cell of every line that has one (in each pair's question; answers empty): a
-    // list of names, one a line, or the first column of a table saved as CSV. The encodings
-    // and refusals are those of Parse; problems holds only what stopped the reading.
+    // list of names, one a line, or the first column of a table saved as CSV; a cell in quotes
+    // loses them, as in a table. The encodings and refusals are those of Parse; problems holds
+    // only what stopped the reading. A line longer than MaxListLineBytes is not read: it is
+    // in longLines.
     static Result ParseFirstColumn(const std::string &ABytes);
     static Result ReadFirstColumn(const std::string &APath);
 
