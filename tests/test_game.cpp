@@ -2,9 +2,15 @@
 // child would play it: what the window shows and what it stores after every turn.
 
 // own
+#include "forms/about.h"
 #include "forms/formkit.h"
+#include "forms/frametest.h"
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
+#include "forms/network.h"
+#include "forms/playeradd.h"
+#include "forms/score.h"
+#include "forms/scorebycategories.h"
 #include "forms/summary.h"
 #include "forms/summarystars.h"
 #include "forms/update.h"
@@ -22,12 +28,15 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -342,6 +351,110 @@ TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Minutes, GameLengthTest, ::testing::Values(1, 10));
+
+// The dialogs the program makes beside its window when it starts, owned by the window; the
+// program's pointers to them are cleared when the test is done.
+class ProgramDialogs
+{
+public:
+    explicit ProgramDialogs(QWidget *window)
+    {
+        AddPlayerForm = new TAddPlayerForm(window);
+        frmScoreByCategories = new TfrmScoreByCategories(window);
+        AboutForm = new TAboutForm(window);
+        frmUpdate = new TfrmUpdate(window);
+        frmNetwork = new TfrmNetwork(window);
+        ScoreForm = new TScoreForm(window);
+        frmFrameTest = new TfrmFrameTest(window);
+        made = {AddPlayerForm, frmScoreByCategories, AboutForm, frmUpdate, frmNetwork, ScoreForm, frmFrameTest};
+    }
+    ~ProgramDialogs()
+    {
+        AddPlayerForm = nullptr;
+        frmScoreByCategories = nullptr;
+        AboutForm = nullptr;
+        frmUpdate = nullptr;
+        frmNetwork = nullptr;
+        ScoreForm = nullptr;
+        frmFrameTest = nullptr;
+    }
+    ProgramDialogs(const ProgramDialogs &) = delete;
+    ProgramDialogs &operator=(const ProgramDialogs &) = delete;
+
+    std::vector<QPointer<QWidget>> made;
+};
+
+// The end of a game closes the summaries of earlier games and nothing else: every window of the
+// players' menu, the records first, opens after it and shows what it should.
+TEST_F(GameTest, afterAGameEveryWindowOfThePlayersMenuOpensAndWorks)
+{
+    open();
+    const ProgramDialogs dialogs(form.get());
+    for (int game = 0; game < 2; ++game) {
+        clickBoard();
+        while (state() != gsGameFinished) {
+            ASSERT_TRUE(
+                clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+            clock().runFor(1500);
+            if (state() == gsWaitingAnswer)
+                shoot(true);
+        }
+    }
+    ASSERT_EQ(form->findChildren<TfrmSummary *>().size(), 1) << "the last game's summary alone";
+    EXPECT_TRUE(form->findChild<TfrmSummary *>()->isVisible());
+    for (const QPointer<QWidget> &dialog : dialogs.made)
+        ASSERT_FALSE(dialog.isNull()) << "a dialog of the window went with the game";
+
+    const auto listsThePlayer = [](QWidget &window) {
+        const QAbstractItemModel &rows = *static_cast<TScoreForm &>(window).grdScore->model();
+        QStringList names;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            names << rows.index(row, 0).data().toString();
+        EXPECT_TRUE(names.contains(QStringLiteral("Игрок"))) << names.join(", ").toStdString();
+    };
+    struct MenuWindow {
+        QAction *item;
+        // The class of the window the item opens, and what to check in it.
+        const char *kind;
+        std::function<void(QWidget &)> check;
+    };
+    // The records by category are not on the menu; removing and renaming a player ask through the
+    // window's own questions.
+    TPlayerMenu &menu = *form->mnuPlayer;
+    const MenuWindow windows[] = {
+        {menu.mniScoreByTask, "TScoreForm", listsThePlayer},
+        {menu.mniAddPlayer, "TAddPlayerForm", {}},
+        {menu.mniMyTasks, "TfrmMyTasks", {}},
+        {menu.mniClasses, "TClassesForm", {}},
+        {menu.mniTeacherPassword, "TfrmTeacherPassword", {}},
+        {menu.mnuNetwork, "TfrmNetwork", {}},
+        {menu.mnuUpdate, "TfrmUpdate", {}},
+        {menu.mniAbout, "TAboutForm", {}},
+        {menu.mniScoreByTask, "TScoreForm", listsThePlayer},
+    };
+    Q_EMIT menu.aboutToShow();
+    for (const MenuWindow &window : windows) {
+        SCOPED_TRACE(window.kind);
+        EXPECT_TRUE(window.item->isEnabled());
+        QString opened;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !opened.isEmpty())
+                return;
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            if (opened == QLatin1String(window.kind) && window.check)
+                window.check(*dialog);
+            EXPECT_FALSE(dialog->grab().isNull());
+            dialog->reject();
+        });
+        answer.start(0);
+        window.item->trigger();
+        EXPECT_EQ(opened, QLatin1String(window.kind));
+    }
+    clickBoard();
+    EXPECT_TRUE(runUntilState(gsWaitingAnswer)) << "the next game starts";
+}
 
 TEST_F(GameTest, theLongestDurationAFileCanHoldDoesNotEndTheGameAtTheFirstTick)
 {

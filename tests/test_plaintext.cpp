@@ -149,10 +149,12 @@ public:
             }
             if (auto *view = qobject_cast<QAbstractItemView *>(widget);
                 view && view->model() && !qobject_cast<QHeaderView *>(view)) {
-                // Qt's own delegates draw an item's text as written; one of the program's own
-                // would have to be looked at here.
+                // Qt's own delegates draw an item's text as written, and so does the class
+                // overview's, which draws a bar under what Qt's draws; another of the program's
+                // own would have to be looked at here.
                 if (const QAbstractItemDelegate *delegate = view->itemDelegate()) {
-                    EXPECT_EQ(delegate->metaObject()->className()[0], 'Q') << delegate->metaObject()->className();
+                    const QByteArray kind = delegate->metaObject()->className();
+                    EXPECT_TRUE(kind.startsWith('Q') || kind.endsWith("TShareDelegate")) << kind.constData();
                 }
                 const QAbstractItemModel &model = *view->model();
                 for (int row = 0; row < model.rowCount(); ++row)

@@ -32,6 +32,8 @@ class TLookupComboBox;
 // The game's window: the board on the left, the settings on the right, and the game itself.
 class TMainForm : public QWidget, public TBoardHost
 {
+    Q_OBJECT
+
 public:
     // The smallest window in which the board stays wide enough to read the targets and the
     // settings fit beside it without scrolling. A smaller screen gets a smaller minimum.
