@@ -965,13 +965,16 @@ TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
 
 namespace {
 
-// An input that lands inside one of the waits of a turn's start or of the pause button's
-// turning of the targets.
+// An input that lands inside one of the waits of a game: a turn's start, the pause button's
+// turning of the targets, the end of a turn after a shot or after its time ran out.
 struct InputInTurning {
     const char *name;
-    enum Phase { TurnStart, Pausing, Resuming } phase;
-    uint32_t delay; // after the click that starts the phase
-    bool settingsChange; // otherwise a click on the pause button
+    enum Phase { TurnStart, Pausing, Resuming, AfterAShot, Playing } phase;
+    uint32_t delay; // after the click, the shot or the board (Playing: left alone) that starts the phase
+    // A click on the pause button, a pause key on the button (which has the keyboard after a
+    // start) or on the board (which has it after a click on a target), or a change of settings.
+    enum Input { PauseButton, KeyOnTheButton, KeyOnTheBoard, SettingsChange } input;
+    Qt::Key key = Qt::Key_P;
 };
 
 void PrintTo(const InputInTurning &input, std::ostream *os)
@@ -987,13 +990,21 @@ TEST_P(InputInTurningTest, aPauseStaysAPauseAndASettingsChangeBringsTheBoardToRe
 {
     const InputInTurning input = GetParam();
     open();
-    const std::string wrongBefore = stored("wrongItemsCount");
     auto act = [&] {
-        if (input.settingsChange) {
+        switch (input.input) {
+        case InputInTurning::SettingsChange:
             TTasksDataModule::SelectById(modules->tasks.qryTime, 2);
             form->cmbTime->ChooseRecNo(modules->tasks.qryTime.recNo());
-        } else {
+            break;
+        case InputInTurning::PauseButton:
             QTest::mouseClick(form->btnPause, Qt::LeftButton);
+            break;
+        case InputInTurning::KeyOnTheButton:
+            QTest::keyClick(form->btnPause, input.key);
+            break;
+        case InputInTurning::KeyOnTheBoard:
+            QTest::keyClick(form->pnlGameBoard, input.key);
+            break;
         }
     };
     if (input.phase == InputInTurning::TurnStart) {
@@ -1007,39 +1018,77 @@ TEST_P(InputInTurningTest, aPauseStaysAPauseAndASettingsChangeBringsTheBoardToRe
             ASSERT_EQ(state(), gsGamePaused);
         }
         clock().after(input.delay, act);
-        QTest::mouseClick(form->btnPause, Qt::LeftButton);
+        if (input.phase == InputInTurning::AfterAShot)
+            shoot(true);
+        else if (input.phase == InputInTurning::Playing)
+            clock().runFor(input.delay + 10);
+        else
+            QTest::mouseClick(form->btnPause, Qt::LeftButton);
     }
 
-    const TGameStateEnum expected = input.settingsChange ? gsReadyToStart : gsGamePaused;
-    EXPECT_EQ(state(), expected);
+    const bool settingsChange = input.input == InputInTurning::SettingsChange;
+    const TGameStateEnum expected = settingsChange ? gsReadyToStart : gsGamePaused;
+    ASSERT_EQ(state(), expected);
     EXPECT_FALSE(form->tmrTimeToSearch->enabled());
     EXPECT_FALSE(form->tmrGameTime->enabled());
-    if (!input.settingsChange) {
+    if (!settingsChange) {
         EXPECT_EQ(form->btnPause->text(), QStringLiteral("Снять с паузы"));
     }
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[i])) << "target " << i << " shows its back";
         EXPECT_FALSE(shown(frame().ImgTarget_Front_Arr[i]));
     }
+    const std::string answered = stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)");
     clock().runFor(20000);
     EXPECT_EQ(state(), expected) << "nothing takes the game on by itself";
-    EXPECT_EQ(stored("wrongItemsCount"), wrongBefore) << "no hidden turn is counted";
+    EXPECT_EQ(stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)"), answered)
+        << "no hidden turn is counted";
+    if (!settingsChange) {
+        act();
+        EXPECT_EQ(state(), gsWaitingAnswer) << "the same input takes the game on with a new board";
+        EXPECT_TRUE(form->tmrTimeToSearch->enabled());
+    }
 }
 
 // The turn start dispatches at once, in every slice of its 300 ms wait, and while the targets
 // turn to the front after the cocking sound (300 + 525 ms with the sound on). Pausing and
-// resuming dispatch while the targets turn.
+// resuming dispatch while the targets turn. After a hit the shot sounds (750 ms), the target
+// falls and the targets turn away (about 2 s), and the next board comes a second later. A board
+// left alone awaits an answer, and after its time (3 s) turns away and shows the right target.
 INSTANTIATE_TEST_SUITE_P(
     Waits, InputInTurningTest,
-    ::testing::Values(InputInTurning{"pauseAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, false},
-                      InputInTurning{"pauseInTheStartsWait", InputInTurning::TurnStart, 150, false},
-                      InputInTurning{"pauseWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, false},
-                      InputInTurning{"settingAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, true},
-                      InputInTurning{"settingWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, true},
-                      InputInTurning{"pauseAgainWhilePausing", InputInTurning::Pausing, 0, false},
-                      InputInTurning{"settingWhilePausing", InputInTurning::Pausing, 0, true},
-                      InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, false},
-                      InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, true}),
+    ::testing::Values(
+        InputInTurning{"pauseAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::PauseButton},
+        InputInTurning{"pauseInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::PauseButton},
+        InputInTurning{"pauseWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::PauseButton},
+        InputInTurning{"settingAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::SettingsChange},
+        InputInTurning{"settingWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::SettingsChange},
+        InputInTurning{"pauseAgainWhilePausing", InputInTurning::Pausing, 0, InputInTurning::PauseButton},
+        InputInTurning{"settingWhilePausing", InputInTurning::Pausing, 0, InputInTurning::SettingsChange},
+        InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, InputInTurning::PauseButton},
+        InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, InputInTurning::SettingsChange},
+        InputInTurning{"pauseBeforeTheNextBoard", InputInTurning::AfterAShot, 2500, InputInTurning::PauseButton},
+        InputInTurning{"keyPAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::KeyOnTheButton,
+                       Qt::Key_P},
+        InputInTurning{"escapeInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::KeyOnTheButton,
+                       Qt::Key_Escape},
+        InputInTurning{"pauseKeyWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::KeyOnTheButton, Qt::Key_Pause},
+        InputInTurning{"keyPOnTheBoardInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::KeyOnTheBoard,
+                       Qt::Key_P},
+        InputInTurning{"keyPAgainWhilePausing", InputInTurning::Pausing, 0, InputInTurning::KeyOnTheButton, Qt::Key_P},
+        InputInTurning{"escapeWhileResuming", InputInTurning::Resuming, 0, InputInTurning::KeyOnTheButton,
+                       Qt::Key_Escape},
+        InputInTurning{"keyPWhileTheShotTargetFalls", InputInTurning::AfterAShot, 100, InputInTurning::KeyOnTheButton,
+                       Qt::Key_P},
+        InputInTurning{"escapeOnTheBoardBeforeTheNextBoard", InputInTurning::AfterAShot, 2500,
+                       InputInTurning::KeyOnTheBoard, Qt::Key_Escape},
+        InputInTurning{"pauseKeyWhileTheRightTargetIsShown", InputInTurning::Playing, 3000 + 2000,
+                       InputInTurning::KeyOnTheButton, Qt::Key_Pause},
+        InputInTurning{"keyPOnTheBoardWhileAnAnswerIsAwaited", InputInTurning::Playing, 1500,
+                       InputInTurning::KeyOnTheBoard, Qt::Key_P}),
     [](const ::testing::TestParamInfo<InputInTurning> &info) { return std::string(info.param.name); });
 
 } // namespace

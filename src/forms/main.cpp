@@ -140,6 +140,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         }
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
+            // A click on the board during a game gives the board the keyboard.
+            if (PauseKeyDown(key))
+                return true;
             if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
                 && (FCurrentGameState == gsReadyToStart || FCurrentGameState == gsGamePaused
                     || FCurrentGameState == gsGameFinished)) {
@@ -594,12 +597,8 @@ void TMainForm::btnPauseKeyDown(int Key)
 {
     Sequence sequence(*this);
     FIsControlKeyPressed = true;
-    // P, Pause and Esc pause a game and take it on again, as in other games.
-    if (Key == Qt::Key_P || Key == Qt::Key_Pause || Key == Qt::Key_Escape) {
-        if (FCurrentGameState == gsWaitingAnswer || FCurrentGameState == gsGamePaused)
-            DoPauseClick();
+    if (PauseKeyDown(Key))
         return;
-    }
     if (FCurrentGameState != gsWaitingAnswer)
         return;
     switch (Key) {
@@ -623,6 +622,18 @@ void TMainForm::btnPauseKeyDown(int Key)
     default:
         break;
     }
+}
+
+bool TMainForm::PauseKeyDown(int Key)
+{
+    // P, Pause and Esc pause a game and take it on again, as in other games.
+    if (Key != Qt::Key_P && Key != Qt::Key_Pause && Key != Qt::Key_Escape)
+        return false;
+    // Whenever the button is there to be clicked, also while a turn starts or ends and while
+    // the targets turn: the key does what the click does.
+    if (!btnPause->isHidden())
+        DoPauseClick();
+    return true;
 }
 
 void TMainForm::btnPauseKeyPress()

@@ -246,6 +246,9 @@ private:
     // seat's running score of this game.
     void ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion, const std::string &AAnswer);
     void btnPauseKeyDown(int Key);
+    // A pause key (P, Pause, Esc) acts as a click on the pause button while it is shown, that is
+    // at every moment of a game; true when Key is one of them.
+    bool PauseKeyDown(int Key);
     void btnPauseKeyPress();
     void btnPauseKeyUp();
     void btnPauseExit();
