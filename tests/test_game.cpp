@@ -16,6 +16,7 @@
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "modules/dboptions.h"
+#include "modules/dbplayers.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "platform/appdir.h"
@@ -29,7 +30,9 @@
 #include "testdata.h"
 // Qt
 #include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -861,7 +864,7 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
                                                 + seat.GetDeskTaskRightAnswer(correct));
     EXPECT_TRUE(pair.contains(QRegularExpression(QStringLiteral("^1 \\+ (\\d) = \\d$")))) << pair.toStdString();
     EXPECT_EQ(feedbackOf([&] { shoot(false); }),
-              QStringLiteral("Неверно. Правильно: ") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
+              QStringLiteral("Неверно. Правильно:\n") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
 
     ASSERT_EQ(state(), gsWaitingAnswer);
     const int next = game().CurrentTaskState().GetCorrectTaskIndex();
@@ -877,7 +880,7 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
     };
     clock().after(100, watch);
     clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000);
-    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно: ") + timedOut
+    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно:\n") + timedOut
                                 + QStringLiteral("\nВерно: 1, неверно: 2"));
 }
 
@@ -1719,5 +1722,196 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest,
                                            Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"},
                                            Refusal{"diskFull", Refusal::Full, "не хватает места на диске"}),
                          [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// ---- every prompt and setting fits its place ----
+
+// The window at its minimum size or at the size it opens with.
+class PromptFitTest : public GameTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        // Long texts for the feedback to quote: every pair with its verdict is longer than the
+        // prompt's lines.
+        execSql(folder.tasksDb(),
+                "UPDATE tTasks SET questions = 'Ханты-Мансийский автономный округ — Югра|Ямало-Ненецкий "
+                "автономный округ (столица)|Центральноафриканская Республика (столица)|Демократическая "
+                "Республика Конго (столица)|Федеративные Штаты Микронезии (столица)', answers = "
+                "'Ханты-Мансийск|Салехард|Банги|Киншаса|Паликир' WHERE id = 1");
+    }
+    void openAtItsSize()
+    {
+        open();
+        form->resize(GetParam() ? TMainForm::DesignedMinimumSize() : QSize(NormalWidth, NormalHeight));
+        QApplication::processEvents();
+    }
+    // Checks that the prompt shows all of its text now.
+    void expectThePromptFits(const char *when)
+    {
+        const QString overflow = testdata::Overflow(*form->lblGameHelp);
+        EXPECT_TRUE(overflow.isEmpty()) << when << ": " << overflow.toStdString();
+    }
+};
+
+TEST_P(PromptFitTest, everyPromptOfAGameFitsItsBox)
+{
+    openAtItsSize();
+    expectThePromptFits("at rest");
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    expectThePromptFits("looking for the target");
+
+    // The right answer of the board shown now, as the feedback quotes it.
+    const auto rightAnswer = [&] {
+        TTaskState &seat = game().CurrentTaskState();
+        return QStringLiteral(" = %1\n").arg(
+            QString::fromStdString(seat.GetDeskTaskRightAnswer(seat.GetCorrectTaskIndex())));
+    };
+    const QString missed = rightAnswer();
+    QString afterMiss;
+    clock().after(1500, [&] {
+        expectThePromptFits("after a miss");
+        afterMiss = prompt();
+    });
+    shoot(false);
+    // The question gives way, the answer and the score keep theirs.
+    EXPECT_TRUE(afterMiss.startsWith(QStringLiteral("Неверно. Правильно:\n"))) << afterMiss.toStdString();
+    EXPECT_TRUE(afterMiss.contains(QStringLiteral("…") + missed)) << afterMiss.toStdString();
+    EXPECT_TRUE(afterMiss.endsWith(QStringLiteral("\nВерно: 0, неверно: 1")));
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    expectThePromptFits("looking, with the score");
+
+    const QString timedOut = rightAnswer();
+    QString afterTimeout;
+    std::function<void()> watch = [&] {
+        if (!prompt().startsWith(QStringLiteral("Время вышло"))) {
+            clock().after(100, watch);
+            return;
+        }
+        expectThePromptFits("after a timeout");
+        afterTimeout = prompt();
+    };
+    clock().after(100, watch);
+    ASSERT_TRUE(clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000));
+    EXPECT_TRUE(afterTimeout.startsWith(QStringLiteral("Время вышло. Правильно:\n"))) << afterTimeout.toStdString();
+    EXPECT_TRUE(afterTimeout.contains(QStringLiteral("…") + timedOut)) << afterTimeout.toStdString();
+    EXPECT_TRUE(afterTimeout.endsWith(QStringLiteral("\nВерно: 0, неверно: 2")));
+
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    key(Qt::Key_P);
+    ASSERT_EQ(state(), gsGamePaused);
+    expectThePromptFits("paused");
+    key(Qt::Key_P);
+    ASSERT_TRUE(runUntilState(gsGamePaused, 15 * 20000));
+    expectThePromptFits("paused by itself");
+
+    clickBoard();
+    while (state() != gsGameFinished) {
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+        clock().runFor(1500); // the game's clock runs while the child looks
+        if (state() == gsWaitingAnswer)
+            shoot(true);
+    }
+    expectThePromptFits("after the game");
+
+    form->mnuPlayer->mniDeletePlayer->trigger();
+    ASSERT_TRUE(prompt().startsWith(QStringLiteral("Добавьте игрока")));
+    expectThePromptFits("without a player");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PromptFitTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "minimum" : "normal");
+});
+
+// The delivered catalogue's lists, the longest name a player may have, a class and its task.
+class SettingsFitTest : public testdata::MainWindowFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    SettingsFitTest()
+        : MainWindowFixture(testdata::Folder::Catalogue::Delivered)
+    {
+    }
+    void SetUp() override
+    {
+        execSql(folder.playersDb(),
+                "INSERT INTO tPlayers (id, name, soundId) VALUES (2, '"
+                    + QString(TPlayersDataModule::MaxNameLength, QChar(u'Ш')).toStdString()
+                    + "', 0); INSERT INTO tClasses (id, name) VALUES (1, '11 Б')");
+        installModules();
+        open();
+        form->resize(GetParam() ? TMainForm::DesignedMinimumSize() : QSize(NormalWidth, NormalHeight));
+        QApplication::processEvents();
+    }
+    // Checks every label and box of the settings column that is shown: each label's text and
+    // every entry of each box fit whole, but for the boxes of names of any length, which show
+    // the chosen name cut short and every name whole in their list.
+    void expectEverySettingFits(const QString &when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        QWidget &column = *form->pnlSettingsColumn;
+        for (const QLabel *label : column.findChildren<QLabel *>()) {
+            const QString overflow = label->isVisibleTo(&column) ? testdata::Overflow(*label) : QString();
+            EXPECT_TRUE(overflow.isEmpty()) << overflow.toStdString();
+        }
+        for (QComboBox *box : column.findChildren<QComboBox *>()) {
+            if (!box->isVisibleTo(&column))
+                continue;
+            if (box != form->cmbPlayer && box != form->cmbPlayer2 && box != form->cmbTask) {
+                const QString overflow = testdata::Overflow(*box);
+                EXPECT_TRUE(overflow.isEmpty()) << overflow.toStdString();
+                continue;
+            }
+            const QString shown = static_cast<TLookupComboBox *>(box)->ShownText();
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(shown), testdata::EntryWidth(*box)) << shown.toStdString();
+            EXPECT_TRUE(shown == box->currentText() || shown.endsWith(QChar(u'…'))) << shown.toStdString();
+            int widest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            box->showPopup();
+            // A name wider than the screen is cut short in the list too.
+            EXPECT_TRUE(box->view()->viewport()->width() >= widest
+                        || box->view()->window()->width() >= box->screen()->availableGeometry().width())
+                << "the list shows every name whole";
+            box->hidePopup();
+        }
+    }
+};
+
+TEST_P(SettingsFitTest, everySettingShowsItsLongestEntriesWhole)
+{
+    ASSERT_TRUE(form->cmbClass->isVisible());
+    // Every subject's tasks in turn.
+    for (int i = 0; i < form->cmbCategory->count(); ++i) {
+        form->cmbCategory->ChooseRecNo(i);
+        expectEverySettingFits(form->cmbCategory->currentText());
+    }
+    // A name longer than the box.
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_TRUE(form->cmbPlayer->ShownText().endsWith(QChar(u'…')));
+    expectEverySettingFits(QStringLiteral("the longest name"));
+
+    // The class's task set by its teacher.
+    const long long task = queryInt(folder.tasksDb(), "SELECT max(id) FROM tTasks");
+    execSql(folder.playersDb(),
+            "INSERT INTO tClassMembers VALUES (1, 1); INSERT INTO tClassTasks VALUES (1, " + std::to_string(task)
+                + ", 2, 30, 30)");
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 1);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    ASSERT_TRUE(form->lblClassTask->isVisible());
+    expectEverySettingFits(QStringLiteral("a class's task"));
+    EXPECT_EQ(form->scrSettings->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "the whole column fits in the window's height";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, SettingsFitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "minimum" : "normal");
+                         });
 
 } // namespace

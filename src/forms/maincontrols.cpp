@@ -203,7 +203,7 @@ void TMainForm::layoutControls()
 
 QSize TMainForm::DesignedMinimumSize()
 {
-    return {D(1090), D(720)};
+    return {D(1090), D(790)};
 }
 
 void TMainForm::FitMinimumToScreen()
