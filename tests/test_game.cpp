@@ -1750,11 +1750,13 @@ protected:
         form->resize(GetParam() ? TMainForm::DesignedMinimumSize() : QSize(NormalWidth, NormalHeight));
         QApplication::processEvents();
     }
-    // Checks that the prompt shows all of its text now.
+    // Checks that the prompt, and the board's notice while it is shown, show all of their text now.
     void expectThePromptFits(const char *when)
     {
-        const QString overflow = testdata::Overflow(*form->lblGameHelp);
-        EXPECT_TRUE(overflow.isEmpty()) << when << ": " << overflow.toStdString();
+        for (const QLabel *label : {form->lblGameHelp, form->lblPauseNotice}) {
+            const QString overflow = label->isVisible() ? testdata::Overflow(*label) : QString();
+            EXPECT_TRUE(overflow.isEmpty()) << when << ": " << overflow.toStdString();
+        }
     }
 };
 
