@@ -134,7 +134,7 @@ protected:
         EXPECT_FALSE(form->lblClassTask->isVisible());
         for (QWidget *choice : fixedChoices()) {
             EXPECT_TRUE(choice->isEnabled()) << choice->metaObject()->className();
-            EXPECT_FALSE(choice->toolTip().startsWith(QStringLiteral("Задано учителем")));
+            EXPECT_FALSE(choice->toolTip().contains(QStringLiteral("Задано учителем")));
         }
         EXPECT_EQ(form->cmbTask->toolTip(), QStringLiteral("Выберите категорию заданий")) << "its own hint";
         EXPECT_EQ(game().TaskState1().TaskId(), 1);
@@ -147,7 +147,7 @@ protected:
         EXPECT_TRUE(form->lblClassTask->toolTip().contains(QStringLiteral("«2 Б»")));
         for (QWidget *choice : fixedChoices()) {
             EXPECT_FALSE(choice->isEnabled()) << "the pupil cannot choose another";
-            EXPECT_TRUE(choice->toolTip().startsWith(QStringLiteral("Задано учителем"))) << "and is told why";
+            EXPECT_TRUE(choice->toolTip().contains(QStringLiteral("Задано учителем"))) << "and is told why";
         }
         for (QWidget *choice : std::initializer_list<QWidget *>{form->cmbPlayer, form->cmbPlayer2, form->cmbSound,
                                                                 form->cmbThem, form->btnManagePlayer})

@@ -2,14 +2,21 @@
 // child would play it: what the window shows and what it stores after every turn.
 
 // own
+#include "forms/about.h"
 #include "forms/formkit.h"
+#include "forms/frametest.h"
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
+#include "forms/network.h"
+#include "forms/playeradd.h"
+#include "forms/score.h"
+#include "forms/scorebycategories.h"
 #include "forms/summary.h"
 #include "forms/summarystars.h"
 #include "forms/update.h"
 #include "frames/modernframe.h"
 #include "modules/dboptions.h"
+#include "modules/dbplayers.h"
 #include "gamedoubles.h"
 #include "mainwindow.h"
 #include "platform/appdir.h"
@@ -22,12 +29,17 @@
 #include "sprites/targettext.h"
 #include "testdata.h"
 // Qt
+#include <QAction>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -342,6 +354,110 @@ TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Minutes, GameLengthTest, ::testing::Values(1, 10));
+
+// The dialogs the program makes beside its window when it starts, owned by the window; the
+// program's pointers to them are cleared when the test is done.
+class ProgramDialogs
+{
+public:
+    explicit ProgramDialogs(QWidget *window)
+    {
+        AddPlayerForm = new TAddPlayerForm(window);
+        frmScoreByCategories = new TfrmScoreByCategories(window);
+        AboutForm = new TAboutForm(window);
+        frmUpdate = new TfrmUpdate(window);
+        frmNetwork = new TfrmNetwork(window);
+        ScoreForm = new TScoreForm(window);
+        frmFrameTest = new TfrmFrameTest(window);
+        made = {AddPlayerForm, frmScoreByCategories, AboutForm, frmUpdate, frmNetwork, ScoreForm, frmFrameTest};
+    }
+    ~ProgramDialogs()
+    {
+        AddPlayerForm = nullptr;
+        frmScoreByCategories = nullptr;
+        AboutForm = nullptr;
+        frmUpdate = nullptr;
+        frmNetwork = nullptr;
+        ScoreForm = nullptr;
+        frmFrameTest = nullptr;
+    }
+    ProgramDialogs(const ProgramDialogs &) = delete;
+    ProgramDialogs &operator=(const ProgramDialogs &) = delete;
+
+    std::vector<QPointer<QWidget>> made;
+};
+
+// The end of a game closes the summaries of earlier games and nothing else: every window of the
+// players' menu, the records first, opens after it and shows what it should.
+TEST_F(GameTest, afterAGameEveryWindowOfThePlayersMenuOpensAndWorks)
+{
+    open();
+    const ProgramDialogs dialogs(form.get());
+    for (int game = 0; game < 2; ++game) {
+        clickBoard();
+        while (state() != gsGameFinished) {
+            ASSERT_TRUE(
+                clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+            clock().runFor(1500);
+            if (state() == gsWaitingAnswer)
+                shoot(true);
+        }
+    }
+    ASSERT_EQ(form->findChildren<TfrmSummary *>().size(), 1) << "the last game's summary alone";
+    EXPECT_TRUE(form->findChild<TfrmSummary *>()->isVisible());
+    for (const QPointer<QWidget> &dialog : dialogs.made)
+        ASSERT_FALSE(dialog.isNull()) << "a dialog of the window went with the game";
+
+    const auto listsThePlayer = [](QWidget &window) {
+        const QAbstractItemModel &rows = *static_cast<TScoreForm &>(window).grdScore->model();
+        QStringList names;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            names << rows.index(row, 0).data().toString();
+        EXPECT_TRUE(names.contains(QStringLiteral("Игрок"))) << names.join(", ").toStdString();
+    };
+    struct MenuWindow {
+        QAction *item;
+        // The class of the window the item opens, and what to check in it.
+        const char *kind;
+        std::function<void(QWidget &)> check;
+    };
+    // The records by category are not on the menu; removing and renaming a player ask through the
+    // window's own questions.
+    TPlayerMenu &menu = *form->mnuPlayer;
+    const MenuWindow windows[] = {
+        {menu.mniScoreByTask, "TScoreForm", listsThePlayer},
+        {menu.mniAddPlayer, "TAddPlayerForm", {}},
+        {menu.mniMyTasks, "TfrmMyTasks", {}},
+        {menu.mniClasses, "TClassesForm", {}},
+        {menu.mniTeacherPassword, "TfrmTeacherPassword", {}},
+        {menu.mnuNetwork, "TfrmNetwork", {}},
+        {menu.mnuUpdate, "TfrmUpdate", {}},
+        {menu.mniAbout, "TAboutForm", {}},
+        {menu.mniScoreByTask, "TScoreForm", listsThePlayer},
+    };
+    Q_EMIT menu.aboutToShow();
+    for (const MenuWindow &window : windows) {
+        SCOPED_TRACE(window.kind);
+        EXPECT_TRUE(window.item->isEnabled());
+        QString opened;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !opened.isEmpty())
+                return;
+            opened = QString::fromLatin1(dialog->metaObject()->className());
+            if (opened == QLatin1String(window.kind) && window.check)
+                window.check(*dialog);
+            EXPECT_FALSE(dialog->grab().isNull());
+            dialog->reject();
+        });
+        answer.start(0);
+        window.item->trigger();
+        EXPECT_EQ(opened, QLatin1String(window.kind));
+    }
+    clickBoard();
+    EXPECT_TRUE(runUntilState(gsWaitingAnswer)) << "the next game starts";
+}
 
 TEST_F(GameTest, theLongestDurationAFileCanHoldDoesNotEndTheGameAtTheFirstTick)
 {
@@ -748,7 +864,7 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
                                                 + seat.GetDeskTaskRightAnswer(correct));
     EXPECT_TRUE(pair.contains(QRegularExpression(QStringLiteral("^1 \\+ (\\d) = \\d$")))) << pair.toStdString();
     EXPECT_EQ(feedbackOf([&] { shoot(false); }),
-              QStringLiteral("Неверно. Правильно: ") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
+              QStringLiteral("Неверно. Правильно:\n") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
 
     ASSERT_EQ(state(), gsWaitingAnswer);
     const int next = game().CurrentTaskState().GetCorrectTaskIndex();
@@ -764,7 +880,7 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
     };
     clock().after(100, watch);
     clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000);
-    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно: ") + timedOut
+    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно:\n") + timedOut
                                 + QStringLiteral("\nВерно: 1, неверно: 2"));
 }
 
@@ -852,13 +968,16 @@ TEST_F(GameTest, resizingTheWindowRescalesEverySprite)
 
 namespace {
 
-// An input that lands inside one of the waits of a turn's start or of the pause button's
-// turning of the targets.
+// An input that lands inside one of the waits of a game: a turn's start, the pause button's
+// turning of the targets, the end of a turn after a shot or after its time ran out.
 struct InputInTurning {
     const char *name;
-    enum Phase { TurnStart, Pausing, Resuming } phase;
-    uint32_t delay; // after the click that starts the phase
-    bool settingsChange; // otherwise a click on the pause button
+    enum Phase { TurnStart, Pausing, Resuming, AfterAShot, Playing } phase;
+    uint32_t delay; // after the click, the shot or the board (Playing: left alone) that starts the phase
+    // A click on the pause button, a pause key on the button (which has the keyboard after a
+    // start) or on the board (which has it after a click on a target), or a change of settings.
+    enum Input { PauseButton, KeyOnTheButton, KeyOnTheBoard, SettingsChange } input;
+    Qt::Key key = Qt::Key_P;
 };
 
 void PrintTo(const InputInTurning &input, std::ostream *os)
@@ -874,13 +993,21 @@ TEST_P(InputInTurningTest, aPauseStaysAPauseAndASettingsChangeBringsTheBoardToRe
 {
     const InputInTurning input = GetParam();
     open();
-    const std::string wrongBefore = stored("wrongItemsCount");
     auto act = [&] {
-        if (input.settingsChange) {
+        switch (input.input) {
+        case InputInTurning::SettingsChange:
             TTasksDataModule::SelectById(modules->tasks.qryTime, 2);
             form->cmbTime->ChooseRecNo(modules->tasks.qryTime.recNo());
-        } else {
+            break;
+        case InputInTurning::PauseButton:
             QTest::mouseClick(form->btnPause, Qt::LeftButton);
+            break;
+        case InputInTurning::KeyOnTheButton:
+            QTest::keyClick(form->btnPause, input.key);
+            break;
+        case InputInTurning::KeyOnTheBoard:
+            QTest::keyClick(form->pnlGameBoard, input.key);
+            break;
         }
     };
     if (input.phase == InputInTurning::TurnStart) {
@@ -894,39 +1021,77 @@ TEST_P(InputInTurningTest, aPauseStaysAPauseAndASettingsChangeBringsTheBoardToRe
             ASSERT_EQ(state(), gsGamePaused);
         }
         clock().after(input.delay, act);
-        QTest::mouseClick(form->btnPause, Qt::LeftButton);
+        if (input.phase == InputInTurning::AfterAShot)
+            shoot(true);
+        else if (input.phase == InputInTurning::Playing)
+            clock().runFor(input.delay + 10);
+        else
+            QTest::mouseClick(form->btnPause, Qt::LeftButton);
     }
 
-    const TGameStateEnum expected = input.settingsChange ? gsReadyToStart : gsGamePaused;
-    EXPECT_EQ(state(), expected);
+    const bool settingsChange = input.input == InputInTurning::SettingsChange;
+    const TGameStateEnum expected = settingsChange ? gsReadyToStart : gsGamePaused;
+    ASSERT_EQ(state(), expected);
     EXPECT_FALSE(form->tmrTimeToSearch->enabled());
     EXPECT_FALSE(form->tmrGameTime->enabled());
-    if (!input.settingsChange) {
+    if (!settingsChange) {
         EXPECT_EQ(form->btnPause->text(), QStringLiteral("Снять с паузы"));
     }
     for (size_t i = 0; i < 5; ++i) {
         EXPECT_TRUE(shown(frame().ImgTarget_Turn2_Arr[i])) << "target " << i << " shows its back";
         EXPECT_FALSE(shown(frame().ImgTarget_Front_Arr[i]));
     }
+    const std::string answered = stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)");
     clock().runFor(20000);
     EXPECT_EQ(state(), expected) << "nothing takes the game on by itself";
-    EXPECT_EQ(stored("wrongItemsCount"), wrongBefore) << "no hidden turn is counted";
+    EXPECT_EQ(stored("coalesce(rightItemsCount, 0) + coalesce(wrongItemsCount, 0)"), answered)
+        << "no hidden turn is counted";
+    if (!settingsChange) {
+        act();
+        EXPECT_EQ(state(), gsWaitingAnswer) << "the same input takes the game on with a new board";
+        EXPECT_TRUE(form->tmrTimeToSearch->enabled());
+    }
 }
 
 // The turn start dispatches at once, in every slice of its 300 ms wait, and while the targets
 // turn to the front after the cocking sound (300 + 525 ms with the sound on). Pausing and
-// resuming dispatch while the targets turn.
+// resuming dispatch while the targets turn. After a hit the shot sounds (750 ms), the target
+// falls and the targets turn away (about 2 s), and the next board comes a second later. A board
+// left alone awaits an answer, and after its time (3 s) turns away and shows the right target.
 INSTANTIATE_TEST_SUITE_P(
     Waits, InputInTurningTest,
-    ::testing::Values(InputInTurning{"pauseAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, false},
-                      InputInTurning{"pauseInTheStartsWait", InputInTurning::TurnStart, 150, false},
-                      InputInTurning{"pauseWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, false},
-                      InputInTurning{"settingAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, true},
-                      InputInTurning{"settingWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600, true},
-                      InputInTurning{"pauseAgainWhilePausing", InputInTurning::Pausing, 0, false},
-                      InputInTurning{"settingWhilePausing", InputInTurning::Pausing, 0, true},
-                      InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, false},
-                      InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, true}),
+    ::testing::Values(
+        InputInTurning{"pauseAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::PauseButton},
+        InputInTurning{"pauseInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::PauseButton},
+        InputInTurning{"pauseWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::PauseButton},
+        InputInTurning{"settingAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::SettingsChange},
+        InputInTurning{"settingWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::SettingsChange},
+        InputInTurning{"pauseAgainWhilePausing", InputInTurning::Pausing, 0, InputInTurning::PauseButton},
+        InputInTurning{"settingWhilePausing", InputInTurning::Pausing, 0, InputInTurning::SettingsChange},
+        InputInTurning{"pauseWhileResuming", InputInTurning::Resuming, 0, InputInTurning::PauseButton},
+        InputInTurning{"settingWhileResuming", InputInTurning::Resuming, 0, InputInTurning::SettingsChange},
+        InputInTurning{"pauseBeforeTheNextBoard", InputInTurning::AfterAShot, 2500, InputInTurning::PauseButton},
+        InputInTurning{"keyPAtTheStartsFirstDispatch", InputInTurning::TurnStart, 0, InputInTurning::KeyOnTheButton,
+                       Qt::Key_P},
+        InputInTurning{"escapeInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::KeyOnTheButton,
+                       Qt::Key_Escape},
+        InputInTurning{"pauseKeyWhileTheTargetsTurnToTheFront", InputInTurning::TurnStart, 600,
+                       InputInTurning::KeyOnTheButton, Qt::Key_Pause},
+        InputInTurning{"keyPOnTheBoardInTheStartsWait", InputInTurning::TurnStart, 150, InputInTurning::KeyOnTheBoard,
+                       Qt::Key_P},
+        InputInTurning{"keyPAgainWhilePausing", InputInTurning::Pausing, 0, InputInTurning::KeyOnTheButton, Qt::Key_P},
+        InputInTurning{"escapeWhileResuming", InputInTurning::Resuming, 0, InputInTurning::KeyOnTheButton,
+                       Qt::Key_Escape},
+        InputInTurning{"keyPWhileTheShotTargetFalls", InputInTurning::AfterAShot, 100, InputInTurning::KeyOnTheButton,
+                       Qt::Key_P},
+        InputInTurning{"escapeOnTheBoardBeforeTheNextBoard", InputInTurning::AfterAShot, 2500,
+                       InputInTurning::KeyOnTheBoard, Qt::Key_Escape},
+        InputInTurning{"pauseKeyWhileTheRightTargetIsShown", InputInTurning::Playing, 3000 + 2000,
+                       InputInTurning::KeyOnTheButton, Qt::Key_Pause},
+        InputInTurning{"keyPOnTheBoardWhileAnAnswerIsAwaited", InputInTurning::Playing, 1500,
+                       InputInTurning::KeyOnTheBoard, Qt::Key_P}),
     [](const ::testing::TestParamInfo<InputInTurning> &info) { return std::string(info.param.name); });
 
 } // namespace
@@ -1557,5 +1722,198 @@ INSTANTIATE_TEST_SUITE_P(Refusals, RefusedSaveTest,
                                            Refusal{"readOnly", Refusal::ReadOnly, "нельзя записывать"},
                                            Refusal{"diskFull", Refusal::Full, "не хватает места на диске"}),
                          [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// ---- every prompt and setting fits its place ----
+
+// The window at its minimum size or at the size it opens with.
+class PromptFitTest : public GameTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        // Long texts for the feedback to quote: every pair with its verdict is longer than the
+        // prompt's lines.
+        execSql(folder.tasksDb(),
+                "UPDATE tTasks SET questions = 'Ханты-Мансийский автономный округ — Югра|Ямало-Ненецкий "
+                "автономный округ (столица)|Центральноафриканская Республика (столица)|Демократическая "
+                "Республика Конго (столица)|Федеративные Штаты Микронезии (столица)', answers = "
+                "'Ханты-Мансийск|Салехард|Банги|Киншаса|Паликир' WHERE id = 1");
+    }
+    void openAtItsSize()
+    {
+        open();
+        form->resize(GetParam() ? TMainForm::DesignedMinimumSize() : QSize(NormalWidth, NormalHeight));
+        QApplication::processEvents();
+    }
+    // Checks that the prompt, and the board's notice while it is shown, show all of their text now.
+    void expectThePromptFits(const char *when)
+    {
+        for (const QLabel *label : {form->lblGameHelp, form->lblPauseNotice}) {
+            const QString overflow = label->isVisible() ? testdata::Overflow(*label) : QString();
+            EXPECT_TRUE(overflow.isEmpty()) << when << ": " << overflow.toStdString();
+        }
+    }
+};
+
+TEST_P(PromptFitTest, everyPromptOfAGameFitsItsBox)
+{
+    openAtItsSize();
+    expectThePromptFits("at rest");
+    clickBoard();
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    expectThePromptFits("looking for the target");
+
+    // The right answer of the board shown now, as the feedback quotes it.
+    const auto rightAnswer = [&] {
+        TTaskState &seat = game().CurrentTaskState();
+        return QStringLiteral(" = %1\n").arg(
+            QString::fromStdString(seat.GetDeskTaskRightAnswer(seat.GetCorrectTaskIndex())));
+    };
+    const QString missed = rightAnswer();
+    QString afterMiss;
+    clock().after(1500, [&] {
+        expectThePromptFits("after a miss");
+        afterMiss = prompt();
+    });
+    shoot(false);
+    // The question gives way, the answer and the score keep theirs.
+    EXPECT_TRUE(afterMiss.startsWith(QStringLiteral("Неверно. Правильно:\n"))) << afterMiss.toStdString();
+    EXPECT_TRUE(afterMiss.contains(QStringLiteral("…") + missed)) << afterMiss.toStdString();
+    EXPECT_TRUE(afterMiss.endsWith(QStringLiteral("\nВерно: 0, неверно: 1")));
+    ASSERT_EQ(state(), gsWaitingAnswer);
+    expectThePromptFits("looking, with the score");
+
+    const QString timedOut = rightAnswer();
+    QString afterTimeout;
+    std::function<void()> watch = [&] {
+        if (!prompt().startsWith(QStringLiteral("Время вышло"))) {
+            clock().after(100, watch);
+            return;
+        }
+        expectThePromptFits("after a timeout");
+        afterTimeout = prompt();
+    };
+    clock().after(100, watch);
+    ASSERT_TRUE(clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000));
+    EXPECT_TRUE(afterTimeout.startsWith(QStringLiteral("Время вышло. Правильно:\n"))) << afterTimeout.toStdString();
+    EXPECT_TRUE(afterTimeout.contains(QStringLiteral("…") + timedOut)) << afterTimeout.toStdString();
+    EXPECT_TRUE(afterTimeout.endsWith(QStringLiteral("\nВерно: 0, неверно: 2")));
+
+    ASSERT_TRUE(runUntilState(gsWaitingAnswer));
+    key(Qt::Key_P);
+    ASSERT_EQ(state(), gsGamePaused);
+    expectThePromptFits("paused");
+    key(Qt::Key_P);
+    ASSERT_TRUE(runUntilState(gsGamePaused, 15 * 20000));
+    expectThePromptFits("paused by itself");
+
+    clickBoard();
+    while (state() != gsGameFinished) {
+        ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+        clock().runFor(1500); // the game's clock runs while the child looks
+        if (state() == gsWaitingAnswer)
+            shoot(true);
+    }
+    expectThePromptFits("after the game");
+
+    form->mnuPlayer->mniDeletePlayer->trigger();
+    ASSERT_TRUE(prompt().startsWith(QStringLiteral("Добавьте игрока")));
+    expectThePromptFits("without a player");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PromptFitTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "minimum" : "normal");
+});
+
+// The delivered catalogue's lists, the longest name a player may have, a class and its task.
+class SettingsFitTest : public testdata::MainWindowFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    SettingsFitTest()
+        : MainWindowFixture(testdata::Folder::Catalogue::Delivered)
+    {
+    }
+    void SetUp() override
+    {
+        execSql(folder.playersDb(),
+                "INSERT INTO tPlayers (id, name, soundId) VALUES (2, '"
+                    + QString(TPlayersDataModule::MaxNameLength, QChar(u'Ш')).toStdString()
+                    + "', 0); INSERT INTO tClasses (id, name) VALUES (1, '11 Б')");
+        installModules();
+        open();
+        form->resize(GetParam() ? TMainForm::DesignedMinimumSize() : QSize(NormalWidth, NormalHeight));
+        QApplication::processEvents();
+    }
+    // Checks every label and box of the settings column that is shown: each label's text and
+    // every entry of each box fit whole, but for the boxes of names of any length, which show
+    // the chosen name cut short and every name whole in their list.
+    void expectEverySettingFits(const QString &when)
+    {
+        SCOPED_TRACE(when.toStdString());
+        QWidget &column = *form->pnlSettingsColumn;
+        for (const QLabel *label : column.findChildren<QLabel *>()) {
+            const QString overflow = label->isVisibleTo(&column) ? testdata::Overflow(*label) : QString();
+            EXPECT_TRUE(overflow.isEmpty()) << overflow.toStdString();
+        }
+        for (QComboBox *box : column.findChildren<QComboBox *>()) {
+            if (!box->isVisibleTo(&column))
+                continue;
+            if (box != form->cmbPlayer && box != form->cmbPlayer2 && box != form->cmbTask) {
+                const QString overflow = testdata::Overflow(*box);
+                EXPECT_TRUE(overflow.isEmpty()) << overflow.toStdString();
+                continue;
+            }
+            const QString shown = static_cast<TLookupComboBox *>(box)->ShownText();
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(shown), testdata::EntryWidth(*box)) << shown.toStdString();
+            EXPECT_TRUE(shown == box->currentText() || shown.endsWith(QChar(u'…'))) << shown.toStdString();
+            int widest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                widest = std::max(widest, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+            box->showPopup();
+            // A name wider than the screen is cut short in the list too.
+            EXPECT_TRUE(box->view()->viewport()->width() >= widest
+                        || box->view()->window()->width() >= box->screen()->availableGeometry().width())
+                << "the list shows every name whole";
+            box->hidePopup();
+        }
+    }
+};
+
+TEST_P(SettingsFitTest, everySettingShowsItsLongestEntriesWhole)
+{
+    ASSERT_TRUE(form->cmbClass->isVisible());
+    // Every subject's tasks in turn.
+    for (int i = 0; i < form->cmbCategory->count(); ++i) {
+        form->cmbCategory->ChooseRecNo(i);
+        expectEverySettingFits(form->cmbCategory->currentText());
+    }
+    // A name longer than the box.
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 2);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    EXPECT_TRUE(form->cmbPlayer->ShownText().endsWith(QChar(u'…')));
+    expectEverySettingFits(QStringLiteral("the longest name"));
+
+    // The class's task set by its teacher.
+    const long long task = queryInt(folder.tasksDb(), "SELECT max(id) FROM tTasks");
+    execSql(folder.playersDb(),
+            "INSERT INTO tClassMembers VALUES (1, 1); INSERT INTO tClassTasks VALUES (1, " + std::to_string(task)
+                + ", 2, 30, 30)");
+    TTasksDataModule::SelectById(modules->players.qryPlayers, 1);
+    form->cmbPlayer->ChooseRecNo(modules->players.qryPlayers.recNo());
+    ASSERT_TRUE(form->lblClassTask->isVisible());
+    expectEverySettingFits(QStringLiteral("a class's task"));
+    EXPECT_EQ(form->scrSettings->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff)
+        << "the whole column fits in the window's height";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, SettingsFitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "minimum" : "normal");
+                         });
 
 } // namespace

@@ -3,6 +3,7 @@
 
 // own
 #include "forms/classoverview.h"
+#include "forms/lookupcombo.h"
 #include "forms/main.h"
 #include "forms/mytasks.h"
 #include "forms/network.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTextDocument>
+#include <QToolTip>
 // third-party
 #include <gtest/gtest.h>
 // std
@@ -149,10 +151,12 @@ public:
             }
             if (auto *view = qobject_cast<QAbstractItemView *>(widget);
                 view && view->model() && !qobject_cast<QHeaderView *>(view)) {
-                // Qt's own delegates draw an item's text as written; one of the program's own
-                // would have to be looked at here.
+                // Qt's own delegates draw an item's text as written, and so does the class
+                // overview's, which draws a bar under what Qt's draws; another of the program's
+                // own would have to be looked at here.
                 if (const QAbstractItemDelegate *delegate = view->itemDelegate()) {
-                    EXPECT_EQ(delegate->metaObject()->className()[0], 'Q') << delegate->metaObject()->className();
+                    const QByteArray kind = delegate->metaObject()->className();
+                    EXPECT_TRUE(kind.startsWith('Q') || kind.endsWith("TShareDelegate")) << kind.constData();
                 }
                 const QAbstractItemModel &model = *view->model();
                 for (int row = 0; row < model.rowCount(); ++row)
@@ -315,6 +319,22 @@ const WindowCase Windows[] = {
      [](PlainTextTest &t) {
          TfrmUpdate window(t.form.get());
          t.answered([&] { window.ShowMessage(QStringLiteral("Служба обновления: ") + t.name); });
+     }},
+    {"teachersTaskToolTip",
+     [](PlainTextTest &t) {
+         const std::string n = t.name.toStdString();
+         execSql(t.folder.playersDb(),
+                 "INSERT INTO tClasses (id, name) VALUES (1, '" + n
+                     + "'); INSERT INTO tClassMembers VALUES (1, 1);"
+                       "INSERT INTO tClassTasks VALUES (1, 1, 1, 3, 1)");
+         // The first seat's player chosen again reads the class's task.
+         t.form->cmbPlayer->ChooseRecNo(t.form->cmbPlayer->Dataset().recNo());
+         QLabel &told = *t.form->lblClassTask;
+         ASSERT_TRUE(told.isVisible());
+         t.look(told);
+         QToolTip::showText(told.mapToGlobal(QPoint(1, 1)), told.toolTip(), &told);
+         QApplication::processEvents();
+         QToolTip::hideText();
      }},
     {"serverVerdict",
      [](PlainTextTest &t) {

@@ -127,6 +127,8 @@ TEST_F(ServerGameTest, aLostConnectionPausesTheGameAndTheKeptTurnIsSavedOnceItRe
         << form->lblPauseNotice->text().toStdString();
     EXPECT_TRUE(form->lblGameHelp->text().contains(QStringLiteral("сохранится, когда связь вернётся")))
         << "the prompt tells the teacher: " << form->lblGameHelp->text().toStdString();
+    EXPECT_LE(form->lblGameHelp->heightForWidth(form->lblGameHelp->width()), form->lblGameHelp->height())
+        << "the prompt fits its box";
     EXPECT_TRUE(form->lblPauseNotice->toolTip().contains(QStringLiteral("127.0.0.1")))
         << "the details name the server: " << form->lblPauseNotice->toolTip().toStdString();
     EXPECT_TRUE(notices.isEmpty()) << "a pause with a notice, not a box per failed try";

@@ -16,6 +16,8 @@ class QWidget;
 // teachers, and the licence. Reused: it opens on the page it was closed on.
 class TAboutForm : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TAboutForm(QWidget *parent = nullptr);
 

@@ -24,6 +24,8 @@ class TTasksDataModule;
 // opened it reads its lists again.
 class TClassesForm : public QDialog
 {
+    Q_OBJECT
+
 public:
     // ATasks: the catalogue whose lists the class's task is chosen from, on the game's current
     // choices; without it the class's task is not shown. Throws TClassesError when the players

@@ -23,6 +23,8 @@ namespace {
 // Sorts by each column's sort value and keeps the whole class's row last in either order.
 class TOverviewSort : public QSortFilterProxyModel
 {
+    Q_OBJECT
+
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
@@ -47,6 +49,8 @@ protected:
 // right, dark on light, so that the share reads without telling colours apart.
 class TShareDelegate : public QStyledItemDelegate
 {
+    Q_OBJECT
+
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -190,3 +194,6 @@ void TfrmClassOverview::OpenDetail(const QModelIndex &AViewIndex)
         return;
     details.exec();
 }
+
+// The meta-objects of the classes above that are local to this file.
+#include "classoverview.moc"

@@ -20,6 +20,8 @@ class TClassOverviewModel;
 // double click opens the records in detail of that pupil on that task.
 class TfrmClassOverview : public QDialog
 {
+    Q_OBJECT
+
 public:
     // Opens on the class the players' lists show, this week.
     explicit TfrmClassOverview(QWidget *parent = nullptr);

@@ -11,6 +11,8 @@
 // for the bar painted under it; names are shown as the text they are.
 class TClassOverviewModel : public QAbstractTableModel
 {
+    Q_OBJECT
+
 public:
     enum Column { colPupil, colTime, colLastDay, colFirstTask };
     enum Role {

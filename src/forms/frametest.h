@@ -14,6 +14,8 @@ class QPushButton;
 // does one step on the board it is given or plays one effect.
 class TfrmFrameTest : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit TfrmFrameTest(QWidget *parent = nullptr);
 

@@ -2,6 +2,8 @@
 #include "lookupcombo.h"
 // Qt
 #include <QAbstractItemView>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QWheelEvent>
 
 TLookupComboBox::TLookupComboBox(platform::Dataset &dataset, bool sorted, QWidget *parent)
@@ -38,6 +40,31 @@ void TLookupComboBox::wheelEvent(QWheelEvent *event)
         return;
     }
     QComboBox::wheelEvent(event);
+}
+
+void TLookupComboBox::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints itself, with the entry elided: the style would cut it off mid-letter.
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = ShownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+int TLookupComboBox::TextWidth() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // The style draws the text a pixel in from either side of the field.
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 2;
+}
+
+QString TLookupComboBox::ShownText() const
+{
+    return fontMetrics().elidedText(currentText(), Qt::ElideRight, TextWidth());
 }
 
 void TLookupComboBox::ChooseRecNo(int recNo)

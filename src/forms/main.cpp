@@ -13,6 +13,7 @@
 // Qt
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -28,7 +29,7 @@ namespace {
 
 const QString ReadyToStartText = QStringLiteral("Кликните по игровому полю\nдля начала игры");
 const QString PausedText = QStringLiteral("Пауза");
-// Two short lines, as the prompt's box holds.
+// The prompt's texts wrap into its three lines.
 const QString PausedHelp = QStringLiteral("Пауза. Кликните по полю\nили «Снять с паузы»");
 const QString AutoPausedText = QStringLiteral("Пауза\nПятнадцать ходов подряд прошли без ответа.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
@@ -36,11 +37,10 @@ const QString AutoPausedHelp = QStringLiteral("Пауза: 15 ходов без 
 // The board speaks to the child; the prompt below it, and the hint of both, to the teacher.
 const QString ServerLostText = QStringLiteral("Подождите, связь с сервером восстанавливается…\n"
                                               "Твой ответ не потеряется.");
-const QString ServerLostHelp = QStringLiteral("Нет связи с сервером игроков; ответ\nсохранится, когда связь вернётся");
+const QString ServerLostHelp = QStringLiteral("Нет связи с сервером игроков; ответ сохранится, когда связь вернётся");
 const QString ServerBackText = QStringLiteral("Пауза\nСвязь с сервером вернулась, ответ сохранён.\n"
                                               "Чтобы играть дальше, кликните по игровому полю.");
-const QString GameOverText = QStringLiteral("Конец игры. Время закончилось.\n"
-                                           "Играть ещё: щелчок по полю или пробел");
+const QString GameOverText = QStringLiteral("Конец игры. Время закончилось. Играть ещё: щелчок по полю или пробел");
 const QString NoPlayerText = QStringLiteral("Добавьте игрока: кнопка «...» рядом с именем");
 
 } // namespace
@@ -140,6 +140,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         }
         else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
+            // A click on the board during a game gives the board the keyboard.
+            if (PauseKeyDown(key))
+                return true;
             if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
                 && (FCurrentGameState == gsReadyToStart || FCurrentGameState == gsGamePaused
                     || FCurrentGameState == gsGameFinished)) {
@@ -330,11 +333,44 @@ void TMainForm::ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::strin
     if (AIsWin)
         text = QStringLiteral("Верно!");
     else
-        text = (AUnanswered ? QStringLiteral("Время вышло.") : QStringLiteral("Неверно."))
-            + QStringLiteral(" Правильно: ") + QString::fromStdString(AQuestion) + QStringLiteral(" = ")
-            + QString::fromStdString(AAnswer);
+        // The verdict, the right pair and the score each on a line of their own; a long pair
+        // gives up its question before its answer.
+        text = FitPromptLines((AUnanswered ? QStringLiteral("Время вышло.") : QStringLiteral("Неверно."))
+                                  + QStringLiteral(" Правильно:\n"),
+                              QString::fromStdString(AQuestion),
+                              QStringLiteral(" = ") + QString::fromStdString(AAnswer), PromptLines - 1);
     const TGameSummary::Tally tally = FGameSummary.Running(FCurrentPlayerNumber);
     lblGameHelp->setText(text + QStringLiteral("\nВерно: %1, неверно: %2").arg(tally.right).arg(tally.wrong));
+}
+
+QString TMainForm::FitPromptLines(const QString &ABefore, const QString &AShortened, const QString &AAfter,
+                                  int ALines) const
+{
+    const QFontMetrics metrics(lblGameHelp->font());
+    const int width = lblGameHelp->contentsRect().width();
+    // Measured as the label lays out a plain text.
+    const auto measure = [&](const QString &text) {
+        return metrics.boundingRect(QRect(0, 0, width, 0), Qt::AlignCenter | Qt::TextWordWrap, text).size();
+    };
+    const int height = measure(QStringList(ALines, QStringLiteral("Ж")).join(QLatin1Char('\n'))).height();
+    const auto fits = [&](const QString &text) {
+        const QSize needed = measure(text);
+        return needed.width() <= width && needed.height() <= height;
+    };
+    const QString whole = ABefore + AShortened + AAfter;
+    if (width <= 0 || fits(whole))
+        return whole;
+    for (int room = metrics.horizontalAdvance(AShortened); room > 0; room -= metrics.averageCharWidth()) {
+        const QString shorter = ABefore + metrics.elidedText(AShortened, Qt::ElideRight, room) + AAfter;
+        if (fits(shorter))
+            return shorter;
+    }
+    for (int room = width * ALines; room > 0; room -= metrics.averageCharWidth()) {
+        const QString shorter = metrics.elidedText(whole, Qt::ElideRight, room);
+        if (fits(shorter))
+            return shorter;
+    }
+    return QString();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -594,12 +630,8 @@ void TMainForm::btnPauseKeyDown(int Key)
 {
     Sequence sequence(*this);
     FIsControlKeyPressed = true;
-    // P, Pause and Esc pause a game and take it on again, as in other games.
-    if (Key == Qt::Key_P || Key == Qt::Key_Pause || Key == Qt::Key_Escape) {
-        if (FCurrentGameState == gsWaitingAnswer || FCurrentGameState == gsGamePaused)
-            DoPauseClick();
+    if (PauseKeyDown(Key))
         return;
-    }
     if (FCurrentGameState != gsWaitingAnswer)
         return;
     switch (Key) {
@@ -623,6 +655,18 @@ void TMainForm::btnPauseKeyDown(int Key)
     default:
         break;
     }
+}
+
+bool TMainForm::PauseKeyDown(int Key)
+{
+    // P, Pause and Esc pause a game and take it on again, as in other games.
+    if (Key != Qt::Key_P && Key != Qt::Key_Pause && Key != Qt::Key_Escape)
+        return false;
+    // Whenever the button is there to be clicked, also while a turn starts or ends and while
+    // the targets turn: the key does what the click does.
+    if (!btnPause->isHidden())
+        DoPauseClick();
+    return true;
 }
 
 void TMainForm::btnPauseKeyPress()

@@ -32,9 +32,12 @@ class TLookupComboBox;
 // The game's window: the board on the left, the settings on the right, and the game itself.
 class TMainForm : public QWidget, public TBoardHost
 {
+    Q_OBJECT
+
 public:
     // The smallest window in which the board stays wide enough to read the targets and the
-    // settings fit beside it without scrolling. A smaller screen gets a smaller minimum.
+    // settings fit beside it without scrolling, the class chooser and the teacher's task
+    // included. A smaller screen gets a smaller minimum.
     static QSize DesignedMinimumSize();
 
     // Builds the window and runs FormCreate: opens the three databases (throws
@@ -142,6 +145,8 @@ protected:
 
 private:
     static constexpr int AutoPauseLimit = 15;
+    // The prompt's lines (lblGameHelp): every text it shows fits in them.
+    static constexpr int PromptLines = 3;
     // How long a miss shows its cross on the shot target before the targets turn away.
     static constexpr int MissMarkMs = 600;
 
@@ -243,7 +248,13 @@ private:
     // The prompt after a shot or a timeout: "Верно!" or the right pair in words, and the
     // seat's running score of this game.
     void ShowTurnFeedback(bool AIsWin, bool AUnanswered, const std::string &AQuestion, const std::string &AAnswer);
+    // ABefore, AShortened and AAfter as the prompt shows them in ALines lines: AShortened cut
+    // short with "…" as far as needed, and the whole when that is not enough.
+    QString FitPromptLines(const QString &ABefore, const QString &AShortened, const QString &AAfter, int ALines) const;
     void btnPauseKeyDown(int Key);
+    // A pause key (P, Pause, Esc) acts as a click on the pause button while it is shown, that is
+    // at every moment of a game; true when Key is one of them.
+    bool PauseKeyDown(int Key);
     void btnPauseKeyPress();
     void btnPauseKeyUp();
     void btnPauseExit();

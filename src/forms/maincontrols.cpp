@@ -24,6 +24,8 @@ namespace {
 // shows on every theme: Space or Enter then starts or shoots.
 class TFocusRing : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit TFocusRing(QWidget *parent)
         : QWidget(parent)
@@ -201,7 +203,7 @@ void TMainForm::layoutControls()
 
 QSize TMainForm::DesignedMinimumSize()
 {
-    return {D(1090), D(720)};
+    return {D(1090), D(790)};
 }
 
 void TMainForm::FitMinimumToScreen()
@@ -211,3 +213,6 @@ void TMainForm::FitMinimumToScreen()
         return;
     setMinimumSize(DesignedMinimumSize().boundedTo(here->availableGeometry().size()));
 }
+
+// The meta-objects of the classes above that are local to this file.
+#include "maincontrols.moc"

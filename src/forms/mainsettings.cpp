@@ -5,6 +5,7 @@
 #include "main.h"
 #include "lookupcombo.h"
 #include "network.h"
+#include "plaintext.h"
 #include "teacherpassword.h"
 #include "modules/classes.h"
 #include "modules/dboptions.h"
@@ -64,10 +65,12 @@ void TMainForm::UpdateTasks()
 void TMainForm::ShowClassTask()
 {
     const std::optional<TClasses::PupilTask> &classTask = TasksDataModule->ClassTask();
-    const QString told = classTask ? QStringLiteral("Задано учителем для класса «%1»: задание, цель, время на поиск и "
-                                                    "время игры выбирает учитель.")
-                                         .arg(QString::fromStdString(classTask->className))
-                                   : QString();
+    // The class's name as written: a tooltip would take markup in it as its own.
+    const QString told = classTask
+        ? PlainToolTip(QStringLiteral("Задано учителем для класса «%1»: задание, цель, время "
+                                      "на поиск и время игры выбирает учитель.")
+                           .arg(QString::fromStdString(classTask->className)))
+        : QString();
     lblClassTask->setToolTip(told);
     // A locked choice says why; its own hint comes back with the choice.
     for (QWidget *choice : TeacherChoices()) {

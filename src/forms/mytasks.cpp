@@ -34,6 +34,8 @@
 // check box tells whether the pair goes into the task; the header's is clear.
 class TPairsModel : public QAbstractTableModel
 {
+    Q_OBJECT
+
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -582,3 +584,6 @@ bool ShowMyTasks(QWidget *AParent)
     dialog.exec();
     return dialog.Changed();
 }
+
+// The meta-objects of the classes above that are local to this file.
+#include "mytasks.moc"

@@ -30,6 +30,8 @@ class TPairsModel;
 // removed. Files are read off the window's thread, so a long file leaves the window alive.
 class TfrmMyTasks : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TfrmMyTasks(QWidget *parent = nullptr);
     ~TfrmMyTasks() override;

@@ -26,6 +26,8 @@ enum class TPlayersDbKind : int32_t;
 // the view until "Применить" stores it and reconnects the players.
 class TfrmNetwork : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TfrmNetwork(QWidget *parent = nullptr);
 

@@ -8,6 +8,8 @@
 // The pause button, which also takes the game's keys while it has the focus.
 class TPauseButton : public QPushButton
 {
+    Q_OBJECT
+
 public:
     using QPushButton::QPushButton;
 

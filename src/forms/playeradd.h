@@ -16,6 +16,8 @@ class QPushButton;
 // Reused: every showing starts with an empty name box.
 class TAddPlayerForm : public QDialog
 {
+    Q_OBJECT
+
 public:
     // The longest name taken, in letters (Unicode code points, not bytes).
     static constexpr int MaxNameLength = TPlayersDataModule::MaxNameLength;

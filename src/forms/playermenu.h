@@ -16,6 +16,8 @@ class QAction;
 // first and do nothing without it.
 class TPlayerMenu : public QMenu
 {
+    Q_OBJECT
+
 public:
     explicit TPlayerMenu(QWidget *parent);
 

@@ -29,6 +29,8 @@ class DatasetModel;
 // showing. The box keeps its entry between showings.
 class TScoreForm : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TScoreForm(QWidget *parent = nullptr);
 

@@ -14,6 +14,8 @@ class TLookupComboBox;
 // showing. The box keeps its entry between showings.
 class TfrmScoreByCategories : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TfrmScoreByCategories(QWidget *parent = nullptr);
 

@@ -24,6 +24,8 @@ class QTableWidget;
 // week in a chart, and the games one by one.
 class TfrmScoreDetails : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TfrmScoreDetails(QWidget *parent = nullptr);
 

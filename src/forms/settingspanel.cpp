@@ -10,6 +10,7 @@
 #include "modules/dbtasks.h"
 // Qt
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,6 +26,10 @@ void TMainForm::buildSettingsPanel()
     auto group = [&](QLayout *content) {
         auto *box = new QGroupBox(pnlSetupGameBoard);
         box->setLayout(content);
+        // A little less room above and below than the style gives: the column holds the prompt's
+        // three lines and every choice in a row of its own within the window's height.
+        const QMargins margins = content->contentsMargins();
+        content->setContentsMargins(margins.left(), D(6), margins.right(), D(6));
         column->addWidget(box);
     };
     auto form = [] {
@@ -92,7 +97,6 @@ void TMainForm::buildSettingsPanel()
 
     // The prompt, then the search time.
     lblGameHelp = new QLabel(pnlSetupGameBoard);
-    lblGameHelp->setFixedHeight(D(52));
     lblGameHelp->setAlignment(Qt::AlignCenter);
     lblGameHelp->setWordWrap(true);
     // The feedback quotes the task's texts: never rich text.
@@ -102,6 +106,8 @@ void TMainForm::buildSettingsPanel()
     helpFont.setPointSize(helpFont.pointSize() + 3);
     helpFont.setBold(true);
     lblGameHelp->setFont(helpFont);
+    // Three lines: the feedback on a turn takes two, the running score the third.
+    lblGameHelp->setFixedHeight(QFontMetrics(helpFont).lineSpacing() * PromptLines + D(4));
     lblGameHelp->setForegroundRole(QPalette::Highlight);
     // The prompt reads its first text when the game is put to rest (MoveStateToReadyToStart).
     lblGameHelp->installEventFilter(this);
@@ -113,12 +119,8 @@ void TMainForm::buildSettingsPanel()
     cmbSpaced->setToolTip(QStringLiteral("Повторение по дням: задания возвращаются в те дни, когда их пора "
                                          "повторить, и новых за игру не больше пяти"));
     auto *searchForm = form();
-    // The search time and the review by days side by side: the panel keeps its height.
-    auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(cmbTimeToSearch, 1);
-    searchRow->addWidget(new QLabel(QStringLiteral("По дням"), pnlSetupGameBoard));
-    searchRow->addWidget(cmbSpaced, 1);
-    searchForm->addRow(QStringLiteral("Время на поиск"), searchRow);
+    searchForm->addRow(QStringLiteral("Время на поиск"), cmbTimeToSearch);
+    searchForm->addRow(QStringLiteral("По дням"), cmbSpaced);
     group(searchForm);
 
     // Target kind and colour theme.

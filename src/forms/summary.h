@@ -45,6 +45,8 @@ struct TSummaryData {
 // the window's close button). Names and items are shown as written.
 class TfrmSummary : public QDialog
 {
+    Q_OBJECT
+
 public:
     enum TChoice { scClose = 0, scPlayAgain = 1 };
 

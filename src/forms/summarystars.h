@@ -9,6 +9,8 @@
 // A row of big stars: the earned ones filled with gold, the others outlined.
 class TSummaryStars : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit TSummaryStars(QWidget *parent = nullptr);
 

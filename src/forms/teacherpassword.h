@@ -18,6 +18,8 @@ class QPushButton;
 // its line and change nothing; "Отмена" changes nothing.
 class TfrmTeacherPassword : public QDialog
 {
+    Q_OBJECT
+
 public:
     enum class Mode {
         Ask, // the password set, to let one change through

@@ -23,6 +23,8 @@ class QPushButton;
 // thread: the window stays alive, shows the progress, and "Закрыть" cancels them.
 class TfrmUpdate : public QDialog
 {
+    Q_OBJECT
+
 public:
     explicit TfrmUpdate(QWidget *parent = nullptr);
 

@@ -11,6 +11,8 @@ namespace platform {
 // escapes an event handler is shown in a message box with its text, and the program goes on.
 class Application : public QApplication
 {
+    Q_OBJECT
+
 public:
     Application(int &argc, char **argv);
 

@@ -58,6 +58,8 @@ struct SpeechLink {
 // The engine and the parts still to read; lives on the speaker's thread.
 class SpeechWorker : public QObject
 {
+    Q_OBJECT
+
 public:
     SpeechWorker(QString engine, std::shared_ptr<SpeechLink> link, std::function<void(const QString &)> onUnavailable)
         : m_engineName(std::move(engine))
@@ -363,3 +365,6 @@ bool TextToSpeechSpeaker::speaking() const
 }
 
 } // namespace platform
+
+// The meta-objects of the classes above that are local to this file.
+#include "texttospeech.moc"

@@ -42,6 +42,8 @@ void RegisterFontSubstitutions();
 // in design units and mapped onto the panel as for image sprites.
 class TBasePaint : public TBoardSprite
 {
+    Q_OBJECT
+
 public:
     TBasePaint(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH);
 

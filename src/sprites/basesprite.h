@@ -45,6 +45,8 @@ enum class TDecode { Now, AfterFirstPaint };
 // the board (BoardHost->DoNextTask()).
 class TSpriteImage : public TBoardSprite
 {
+    Q_OBJECT
+
 public:
     // The panel owns the sprite. An empty file name leaves the picture empty (drawn surfaces).
     TSpriteImage(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount,

@@ -11,6 +11,8 @@
 // (BoardHost->DoNextTask()); the pointer hooks let the main window aim at a target.
 class TBoardSprite : public QWidget
 {
+    Q_OBJECT
+
 public:
     // The panel owns the sprite. ACount boxes of AW design units side by side make its width.
     TBoardSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, int32_t ACount = 1);

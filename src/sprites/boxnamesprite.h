@@ -8,6 +8,8 @@
 // The name plate of a player seat: the player's name on a blue bar.
 class TBoxNameSprite : public TBasePaint
 {
+    Q_OBJECT
+
 public:
     TBoxNameSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH);
 

@@ -14,6 +14,8 @@ enum class TShotMark { None, Hit, Miss };
 // pointer go through it to the target under it.
 class TShotMarkSprite : public TBoardSprite
 {
+    Q_OBJECT
+
 public:
     // Colours of the two marks and of the rim around them.
     static constexpr unsigned HitRgb = 0x0B7A22;

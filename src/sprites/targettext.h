@@ -10,6 +10,8 @@
 // half, on the current game frame's target colour.
 class TTargetTextSprite : public TBasePaint
 {
+    Q_OBJECT
+
 public:
     TTargetTextSprite(QWidget *AOwner, int32_t AX, int32_t AY, int32_t AW, int32_t AH, const std::string &AThem);
 

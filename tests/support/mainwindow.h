@@ -12,7 +12,19 @@
 // std
 #include <memory>
 
+class QComboBox;
+class QLabel;
+
 namespace testdata {
+
+// What of a label's text its rectangle cannot hold, in words ("needs 288 × 61 in 288 × 42"):
+// empty when all of it shows. A wrapped label is measured for its width, a word longer than the
+// width counting as not shown.
+QString Overflow(const QLabel &label);
+// The width a drop-down box has for the text of its entry.
+int EntryWidth(const QComboBox &box);
+// The same as for a label for the entries of a drop-down box: every entry wider than EntryWidth.
+QString Overflow(const QComboBox &box);
 
 // The game's window over a temporary program folder, in virtual time with a recording tone
 // device, run from the built program folder for its pictures.
