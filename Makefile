@@ -25,8 +25,13 @@ run: build
 # turns, and waiting for a busy disk to sync each one would only slow it down.
 TEST_TMPDIR := $(shell [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo /tmp)
 
+# Two tests at a time (one a core); `make test LABEL=gui` runs one kind: unit, gui, server, e2e or
+# package.
+CTEST_JOBS ?= 2
+CTEST_LABEL = $(if $(LABEL),-L '^$(LABEL)$$')
+
 test: build
-	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 300
+	cd $(BUILD_DIR) && TMPDIR=$(TEST_TMPDIR) ctest -j$(CTEST_JOBS) $(CTEST_LABEL) --output-on-failure --timeout 300
 
 # A Debian package of the installed program in build/ (README: installing and removing it).
 package: build
@@ -41,7 +46,7 @@ bench: build
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLOMAR_SANITIZE=ON
 	cmake --build $(ASAN_DIR)
-	cd $(ASAN_DIR) && TMPDIR=$(TEST_TMPDIR) ctest --output-on-failure --timeout 600
+	cd $(ASAN_DIR) && TMPDIR=$(TEST_TMPDIR) ctest -j$(CTEST_JOBS) $(CTEST_LABEL) --output-on-failure --timeout 600
 
 # Formats every C++ file of the repository with .clang-format.
 format:
