@@ -127,11 +127,11 @@ int main(int argc, char *argv[])
     const TCatalogueCheck::StartupVerdict catalogue =
         TCatalogueCheck(TCatalogueCheck::DefaultPicturesDir()).CheckAtStartup(tasksDb);
     if (!catalogue.reasons.empty()) {
-        return fail(
-            QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
-                           "Верните прежний файл tasks.db (например, из новой копии программы) "
-                           "и запустите игру снова.")
-                .arg(QString::fromStdString(tasksDb), QString::fromStdString(TCatalogueCheck::JoinReasons(catalogue.reasons))));
+        return fail(QStringLiteral("Каталог заданий «%1» не подходит для игры:\n%2\n\n"
+                                   "Верните прежний файл tasks.db (например, из новой копии программы) "
+                                   "и запустите игру снова.")
+                        .arg(QString::fromStdString(tasksDb),
+                             QString::fromStdString(TCatalogueCheck::JoinReasons(catalogue.reasons))));
     }
     // Missing pictures are a fault of the program folder, not of the catalogue: a theme without
     // them gives way to one that has them all, and only a folder with no complete theme stops.

@@ -580,19 +580,20 @@ void benchServerRecords(const pgtest::PrivateServer &server)
 void benchServerClassOverview(const pgtest::PrivateServer &server)
 {
     const std::string uri = benchDatabase(server, "overview");
-    pgtest::execOn(uri,
-                   "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 30) i;"
-                   "INSERT INTO tClasses (id, name, isDeleted) VALUES (1, '3 А', 0);"
-                   "INSERT INTO tClassMembers (playerId, classId) SELECT id, 1 FROM tPlayers;"
-                   "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount,"
-                   " wrongItemsCount, totalItemsCount)"
-                   " SELECT p, t, '1|2|3', (p % 20)::text || '|' || (t % 20)::text || '|7', (p + t) % 20, 3, 20"
-                   " FROM generate_series(1, 30) p, generate_series(1, 120) t;"
-                   "INSERT INTO tGameHistory (playerId, taskId, startedAt, secondsPlayed, turns, rightAnswers,"
-                   " wrongAnswers, unanswered)"
-                   " SELECT p, 1 + (g * 7 + p) % 120, to_char(now() - g * interval '1 day', 'YYYY-MM-DD HH24:MI:SS.MS'),"
-                   " 300, 10, 7, 2, 1 FROM generate_series(1, 30) p, generate_series(0, 89) g;"
-                   "ANALYZE");
+    pgtest::execOn(
+        uri,
+        "INSERT INTO tPlayers (name, soundId) SELECT 'Ученик ' || i, 0 FROM generate_series(1, 30) i;"
+        "INSERT INTO tClasses (id, name, isDeleted) VALUES (1, '3 А', 0);"
+        "INSERT INTO tClassMembers (playerId, classId) SELECT id, 1 FROM tPlayers;"
+        "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount,"
+        " wrongItemsCount, totalItemsCount)"
+        " SELECT p, t, '1|2|3', (p % 20)::text || '|' || (t % 20)::text || '|7', (p + t) % 20, 3, 20"
+        " FROM generate_series(1, 30) p, generate_series(1, 120) t;"
+        "INSERT INTO tGameHistory (playerId, taskId, startedAt, secondsPlayed, turns, rightAnswers,"
+        " wrongAnswers, unanswered)"
+        " SELECT p, 1 + (g * 7 + p) % 120, to_char(now() - g * interval '1 day', 'YYYY-MM-DD HH24:MI:SS.MS'),"
+        " 300, 10, 7, 2, 1 FROM generate_series(1, 30) p, generate_series(0, 89) g;"
+        "ANALYZE");
     testdata::Folder folder;
     std::string tasks = "INSERT INTO tCategories VALUES (1, 'Русский язык', 0, 1), (2, 'Математика', 0, 2),"
                         " (3, 'Окружающий мир', 0, 3), (4, 'Английский', 0, 4);";
@@ -602,9 +603,10 @@ void benchServerClassOverview(const pgtest::PrivateServer &server)
     for (int task = 1; task <= 120; ++task)
         tasks += testdata::taskInsert(task, 1 + task % 4, task, "Задание " + std::to_string(task), items, items);
     testdata::execSql(folder.tasksDb(), tasks);
-    testdata::execSql(folder.optionsDb(), "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                          "UPDATE tSettings SET stringValue = '"
-                                              + uri + "' WHERE name = 'PlayersServerUrl'");
+    testdata::execSql(folder.optionsDb(),
+                      "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                      "UPDATE tSettings SET stringValue = '"
+                          + uri + "' WHERE name = 'PlayersServerUrl'");
     testdata::Modules modules(folder.path());
     modules.connect();
     const auto open = [] {

@@ -88,8 +88,8 @@ TEST_F(AdminTasksTest, importListExportImportAgainAndRemove)
 // them from a spreadsheet's formulas and makes the same task again.
 TEST_F(AdminTasksTest, anExportedTaskWithTabsAndFormulaLikeTextsImportsTheSame)
 {
-    const QString words = file("words.csv",
-                               "\"кот\tрыжий\";cat\n'=1+1;\" два \"\n-5;'-2+3\n\"@мышь\t\";'+mouse\n''=x;кот\n");
+    const QString words =
+        file("words.csv", "\"кот\tрыжий\";cat\n'=1+1;\" два \"\n-5;'-2+3\n\"@мышь\t\";'+mouse\n''=x;кот\n");
     ASSERT_EQ(admin({"tasks", "import", words, "--subject", "Разное", "--task", "Первое"}).status, 0);
     const std::string sql = "SELECT questions || '#' || answers FROM tOwnTasks WHERE id=";
     EXPECT_EQ(queryText(folder.playersDb(), sql + "1000001"),
@@ -97,8 +97,9 @@ TEST_F(AdminTasksTest, anExportedTaskWithTabsAndFormulaLikeTextsImportsTheSame)
 
     ASSERT_EQ(admin({"tasks", "export", "1000001", path("out.csv")}).status, 0);
     const std::string exported = testdata::readFile(folder.path() + "out.csv");
-    EXPECT_EQ(exported, "\xEF\xBB\xBF\"кот\tрыжий\";cat\r\n'=1+1;\" два \"\r\n-5;'-2+3\r\n\"'@мышь\t\";'+mouse\r\n"
-                        "''=x;кот\r\n");
+    EXPECT_EQ(exported,
+              "\xEF\xBB\xBF\"кот\tрыжий\";cat\r\n'=1+1;\" два \"\r\n-5;'-2+3\r\n\"'@мышь\t\";'+mouse\r\n"
+              "''=x;кот\r\n");
     ASSERT_EQ(admin({"tasks", "import", path("out.csv"), "--subject", "Разное", "--task", "Второе"}).status, 0);
     EXPECT_EQ(queryText(folder.playersDb(), sql + "1000002"), queryText(folder.playersDb(), sql + "1000001"));
 }
@@ -195,8 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"titleLineTakenAsAPair", "Словарные слова\nкорова;к_рова\nворона;в_рона\n", ImportNew, 1,
                 "Строка 1: нет ответа: у вопроса «Словарные слова» только один столбец\nПервая строка «Словарные "
                 "слова» взята парой: на заголовок столбцов она не похожа (если это заголовок: --header)."},
-        Refusal{"utf16", std::string("\xFF\xFE:\x04;\x00""c\x00\r\x00\n\x00", 12), ImportNew, 1,
-                "Файл в кодировке UTF-16, а нужен текст в UTF-8. Сохраните файл в кодировке UTF-8"},
+        Refusal{"utf16",
+                std::string("\xFF\xFE:\x04;\x00"
+                            "c\x00\r\x00\n\x00",
+                            12),
+                ImportNew, 1, "Файл в кодировке UTF-16, а нужен текст в UTF-8. Сохраните файл в кодировке UTF-8"},
         Refusal{"linesInTwoEncodings", "кот;cat\n\xF1\xEE\xE1\xE0\xEA\xE0;dog\n", ImportNew, 1,
                 "В файле строки в разных кодировках: строка 1 в UTF-8, а строка 2 — нет"},
         Refusal{"importWithoutTaskName", "", {"tasks", "import", "FILE", "--subject", "A"}, 2, "укажите файл"},
@@ -307,10 +311,10 @@ TEST_F(AdminTasksTest, resultsExportToAnXlsxFileWritesAWorkbookWithASheetPerClas
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("лист на каждый класс"), std::string::npos) << run.out;
     QProcess ssconvert;
-    ssconvert.start("ssconvert", {"-S", "--export-type=Gnumeric_stf:stf_assistant", "-O",
-                                  "separator=| quoting-mode=never eol=unix format=preserve",
-                                  path("results.XLSX"),
-                                  QString::fromStdString(folder.path() + "sheet%n.txt")});
+    ssconvert.start("ssconvert",
+                    {"-S", "--export-type=Gnumeric_stf:stf_assistant", "-O",
+                     "separator=| quoting-mode=never eol=unix format=preserve", path("results.XLSX"),
+                     QString::fromStdString(folder.path() + "sheet%n.txt")});
     ASSERT_TRUE(ssconvert.waitForFinished(120000));
     ASSERT_EQ(ssconvert.exitCode(), 0) << ssconvert.readAllStandardError().toStdString();
     const std::string heading = "Класс|Ученик|Предмет|Задание|Для класса|Доля верных|Ходов|Последняя игра\n";

@@ -77,7 +77,8 @@ const std::vector<Crafted> &CraftedCatalogues()
         {"noTasks", "DELETE FROM tTasks;", "нет ни одного задания"},
         {"questionsThatAreOnlySeparators", "UPDATE tTasks SET questions = '|||||' WHERE id = 3;",
          "в задании с id 3 есть пустой вопрос"},
-        {"everyAnswerTheSame", "UPDATE tTasks SET answers = 'да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да' WHERE id = 3;",
+        {"everyAnswerTheSame",
+         "UPDATE tTasks SET answers = 'да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да|да' WHERE id = 3;",
          "в задании с id 3 все ответы одинаковы"},
         {"subjectWithoutTasks", "INSERT INTO tCategories (id, name, isDeleted, orderNumber) VALUES (8, 'Пусто', 0, 8);",
          "в предмете с id 8 нет ни одного задания"},
@@ -121,13 +122,11 @@ const std::vector<Crafted> &CraftedCatalogues()
         {"missingTable", "DROP TABLE tScreens;", "нет таблицы tScreens"},
         // A column by the name the program gives a task's shown name would replace it, past
         // every bound on names.
-        {"columnStandingInForTheShownName",
-         "ALTER TABLE tTasks ADD COLUMN shortName TEXT DEFAULT 'Подменённое имя';",
+        {"columnStandingInForTheShownName", "ALTER TABLE tTasks ADD COLUMN shortName TEXT DEFAULT 'Подменённое имя';",
          "в таблице tTasks есть лишний столбец «shortName»"},
         {"columnStandingInForTheThemeKey", "ALTER TABLE tThems ADD COLUMN ShortKey TEXT DEFAULT '../x';",
          "в таблице tThems есть лишний столбец «ShortKey»"},
-        {"levelLinkOfTwoMegabytes",
-         "UPDATE tLevels SET DefExpositionId = " + LongText(1024 * 1024) + " WHERE id = 2;",
+        {"levelLinkOfTwoMegabytes", "UPDATE tLevels SET DefExpositionId = " + LongText(1024 * 1024) + " WHERE id = 2;",
          "в таблице tLevels у строки с id 2 слишком длинное значение в столбце DefExpositionId"},
         {"themeKeyOfTwoMegabytes", "UPDATE tThems SET key = " + LongText(1024 * 1024) + " WHERE id = 2;",
          "в таблице tThems у строки с id 2 слишком длинное значение в столбце key"},
@@ -376,8 +375,9 @@ TEST(CatalogueCheck, atStartUpAThemeWithoutPicturesIsAWarningWhileAnotherThemeIs
     const std::string pictures = base + "images/";
     fs::copy(testdata::appPath("images"), pictures);
     std::vector<std::string> themes;
-    for (const QString &key : QString::fromStdString(queryText(base + "tasks.db", "SELECT group_concat(key, ' ') FROM tThems"))
-                                  .split(QLatin1Char(' ')))
+    for (const QString &key :
+         QString::fromStdString(queryText(base + "tasks.db", "SELECT group_concat(key, ' ') FROM tThems"))
+             .split(QLatin1Char(' ')))
         themes.push_back(key.toStdString());
     ASSERT_GE(themes.size(), 2u);
     const TCatalogueCheck check(pictures);
@@ -566,8 +566,8 @@ TEST_F(AdminTest, signingRefusesAnUnfitCatalogueAndAKeyFileWithoutAKey)
               0);
     MakeCatalogue(path("crafted.db"), "DELETE FROM tCategories;");
     fs::remove(path("crafted.db.sig"));
-    AdminRun run = admin({"catalogue", "sign", QString::fromStdString(path("crafted.db")), "--key",
-                          QString::fromStdString(secret)});
+    AdminRun run = admin(
+        {"catalogue", "sign", QString::fromStdString(path("crafted.db")), "--key", QString::fromStdString(secret)});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("нет ни одного предмета"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(path("crafted.db.sig")));

@@ -42,10 +42,10 @@ class ClassesTest : public ::testing::TestWithParam<Engine>
 protected:
     void SetUp() override
     {
-        execSql(folder.tasksDb(), "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1);"
-                                      + testdata::taskInsert(1, 1, 1, "Сложение", "1+1|1+2|1+3|1+4|1+5|1+6",
-                                                             "2|3|4|5|6|7")
-                                      + testdata::taskInsert(2, 1, 2, "Вычитание", "2-1|3-1|4-1", "1|2|3"));
+        execSql(folder.tasksDb(),
+                "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1);"
+                    + testdata::taskInsert(1, 1, 1, "Сложение", "1+1|1+2|1+3|1+4|1+5|1+6", "2|3|4|5|6|7")
+                    + testdata::taskInsert(2, 1, 2, "Вычитание", "2-1|3-1|4-1", "1|2|3"));
         if (GetParam() == Engine::Server) {
             db = pgtest::playersServerFor(folder.optionsDb());
         }
@@ -475,8 +475,7 @@ TEST_P(HistoryTest, aGameWritesOneRowWithEverySavedTurn)
     state.StartGame();
     turn(state, true, false, 3);
     EXPECT_EQ(count("SELECT count(*) FROM tGameHistory"), 3);
-    EXPECT_EQ(count("SELECT count(*) FROM tGameHistory WHERE taskId = 1 AND startedAt = '2024-10-09 14:31:05.000'"),
-              1);
+    EXPECT_EQ(count("SELECT count(*) FROM tGameHistory WHERE taskId = 1 AND startedAt = '2024-10-09 14:31:05.000'"), 1);
 }
 
 TEST_P(HistoryTest, aTurnThatCouldNotBeSavedGoesIntoTheRowOnceWithTheNextSave)
@@ -489,8 +488,9 @@ TEST_P(HistoryTest, aTurnThatCouldNotBeSavedGoesIntoTheRowOnceWithTheNextSave)
     if (GetParam() == Engine::Server)
         db->exec("ALTER TABLE tGameHistory ADD CONSTRAINT fewTurns CHECK (turns < 2)");
     else
-        execSql(folder.playersDb(), "CREATE TRIGGER fewTurns BEFORE UPDATE ON tGameHistory WHEN NEW.turns >= 2 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        execSql(folder.playersDb(),
+                "CREATE TRIGGER fewTurns BEFORE UPDATE ON tGameHistory WHEN NEW.turns >= 2 "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     state.GenerateDeskStage();
     state.CountTurn(true, false, 5);
     state.ApplyCurrentTask(true);
@@ -525,8 +525,7 @@ TEST_P(HistoryTest, theHistoryIsReadForAPupilOrAClassByPeriod)
         {ann, "2024-10-01 10:00:00.000", 2}, // this month, the week of 30 September
         {ann, "2024-10-13 23:59:59.999", 4}, // Sunday before this week
         {ann, "2024-10-14 00:00:00.000", 8}, // Monday, this week's first moment
-        {bob, "2024-10-16 09:00:00.000", 16},
-        {gone, "2024-10-15 09:00:00.000", 32},
+        {bob, "2024-10-16 09:00:00.000", 16}, {gone, "2024-10-15 09:00:00.000", 32},
         {1, "2024-10-15 09:00:00.000", 64}, // no class
     };
     for (const auto &row : rows)
@@ -595,17 +594,18 @@ const char *const NewTables[] = {"tClasses", "tClassMembers", "tClassTasks", "tG
 TEST(OlderStoresTest, aFileMadeBeforeClassesGetsThemWhenTheGameConnects)
 {
     testdata::Folder folder;
-    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
-                                "DROP TABLE tGameHistory;"
-                                "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Оля', 0)");
+    execSql(folder.playersDb(),
+            "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
+            "DROP TABLE tGameHistory;"
+            "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Оля', 0)");
     testdata::Modules modules(folder.path());
     modules.connect();
     EXPECT_TRUE(modules.players.HasClasses());
     EXPECT_TRUE(modules.players.HasClassTasks());
     EXPECT_TRUE(modules.players.HasHistory());
     for (const char *table : NewTables)
-        EXPECT_EQ(testdata::queryText(folder.playersDb(), std::string("SELECT sql FROM sqlite_master WHERE name = '")
-                                                              + table + "'"),
+        EXPECT_EQ(testdata::queryText(folder.playersDb(),
+                                      std::string("SELECT sql FROM sqlite_master WHERE name = '") + table + "'"),
                   TPlayersSchema::FileStatement(table))
             << "made as a new file makes it";
     EXPECT_EQ(modules.players.qryPlayers.recordCount(), 2);
@@ -614,8 +614,9 @@ TEST(OlderStoresTest, aFileMadeBeforeClassesGetsThemWhenTheGameConnects)
 TEST(OlderStoresTest, anOldFileThatCannotBeChangedStillListsItsPlayersWithoutClasses)
 {
     testdata::Folder folder;
-    execSql(folder.playersDb(), "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
-                                "DROP TABLE tGameHistory");
+    execSql(folder.playersDb(),
+            "DROP TABLE tClasses; DROP TABLE tClassMembers; DROP TABLE tClassTasks;"
+            "DROP TABLE tGameHistory");
     // Another program holds the write lock while the game starts.
     testdata::ConnectionHolder holder(folder.playersDb(), "BEGIN IMMEDIATE");
     testdata::Modules modules(folder.path());

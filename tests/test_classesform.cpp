@@ -56,10 +56,11 @@ TEST_F(ClassChooserTest, withoutClassesThereIsNoChooser)
 
 TEST_F(ClassChooserTest, aChosenClassNarrowsThePlayersListsAndIsRemembered)
 {
-    execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0), (3, 'Боря', 0),"
-                                " (4, 'Вера', 0);"
-                                "INSERT INTO tClasses (id, name) VALUES (1, '1 А'), (2, '1 Б');"
-                                "INSERT INTO tClassMembers VALUES (2, 1), (3, 1), (4, 2)");
+    execSql(folder.playersDb(),
+            "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Аня', 0), (3, 'Боря', 0),"
+            " (4, 'Вера', 0);"
+            "INSERT INTO tClasses (id, name) VALUES (1, '1 А'), (2, '1 Б');"
+            "INSERT INTO tClassMembers VALUES (2, 1), (3, 1), (4, 2)");
     open();
     ASSERT_TRUE(form->cmbClass->isVisible());
     EXPECT_EQ(form->cmbClass->itemText(0), QStringLiteral("Все классы"));
@@ -150,8 +151,9 @@ TEST_F(ClassesFormTest, aListOfNamesIsLoadedAndWhatWasRefusedIsTold)
     const std::vector<testdata::Box> boxes =
         testdata::answerBoxes([&] { dialog->ImportFile(QString::fromStdString(path)); });
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Добавлено учеников: 1 из 2.\nСтрока 2, «игрок»: Игрок с таким именем уже "
-                                            "существует."));
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("Добавлено учеников: 1 из 2.\nСтрока 2, «игрок»: Игрок с таким именем уже "
+                             "существует."));
     EXPECT_EQ(classNames(), (QStringList{"1 А (учеников: 1)"}));
     EXPECT_TRUE(dialog->Changed());
 }

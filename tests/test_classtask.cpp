@@ -46,8 +46,7 @@ protected:
         execSql(folder.tasksDb(),
                 "INSERT INTO tCategories VALUES (1, 'Счёт', 0, 1), (2, 'Буквы', 0, 2);"
                     + testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5|1 + 6", "2|3|4|5|6|7")
-                    + testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6",
-                                           "8|7|6|5|4|3")
+                    + testdata::taskInsert(2, 1, 2, "Вычитание", "9 - 1|9 - 2|9 - 3|9 - 4|9 - 5|9 - 6", "8|7|6|5|4|3")
                     + testdata::taskInsert(Letters, 2, 1, "Буквы", "А|Б|В|Г|Д|Е", "а|б|в|г|д|е"));
         // Игрок plays ten-minute games of addition of his own; Маша is in the class «2 Б».
         const std::string players =
@@ -108,7 +107,8 @@ protected:
             dialog.lstClasses->setCurrentRow(0);
             ASSERT_TRUE(dialog.grpClassTask->isEnabled());
             EXPECT_TRUE(dialog.btnRename->isEnabled()) << "the chosen class can be renamed too";
-            EXPECT_TRUE(dialog.lblClassTask->text().startsWith(QStringLiteral("Ученики класса «2 Б» выбирают задание сами")))
+            EXPECT_TRUE(
+                dialog.lblClassTask->text().startsWith(QStringLiteral("Ученики класса «2 Б» выбирают задание сами")))
                 << dialog.lblClassTask->text().toStdString();
             EXPECT_EQ(dialog.cmbClassTask->currentData().toInt(), 1) << "offered: what the game is set to";
             EXPECT_EQ(dialog.cmbClassTask->itemText(dialog.cmbClassTask->findData(Letters)),
@@ -118,8 +118,9 @@ protected:
             choose(dialog.cmbClassSearch, SevenSeconds);
             choose(dialog.cmbClassTime, OneMinute);
             dialog.btnSetTask->click();
-            EXPECT_EQ(dialog.lblClassTask->text(), QStringLiteral("Задано учителем классу «2 Б»: Буквы: Буквы; "
-                                                                  "неверная пара, на поиск 7 секунд, игра 1 минута."));
+            EXPECT_EQ(dialog.lblClassTask->text(),
+                      QStringLiteral("Задано учителем классу «2 Б»: Буквы: Буквы; "
+                                     "неверная пара, на поиск 7 секунд, игра 1 минута."));
             EXPECT_TRUE(dialog.btnClearTask->isEnabled());
         });
     }
@@ -220,7 +221,8 @@ TEST_P(ClassTaskTest, takenBackThePupilsChooseAgain)
         EXPECT_EQ(dialog.cmbClassTime->currentData().toInt(), OneMinute);
         dialog.btnClearTask->click();
         EXPECT_FALSE(dialog.btnClearTask->isEnabled());
-        EXPECT_TRUE(dialog.lblClassTask->text().startsWith(QStringLiteral("Ученики класса «2 Б» выбирают задание сами")));
+        EXPECT_TRUE(
+            dialog.lblClassTask->text().startsWith(QStringLiteral("Ученики класса «2 Б» выбирают задание сами")));
     });
     EXPECT_EQ(stored("SELECT taskId FROM tClassTasks WHERE classId = 1"), "0");
     EXPECT_FALSE(form->lblClassTask->isVisible());

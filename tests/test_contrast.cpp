@@ -76,8 +76,8 @@ protected:
         tasks += testdata::taskInsert(1, 1, 1, "Сложение", "1 + 1|1 + 2|1 + 3|1 + 4|1 + 5", "2|3|4|5|6");
         execSql(folder.tasksDb(), tasks);
         chooseShortGames();
-        const long long theme = testdata::queryInt(
-            folder.tasksDb(), "SELECT id FROM tThems WHERE key='" + std::string(GetParam()) + "'");
+        const long long theme =
+            testdata::queryInt(folder.tasksDb(), "SELECT id FROM tThems WHERE key='" + std::string(GetParam()) + "'");
         execSql(folder.playersDb(), "UPDATE tPlayers SET themId=" + std::to_string(theme) + " WHERE id=1");
         installModules();
     }

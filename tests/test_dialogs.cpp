@@ -350,11 +350,13 @@ TEST_F(MainWindowTest, aPlayerIsRenamedFromTheMenuRefusingWhatAddingAPlayerRefus
     // Then the player's own name in capitals is taken, without the blanks around it.
     typedNames = {QStringLiteral("маша"), QStringLiteral("   "), QStringLiteral(" ИГРОК  ")};
     form->mnuPlayer->mniRenamePlayer->trigger();
-    EXPECT_EQ(askedNames, (QStringList{QStringLiteral("Новое имя игрока «Игрок»: [Игрок]"),
-                                       QStringLiteral("Новое имя игрока «Игрок»: [маша]"),
-                                       QStringLiteral("Новое имя игрока «Игрок»: [   ]")}));
-    EXPECT_EQ(notices, (QStringList{QStringLiteral("Игрок с таким именем уже существует"),
-                                    QStringLiteral("Имя игрока не может быть пустым")}));
+    EXPECT_EQ(askedNames,
+              (QStringList{QStringLiteral("Новое имя игрока «Игрок»: [Игрок]"),
+                           QStringLiteral("Новое имя игрока «Игрок»: [маша]"),
+                           QStringLiteral("Новое имя игрока «Игрок»: [   ]")}));
+    EXPECT_EQ(notices,
+              (QStringList{QStringLiteral("Игрок с таким именем уже существует"),
+                           QStringLiteral("Имя игрока не может быть пустым")}));
     EXPECT_EQ(queryText(folder.playersDb(), "SELECT name FROM tPlayers WHERE id = 1"), "ИГРОК");
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("ИГРОК"));
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "ИГРОК") << "the board shows the new name";

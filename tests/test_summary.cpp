@@ -296,7 +296,8 @@ TEST_P(SummaryChoice, isReturnedToTheGame)
         acted = true;
         GetParam().act(*window);
     });
-    const TfrmSummary::TChoice choice = TfrmSummary::Ask(nullptr, {TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}}, {}, {}}});
+    const TfrmSummary::TChoice choice =
+        TfrmSummary::Ask(nullptr, {TSummaryData{"Аня", 2, 3, {{"8 + 2", "10"}}, {}, {}}});
 
     EXPECT_TRUE(acted);
     EXPECT_EQ(choice, GetParam().choice);

@@ -135,20 +135,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"кот\nкошка\";cat\nсобака;dog\nсобака;hound\n",
                 {{1, "несколько строк"}, {4, "уже есть в строке 3"}}},
         BadFile{"utf8MarkWithBrokenBytes", "\xEF\xBB\xBFкот;cat\n\xC0\xC1;dog\n", {{0, "повреждён"}}},
-        BadFile{"blanksInQuotesAreAnEmptyText", "кот;\"  \"\n\" \t\";dog\nмышь;mouse\n",
+        BadFile{"blanksInQuotesAreAnEmptyText",
+                "кот;\"  \"\n\" \t\";dog\nмышь;mouse\n",
                 {{1, "пустой ответ"}, {2, "пустой вопрос"}}},
         // Windows-1251 «собака;dog» between lines of UTF-8.
         BadFile{"utf8AndWindows1251Lines",
                 "cat;dog\nкот;cat\n\xF1\xEE\xE1\xE0\xEA\xE0;dog\nмышь;mouse\n",
                 {{0, "строка 2 в UTF-8, а строка 3 — нет"}}},
-        BadFile{"utf16LittleEndianWithAMark", std::string("\xFF\xFE:\x04;\x00""c\x00\r\x00\n\x00", 12),
+        BadFile{"utf16LittleEndianWithAMark",
+                std::string("\xFF\xFE:\x04;\x00"
+                            "c\x00\r\x00\n\x00",
+                            12),
                 {{0, "в кодировке UTF-16"}}},
-        BadFile{"utf16BigEndianWithAMark", std::string("\xFE\xFF\x04:\x00;\x00""c\x00\n", 10),
+        BadFile{"utf16BigEndianWithAMark",
+                std::string("\xFE\xFF\x04:\x00;\x00"
+                            "c\x00\n",
+                            10),
                 {{0, "Сохраните файл в кодировке UTF-8"}}},
         // «кот;cat» and «пёс;dog» without a mark: zero bytes after every Latin character.
         BadFile{"utf16WithoutAMark",
-                std::string("\x3A\x04\x3E\x04\x42\x04;\x00""c\x00""a\x00t\x00\r\x00\n\x00"
-                            "\x3F\x04\x51\x04\x41\x04;\x00""d\x00o\x00g\x00\r\x00\n\x00",
+                std::string("\x3A\x04\x3E\x04\x42\x04;\x00"
+                            "c\x00"
+                            "a\x00t\x00\r\x00\n\x00"
+                            "\x3F\x04\x51\x04\x41\x04;\x00"
+                            "d\x00o\x00g\x00\r\x00\n\x00",
                             36),
                 {{0, "в кодировке UTF-16"}}}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -364,10 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CellCase{"hyperlink", "=HYPERLINK(\"http://x/?d=\"&B1,\"y\")",
                                "\"'=HYPERLINK(\"\"http://x/?d=\"\"&B1,\"\"y\"\")\""},
                       CellCase{"plus", "+7", "'+7"}, CellCase{"at", "@SUM(A1)", "'@SUM(A1)"},
-                      CellCase{"minusBeforeAnExpression", "-2+3", "'-2+3"},
-                      CellCase{"negativeNumber", "-5", "-5"}, CellCase{"negativeFraction", "-0,5", "-0,5"},
-                      CellCase{"minusAlone", "-", "'-"}, CellCase{"dash", "-кот", "'-кот"},
-                      CellCase{"teachersApostropheBeforeAFormula", "'=x", "''=x"},
+                      CellCase{"minusBeforeAnExpression", "-2+3", "'-2+3"}, CellCase{"negativeNumber", "-5", "-5"},
+                      CellCase{"negativeFraction", "-0,5", "-0,5"}, CellCase{"minusAlone", "-", "'-"},
+                      CellCase{"dash", "-кот", "'-кот"}, CellCase{"teachersApostropheBeforeAFormula", "'=x", "''=x"},
                       CellCase{"teachersApostropheBeforeANumber", "'-5", "''-5"},
                       CellCase{"teachersApostropheBeforeText", "'кот", "'кот"},
                       CellCase{"equalsLater", "2+2=4", "2+2=4"}, CellCase{"tab", "кот\tрыжий", "\"кот\tрыжий\""},
@@ -391,7 +400,7 @@ TEST(TaskFileTest, aTabInATextNoLongerTurnsIntoTheSeparator)
 TEST(TaskFileTest, everyValidTaskReadsBackTheSameFromItsFile)
 {
     const std::vector<std::string> alphabet = {";", ",", "\t", "\"", "'", "=", "+", "-", "@", " ", "\xC2\xA0",
-                                               "к", "о", "т", "Ё", "я", "a", "Z", "5", "0", ".", "\\"};
+                                               "к", "о", "т",  "Ё",  "я", "a", "Z", "5", "0", ".", "\\"};
     std::mt19937 random(20);
     const auto below = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
     const auto text = [&] {
@@ -402,8 +411,9 @@ TEST(TaskFileTest, everyValidTaskReadsBackTheSameFromItsFile)
         return t;
     };
     const auto blank = [](const std::string &t) {
-        return t.find_first_not_of(" \t") == std::string::npos
-            || std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\xC2' || c == '\xA0'; });
+        return t.find_first_not_of(" \t") == std::string::npos || std::all_of(t.begin(), t.end(), [](char c) {
+                   return c == ' ' || c == '\t' || c == '\xC2' || c == '\xA0';
+               });
     };
     for (int task = 0; task < 300; ++task) {
         std::vector<std::string> questions, answers;

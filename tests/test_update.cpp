@@ -97,8 +97,10 @@ protected:
     void pointAt(int port)
     {
         execSql(folder.optionsDb(),
-                "UPDATE tSettings SET stringValue='" + LocalAddress(port) + "' WHERE name='UpdateServiceUrl';"
-                "UPDATE tSettings SET stringValue='" + TestPublisher().publicKey + "' WHERE name='UpdateTrustedKeys';");
+                "UPDATE tSettings SET stringValue='" + LocalAddress(port)
+                    + "' WHERE name='UpdateServiceUrl';"
+                      "UPDATE tSettings SET stringValue='"
+                    + TestPublisher().publicKey + "' WHERE name='UpdateTrustedKeys';");
     }
     // Starts the program's data and shows the dialog as the menu item does.
     void open()
@@ -402,8 +404,7 @@ protected:
             if (request.get_param_value("a") == "check") {
                 response.set_content("2Есть новая версия", "text/plain; charset=utf-8");
                 response.set_header("X-Catalogue-Version", "99");
-            }
-            else
+            } else
                 download(self, request, response);
         });
     }

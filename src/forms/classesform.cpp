@@ -143,8 +143,8 @@ void TClassesForm::BuildClassTask(QWidget *AParent)
     cmbClassTask = new QComboBox(grpClassTask);
     // The catalogue's tasks by subject, then one's own.
     for (const TResults::TaskInfo &task : TResults::ListedTasks(&m_tasks->conTasks, m_players.conPlayers))
-        cmbClassTask->addItem(task.subject.empty() ? Q(task.name) : QStringLiteral("%1: %2").arg(Q(task.subject), Q(task.name)),
-                              task.id);
+        cmbClassTask->addItem(
+            task.subject.empty() ? Q(task.name) : QStringLiteral("%1: %2").arg(Q(task.subject), Q(task.name)), task.id);
     cmbClassTarget = new QComboBox(grpClassTask);
     FillFrom(cmbClassTarget, m_tasks->qryTargeType);
     cmbClassSearch = new QComboBox(grpClassTask);
@@ -273,8 +273,8 @@ void TClassesForm::Reload(int32_t ASelectClass)
     lstPupils->clear();
     for (const TClasses::Pupil &item : m_classes.Pupils()) {
         const auto name = names.find(item.classId);
-        auto *row = new QListWidgetItem(name == names.end() ? Q(item.name)
-                                                            : QStringLiteral("%1 — %2").arg(Q(item.name), name->second));
+        auto *row = new QListWidgetItem(
+            name == names.end() ? Q(item.name) : QStringLiteral("%1 — %2").arg(Q(item.name), name->second));
         row->setData(Qt::UserRole, item.id);
         row->setData(Qt::UserRole + 1, item.classId);
         lstPupils->addItem(row);
@@ -376,9 +376,8 @@ void TClassesForm::btnImportClick()
 {
     if (ChosenClass() == 0)
         return;
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Список учеников"), QString(),
-        QStringLiteral("Списки имён (*.txt *.csv);;Все файлы (*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Список учеников"), QString(),
+                                                      QStringLiteral("Списки имён (*.txt *.csv);;Все файлы (*)"));
     if (!path.isEmpty())
         ImportFile(path);
 }

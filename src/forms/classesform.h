@@ -30,8 +30,7 @@ public:
     // ATasks: the catalogue whose lists the class's task is chosen from, on the game's current
     // choices; without it the class's task is not shown. Throws TClassesError when the players
     // database has no classes.
-    explicit TClassesForm(TPlayersDataModule &APlayers, TTasksDataModule *ATasks = nullptr,
-                          QWidget *parent = nullptr);
+    explicit TClassesForm(TPlayersDataModule &APlayers, TTasksDataModule *ATasks = nullptr, QWidget *parent = nullptr);
 
     // Makes a class of the typed name; tells why not and keeps the name when refused.
     void btnAddClick();

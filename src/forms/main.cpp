@@ -137,8 +137,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
             imgBoardFocus->setVisible(event->type() == QEvent::FocusIn);
             imgBoardFocus->raise();
-        }
-        else if (event->type() == QEvent::KeyPress) {
+        } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             // A click on the board during a game gives the board the keyboard.
             if (PauseKeyDown(key))

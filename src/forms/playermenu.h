@@ -39,9 +39,9 @@ public:
     bool mniDeletePlayerClick(const std::function<bool(const QString &question)> &ask);
     // Asks through ask for a new name of the current player until one is taken or the asking
     // is cancelled, telling each refusal through tell; true when the player was renamed.
-    bool mniRenamePlayerClick(
-        const std::function<std::optional<QString>(const QString &label, const QString &text)> &ask,
-        const std::function<void(const QString &text)> &tell);
+    bool
+    mniRenamePlayerClick(const std::function<std::optional<QString>(const QString &label, const QString &text)> &ask,
+                         const std::function<void(const QString &text)> &tell);
     void mniScoreByTaskClick();
     void mniScoreByCategoryClick();
     // True when the teacher's own tasks changed.

@@ -178,7 +178,6 @@ void TScoreForm::ShowSpacedCounts()
     if (counts)
         lblSpaced->setText(QString::fromStdString(PlayersDataModule->qryPlayers.asString("shortName") + " — "
                                                   + TItemSchedules::CountsLine(*counts)));
-
 }
 
 namespace {

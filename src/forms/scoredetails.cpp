@@ -88,9 +88,9 @@ void ShowAnswerChart(QChartView *view, QStackedBarSeries *series, const QStringL
 
 std::string PlayerName(int32_t id)
 {
-    const platform::SqlRows rows = PlayersDataModule->conPlayers.query(
-        "SELECT CAST( name as VARCHAR) as shortName FROM tPlayers WHERE id = :id",
-        [&](const std::string &) { return platform::SqlValue(id); });
+    const platform::SqlRows rows =
+        PlayersDataModule->conPlayers.query("SELECT CAST( name as VARCHAR) as shortName FROM tPlayers WHERE id = :id",
+                                            [&](const std::string &) { return platform::SqlValue(id); });
     return rows.rows.empty() ? std::string() : rows.rows[0][0].asString();
 }
 
@@ -128,7 +128,6 @@ void FillPeriods(QComboBox *ABox)
     ABox->addItem(QStringLiteral("Этот месяц"), static_cast<int>(TGameHistory::Period::ThisMonth));
     ABox->addItem(QStringLiteral("Всё время"), static_cast<int>(TGameHistory::Period::All));
 }
-
 
 TfrmScoreDetails::TfrmScoreDetails(QWidget *parent)
     : QDialog(parent)
@@ -377,15 +376,15 @@ void TfrmScoreDetails::ShowGames()
                                        [&](const TResults::TaskInfo &info) { return info.id == game.taskId; });
         const QDateTime started =
             QDateTime::fromString(Q(game.startedAt.substr(0, 19)), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QString cells[] = {started.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                                 Q(game.player),
-                                 task == FTasks.end() ? QStringLiteral("(удалено)") : Q(task->name),
-                                 QStringLiteral("%1:%2").arg(game.secondsPlayed / 60).arg(game.secondsPlayed % 60, 2,
-                                                                                           10, QLatin1Char('0')),
-                                 QString::number(game.turns),
-                                 QString::number(game.right),
-                                 QString::number(game.wrong),
-                                 QString::number(game.unanswered)};
+        const QString cells[] = {
+            started.toString(QStringLiteral("dd.MM.yyyy HH:mm")),
+            Q(game.player),
+            task == FTasks.end() ? QStringLiteral("(удалено)") : Q(task->name),
+            QStringLiteral("%1:%2").arg(game.secondsPlayed / 60).arg(game.secondsPlayed % 60, 2, 10, QLatin1Char('0')),
+            QString::number(game.turns),
+            QString::number(game.right),
+            QString::number(game.wrong),
+            QString::number(game.unanswered)};
         for (int c = 0; c < 8; ++c)
             grdGames->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
@@ -396,7 +395,7 @@ void TfrmScoreDetails::ShowRows(bool AByPlayer)
     const bool oneChildsTask = FPlayerId > 0 && FTaskId > 0;
     lblTitle->setText(!AByPlayer || !FRows.empty() ? FTitle
                           : oneChildsTask          ? FTitle + QStringLiteral(": ещё не начато")
-                                                   : FTitle + QStringLiteral(": ни одно задание ещё не начато"));
+                                          : FTitle + QStringLiteral(": ни одно задание ещё не начато"));
     grdDetails->clear();
     grdDetails->setColumnCount(5);
     grdDetails->setHorizontalHeaderLabels({AByPlayer ? QStringLiteral("Задание") : QStringLiteral("Ученик"),

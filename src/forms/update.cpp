@@ -242,8 +242,9 @@ void TfrmUpdate::btnUpdateClick()
     // it has proved to be a catalogue the program can read, tasks.db and the open lists stay
     // as they are.
     TSetupDataModule::Outcome outcome;
-    RunOffThread(
-        [&](platform::HttpGet::Progress &progress) { outcome = setup->DownloadTasksDbFrom(address, newDb, &progress); });
+    RunOffThread([&](platform::HttpGet::Progress &progress) {
+        outcome = setup->DownloadTasksDbFrom(address, newDb, &progress);
+    });
     if (m_closeWhenDone) {
         close();
         return;

@@ -7,8 +7,8 @@ namespace spaced {
 
 bool Schedule::operator==(const Schedule &other) const
 {
-    return box == other.box && dueDay == other.dueDay && lastDay == other.lastDay
-        && lastRightDay == other.lastRightDay && rightDays == other.rightDays;
+    return box == other.box && dueDay == other.dueDay && lastDay == other.lastDay && lastRightDay == other.lastRightDay
+        && rightDays == other.rightDays;
 }
 
 Schedule Answered(Schedule ASchedule, bool ARight, int64_t AToday)

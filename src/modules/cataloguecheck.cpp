@@ -442,11 +442,11 @@ private:
             for (const char *column : table.columns) {
                 if (IsTextColumn(column) || std::strcmp(column, "id") == 0)
                     continue;
-                const auto longValue = QueryRow(file,
-                                                std::string("SELECT quote(id) FROM ") + table.table
-                                                    + " WHERE length(CAST(" + column + " AS BLOB)) > "
-                                                    + Str(MaxShortValueBytes) + " LIMIT 1",
-                                                1);
+                const auto longValue =
+                    QueryRow(file,
+                             std::string("SELECT quote(id) FROM ") + table.table + " WHERE length(CAST(" + column
+                                 + " AS BLOB)) > " + Str(MaxShortValueBytes) + " LIMIT 1",
+                             1);
                 if (longValue)
                     add("в таблице " + std::string(table.table) + " у строки с id " + Clip((*longValue)[0])
                         + " слишком длинное значение в столбце " + column + " (больше " + Str(MaxShortValueBytes)
@@ -535,8 +535,8 @@ private:
                                      "NOT IN (SELECT id FROM tCategories) LIMIT 1",
                                      2);
         if (orphan)
-            add("задание с id " + (*orphan)[0] + " относится к несуществующему предмету (categoryId = " + Clip((*orphan)[1])
-                + ")");
+            add("задание с id " + (*orphan)[0]
+                + " относится к несуществующему предмету (categoryId = " + Clip((*orphan)[1]) + ")");
         const auto empty = QueryRow(file,
                                     "SELECT id FROM tCategories c WHERE isDeleted = 0 AND NOT EXISTS (SELECT 1 FROM "
                                     "tTasks t WHERE t.categoryId = c.id AND t.isDeleted = 0) LIMIT 1",
@@ -604,8 +604,8 @@ private:
             bool complete = true;
             for (const std::string &picture : TCatalogueCheck::ThemePictures(key)) {
                 if (!IsReadableFile(m_picturesDir + picture)) {
-                    const std::string missing = "для цветовой темы «" + name + "» (ключ «" + key
-                        + "») нет картинки «" + picture + "» в папке картинок программы " + m_picturesDir;
+                    const std::string missing = "для цветовой темы «" + name + "» (ключ «" + key + "») нет картинки «"
+                        + picture + "» в папке картинок программы " + m_picturesDir;
                     if (m_missingPictures)
                         incomplete.push_back(missing);
                     else

@@ -37,8 +37,7 @@ platform::SqlRows Query(platform::SqlConnection &AConnection, const std::string 
 
 // Sorts classes or pupils by name as people read it: "2 А" before "10 А" would need more; this
 // keeps letters in order.
-template <typename Named>
-void SortByName(std::vector<Named> &AItems)
+template <typename Named> void SortByName(std::vector<Named> &AItems)
 {
     std::stable_sort(AItems.begin(), AItems.end(), [](const Named &a, const Named &b) {
         return QString::fromStdString(a.name).localeAwareCompare(QString::fromStdString(b.name)) < 0;
@@ -85,11 +84,12 @@ std::string TClasses::CheckedName(const std::string &AName)
 
 std::vector<TClasses::Class> TClasses::List()
 {
-    const platform::SqlRows rows = Query(m_players, "SELECT c.id, CAST( c.name as VARCHAR) as shortName,\n"
-                                                    "  (SELECT count(*) FROM tClassMembers m\n"
-                                                    "   INNER JOIN tPlayers p ON p.id = m.playerId\n"
-                                                    "   WHERE m.classId = c.id AND p.isDeleted = 0) AS pupils\n"
-                                                    "FROM tClasses c WHERE c.isDeleted = 0");
+    const platform::SqlRows rows = Query(m_players,
+                                         "SELECT c.id, CAST( c.name as VARCHAR) as shortName,\n"
+                                         "  (SELECT count(*) FROM tClassMembers m\n"
+                                         "   INNER JOIN tPlayers p ON p.id = m.playerId\n"
+                                         "   WHERE m.classId = c.id AND p.isDeleted = 0) AS pupils\n"
+                                         "FROM tClasses c WHERE c.isDeleted = 0");
     std::vector<Class> classes;
     for (const auto &row : rows.rows)
         classes.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
@@ -108,12 +108,13 @@ std::optional<TClasses::Class> TClasses::Find(const std::string &AName)
 
 std::vector<TClasses::Pupil> TClasses::Pupils()
 {
-    const platform::SqlRows rows = Query(m_players, "SELECT p.id, CAST( p.name as VARCHAR) as shortName,\n"
-                                                    "  coalesce(c.id, 0) AS classId\n"
-                                                    "FROM tPlayers p\n"
-                                                    "LEFT JOIN tClassMembers m ON m.playerId = p.id\n"
-                                                    "LEFT JOIN tClasses c ON c.id = m.classId AND c.isDeleted = 0\n"
-                                                    "WHERE p.isDeleted = 0");
+    const platform::SqlRows rows = Query(m_players,
+                                         "SELECT p.id, CAST( p.name as VARCHAR) as shortName,\n"
+                                         "  coalesce(c.id, 0) AS classId\n"
+                                         "FROM tPlayers p\n"
+                                         "LEFT JOIN tClassMembers m ON m.playerId = p.id\n"
+                                         "LEFT JOIN tClasses c ON c.id = m.classId AND c.isDeleted = 0\n"
+                                         "WHERE p.isDeleted = 0");
     std::vector<Pupil> pupils;
     for (const auto &row : rows.rows)
         pupils.push_back({row[0].asInteger(), row[1].asString(), row[2].asInteger()});
@@ -135,8 +136,9 @@ TClasses::Class TClasses::Require(int32_t AId)
     for (const Class &item : List())
         if (item.id == AId)
             return item;
-    throw TClassesError("Класса с номером " + std::to_string(AId) + " нет: его удалили, или он в другой базе данных "
-                        "игроков.");
+    throw TClassesError("Класса с номером " + std::to_string(AId)
+                        + " нет: его удалили, или он в другой базе данных "
+                          "игроков.");
 }
 
 void TClasses::RequireFree(const std::string &AName, int32_t AExceptId)
@@ -169,9 +171,8 @@ void TClasses::Rename(int32_t AId, const std::string &AName)
     m_players.writeTransaction([&] {
         Require(AId);
         RequireFree(name, AId);
-        m_players.write("UPDATE tClasses SET name = :name WHERE id = :id", [&](const std::string &column) {
-            return column == "id" ? SqlValue(AId) : SqlValue(name);
-        });
+        m_players.write("UPDATE tClasses SET name = :name WHERE id = :id",
+                        [&](const std::string &column) { return column == "id" ? SqlValue(AId) : SqlValue(name); });
     });
 }
 

@@ -76,8 +76,8 @@ std::string TaskStateUpsertSql()
 } // namespace
 
 // For files made before them: the tables as data/players.sql makes them.
-const std::string TPlayersDataModule::OwnTablesSql = TPlayersSchema::FileStatement("tOwnCategories") + ";\n"
-    + TPlayersSchema::FileStatement("tOwnTasks") + ";";
+const std::string TPlayersDataModule::OwnTablesSql =
+    TPlayersSchema::FileStatement("tOwnCategories") + ";\n" + TPlayersSchema::FileStatement("tOwnTasks") + ";";
 
 // The records by subject: the records by task with the overall score divided by the number of
 // tasks, which the records window fills in before the first run.
@@ -503,9 +503,9 @@ std::string TPlayersDataModule::RenamePlayer(int32_t APlayerId, const std::strin
     std::string refusal;
     // Inside the write no other computer adds or renames a player: the name checked stays free.
     conPlayers.writeTransaction([&] {
-        const platform::SqlRows listed = conPlayers.query(
-            "SELECT count(*) FROM tPlayers WHERE id = :id AND isDeleted = 0",
-            [&](const std::string &) { return platform::SqlValue(APlayerId); });
+        const platform::SqlRows listed =
+            conPlayers.query("SELECT count(*) FROM tPlayers WHERE id = :id AND isDeleted = 0",
+                             [&](const std::string &) { return platform::SqlValue(APlayerId); });
         if (listed.rows.at(0).at(0).asInteger() == 0) {
             refusal = "Этого игрока больше нет: его удалили";
             return;
@@ -639,9 +639,9 @@ void TPlayersDataModule::ShowClass(int32_t AClassId)
     if (!FHasClasses)
         AClassId = 0;
     if (AClassId > 0) {
-        const platform::SqlRows rows = conPlayers.query(
-            "SELECT count(*) FROM tClasses WHERE id = :id AND isDeleted = 0",
-            [&](const std::string &) { return platform::SqlValue(AClassId); });
+        const platform::SqlRows rows =
+            conPlayers.query("SELECT count(*) FROM tClasses WHERE id = :id AND isDeleted = 0",
+                             [&](const std::string &) { return platform::SqlValue(AClassId); });
         if (rows.rows.empty() || rows.rows[0][0].asInteger() == 0)
             AClassId = 0;
     }
@@ -666,10 +666,10 @@ void TPlayersDataModule::WriteGameRecord(const GameRecord &ARecord)
         return;
     conPlayers.write(TPlayersSchema::UpsertSql(TPlayersSchema::GameHistory()), [&](const std::string &name) {
         const std::pair<const char *, platform::SqlValue> values[] = {
-            {"playerId", ARecord.playerId}, {"taskId", ARecord.taskId},
+            {"playerId", ARecord.playerId},   {"taskId", ARecord.taskId},
             {"startedAt", ARecord.startedAt}, {"secondsPlayed", ARecord.secondsPlayed},
-            {"turns", ARecord.turns}, {"rightAnswers", ARecord.right},
-            {"wrongAnswers", ARecord.wrong}, {"unanswered", ARecord.unanswered},
+            {"turns", ARecord.turns},         {"rightAnswers", ARecord.right},
+            {"wrongAnswers", ARecord.wrong},  {"unanswered", ARecord.unanswered},
         };
         for (const auto &[column, value] : values)
             if (name == column)
@@ -806,11 +806,10 @@ int32_t TPlayersDataModule::PlayerOption(int32_t APlayerId, const std::string &A
 {
     if (!FHasPlayerOptions)
         return ADefault;
-    const platform::SqlRows rows
-        = conPlayers.query("SELECT value FROM tPlayerOptions WHERE playerId = :playerId AND name = :name",
-                           [&](const std::string &param) {
-                               return param == "playerId" ? platform::SqlValue(APlayerId) : platform::SqlValue(AName);
-                           });
+    const platform::SqlRows rows = conPlayers.query(
+        "SELECT value FROM tPlayerOptions WHERE playerId = :playerId AND name = :name", [&](const std::string &param) {
+            return param == "playerId" ? platform::SqlValue(APlayerId) : platform::SqlValue(AName);
+        });
     if (rows.rows.empty() || rows.rows.front().front().isNull())
         return ADefault;
     return rows.rows.front().front().asInteger();

@@ -204,8 +204,8 @@ void TTasksDataModule::ShowGameSettings()
 void TTasksDataModule::ShowPlayerOptions()
 {
     TPlayersDataModule &players = *PlayersDataModule;
-    SelectById(qrySpeech, players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption,
-                                               DefSpeechId));
+    SelectById(qrySpeech,
+               players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpeechOption, DefSpeechId));
     SelectById(qrySpaced,
                players.PlayerOption(players.qryPlayers.asInteger("id"), TPlayersDataModule::SpacedOption,
                                     TPlayersDataModule::DefSpaced));

@@ -35,8 +35,8 @@ std::vector<TGameHistory::Game> TGameHistory::OfPlayer(int32_t APlayerId, Period
 
 std::vector<TGameHistory::Game> TGameHistory::OfClass(int32_t AClassId, Period APeriod, int64_t ANowMs)
 {
-    return Read("p.isDeleted = 0 AND h.playerId IN (SELECT playerId FROM tClassMembers WHERE classId = :id)",
-                AClassId, APeriod, ANowMs);
+    return Read("p.isDeleted = 0 AND h.playerId IN (SELECT playerId FROM tClassMembers WHERE classId = :id)", AClassId,
+                APeriod, ANowMs);
 }
 
 std::vector<TGameHistory::Game> TGameHistory::OfTask(int32_t ATaskId, Period APeriod, int64_t ANowMs)
@@ -55,8 +55,9 @@ std::vector<TGameHistory::Game> TGameHistory::Read(const std::string &AWhere, in
         "FROM tGameHistory h\n"
         "INNER JOIN tPlayers p ON p.id = h.playerId\n"
         "WHERE "
-            + AWhere + " AND h.startedAt >= :since\n"
-                       "ORDER BY h.startedAt, h.playerId, h.taskId",
+            + AWhere
+            + " AND h.startedAt >= :since\n"
+              "ORDER BY h.startedAt, h.playerId, h.taskId",
         [&](const std::string &name) { return name == "id" ? platform::SqlValue(AId) : platform::SqlValue(from); });
     std::vector<Game> games;
     games.reserve(rows.rows.size());

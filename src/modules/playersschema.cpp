@@ -140,10 +140,10 @@ const TPlayersSchema::Table &TPlayersSchema::ClassTasks()
 
 const TPlayersSchema::Table &TPlayersSchema::GameHistory()
 {
-    static const Table table{"tGameHistory",
-                             {"playerId", "taskId", "startedAt", "secondsPlayed", "turns", "rightAnswers",
-                              "wrongAnswers", "unanswered"},
-                             {"playerId", "taskId", "startedAt"}};
+    static const Table table{
+        "tGameHistory",
+        {"playerId", "taskId", "startedAt", "secondsPlayed", "turns", "rightAnswers", "wrongAnswers", "unanswered"},
+        {"playerId", "taskId", "startedAt"}};
     return table;
 }
 

@@ -97,8 +97,8 @@ std::vector<TResults::TaskInfo> TResults::ListedTasks(platform::SqlConnection *A
         Dataset list(*ACatalogue, "qryResultTasks");
         list.setSql(std::string("SELECT t.id, t.questions, ") + (hasGrades ? "t.grade" : "0 AS grade")
                     + ", CAST( t.name as VARCHAR) as shortName, CAST( c.name as VARCHAR) as subjectName\n"
-                    "FROM tTasks t LEFT JOIN tCategories c ON c.id = t.categoryId\n"
-                    "WHERE t.isDeleted=0 ORDER BY t.categoryId, t.orderNumber");
+                      "FROM tTasks t LEFT JOIN tCategories c ON c.id = t.categoryId\n"
+                      "WHERE t.isDeleted=0 ORDER BY t.categoryId, t.orderNumber");
         list.open();
         const int id = list.fieldIndex("id"), name = list.fieldIndex("shortName"),
                   questions = list.fieldIndex("questions"), subject = list.fieldIndex("subjectName"),
@@ -152,8 +152,7 @@ TResults::Task TResults::ForTask(const TaskInfo &ATask, size_t AMaxWrong)
     return task;
 }
 
-std::vector<TResults::WrongItem> TResults::MostOftenWrong(const std::vector<std::string> &AWrongLists,
-                                                          size_t AMaxWrong)
+std::vector<TResults::WrongItem> TResults::MostOftenWrong(const std::vector<std::string> &AWrongLists, size_t AMaxWrong)
 {
     std::unordered_map<std::string, int32_t> wrongCounts;
     for (const std::string &wrong : AWrongLists)
@@ -179,11 +178,9 @@ std::vector<TResults::WrongItem> TResults::MostOftenWrong(const std::vector<std:
 
 std::vector<std::string> TResults::WrongItemsOf(platform::SqlConnection &APlayers, int32_t APlayerId, int32_t ATaskId)
 {
-    const platform::SqlRows rows =
-        APlayers.query("SELECT wrongItems FROM tTaskStates WHERE playerId = :playerId AND taskId = :taskId",
-                       [&](const std::string &name) {
-                           return platform::SqlValue(name == "playerId" ? APlayerId : ATaskId);
-                       });
+    const platform::SqlRows rows = APlayers.query(
+        "SELECT wrongItems FROM tTaskStates WHERE playerId = :playerId AND taskId = :taskId",
+        [&](const std::string &name) { return platform::SqlValue(name == "playerId" ? APlayerId : ATaskId); });
     if (rows.rows.empty() || rows.rows[0][0].asString().empty())
         return {};
     return platform::SplitPieces(rows.rows[0][0].asString());

@@ -195,7 +195,8 @@ TSetupDataModule::CheckAnswer TSetupDataModule::CheckService(const std::string &
 {
     CheckAnswer answer;
     platform::HttpGet::Result result;
-    answer.body = Fetch(CheckUrlAt(AServiceAddress, AVersionId), MaxCheckAnswerBytes, AProgress, &answer.error, &result);
+    answer.body =
+        Fetch(CheckUrlAt(AServiceAddress, AVersionId), MaxCheckAnswerBytes, AProgress, &answer.error, &result);
     if (!answer.body.empty())
         answer.offeredVersion = result.header(OfferedVersionHeader);
     return answer;
@@ -371,7 +372,8 @@ bool TSetupDataModule::IsNewerVersion(const std::string &ANewPath, Outcome &AOut
         return true;
     if (number(*OfferedVersion) < 0) {
         AOutcome.message = "Сервис обновления не сообщил, какую версию каталога он предлагает"
-            + (OfferedVersion->empty() ? std::string() : " (вместо номера версии: «" + OfferedVersion->substr(0, 40) + "»)")
+            + (OfferedVersion->empty() ? std::string()
+                                       : " (вместо номера версии: «" + OfferedVersion->substr(0, 40) + "»)")
             + "; каталог не установлен.";
         return false;
     }

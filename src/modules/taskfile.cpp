@@ -564,8 +564,7 @@ std::string WithoutLongLines(std::string AText, std::vector<TTaskFile::Problem> 
 
 // The text of a file's bytes in UTF-8, its encoding in AResult; false, with the reason in
 // AResult's problems, when the bytes are not text in an encoding taken.
-bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &AText,
-            const std::string &AEmptyFile)
+bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &AText, const std::string &AEmptyFile)
 {
     auto stop = [&](int line, const std::string &text) {
         AResult.readingProblems.push_back({line, text});
@@ -607,8 +606,9 @@ bool Decode(const std::string &ABytes, TTaskFile::Result &AResult, std::string &
     } else if (bom) {
         return stop(0, "файл помечен как UTF-8, но в нём есть байты не в UTF-8: он повреждён");
     } else if (const auto [utf8, other] = MixedEncodingLines(text); utf8) {
-        return stop(0, "в файле строки в разных кодировках: строка " + Str(utf8) + " в UTF-8, а строка " + Str(other)
-                           + " — нет (видимо, в Windows-1251). Сохраните файл целиком в кодировке UTF-8");
+        return stop(0,
+                    "в файле строки в разных кодировках: строка " + Str(utf8) + " в UTF-8, а строка " + Str(other)
+                        + " — нет (видимо, в Windows-1251). Сохраните файл целиком в кодировке UTF-8");
     } else {
         AResult.encoding = "Windows-1251";
         text = FromCp1251(text);

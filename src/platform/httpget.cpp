@@ -259,10 +259,9 @@ HttpGet::Result HttpGet::Get(const std::string &AUrl, const Limits &ALimits, con
 std::string HttpGet::Result::header(const std::string &AName) const
 {
     for (const auto &[name, value] : headers)
-        if (name.size() == AName.size()
-            && std::equal(name.begin(), name.end(), AName.begin(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a))
-                                                   == std::tolower(static_cast<unsigned char>(b)); }))
+        if (name.size() == AName.size() && std::equal(name.begin(), name.end(), AName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
             return value;
     return {};
 }

@@ -39,8 +39,9 @@ const LibPq &Pq()
         }
     }
     if (!loaded)
-        throw DbError(PqLibrary.soname, "Для работы с сервером игроков нужна библиотека " + std::string(PqLibrary.soname)
-                                            + " (пакет " + PqLibrary.package + "), но её не удалось открыть: " + error);
+        throw DbError(PqLibrary.soname,
+                      "Для работы с сервером игроков нужна библиотека " + std::string(PqLibrary.soname) + " (пакет "
+                          + PqLibrary.package + "), но её не удалось открыть: " + error);
     return api;
 }
 

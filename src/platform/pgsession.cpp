@@ -557,8 +557,8 @@ struct ParamTexts {
 PgSession::Result PgSession::runPrepared(const Prepared &prepared, const std::vector<SqlValue> &values)
 {
     const ParamTexts params(values);
-    PGresult *result = answer(Pq().PQsendQueryPrepared(m_conn, prepared.name.c_str(), params.count(), params.pointers.data(),
-                                                  params.lengths.data(), nullptr, 0));
+    PGresult *result = answer(Pq().PQsendQueryPrepared(m_conn, prepared.name.c_str(), params.count(),
+                                                       params.pointers.data(), params.lengths.data(), nullptr, 0));
     const ExecStatusType status = result ? Pq().PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
         fail(result, {});
@@ -605,7 +605,7 @@ PgSession::Result PgSession::sendBatch(const std::vector<Queued> &batch)
         const ParamTexts params(batch[i].values);
         const int sent = prepared[i]
             ? Pq().PQsendQueryPrepared(m_conn, prepared[i]->name.c_str(), params.count(), params.pointers.data(),
-                                  params.lengths.data(), nullptr, 0)
+                                       params.lengths.data(), nullptr, 0)
             : Pq().PQsendQueryParams(m_conn, batch[i].sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         if (!sent)
             lost();

@@ -38,8 +38,7 @@ bool FromBase64(const std::string &AText, unsigned char *AOut, size_t ASize)
     const std::string text = Trimmed(AText);
     size_t length = 0;
     const char *end = nullptr;
-    if (sodium_base642bin(AOut, ASize, text.data(), text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL)
+    if (sodium_base642bin(AOut, ASize, text.data(), text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL)
         != 0)
         return false;
     return length == ASize && end == text.data() + text.size();
@@ -95,8 +94,8 @@ std::string Sign(const std::string &AMessage, const std::string &ASecretKey)
     if (!FromBase64(ASecretKey, secretKey, sizeof secretKey))
         throw std::invalid_argument("not a secret key");
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(AMessage.data()),
-                         AMessage.size(), secretKey);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char *>(AMessage.data()), AMessage.size(),
+                         secretKey);
     sodium_memzero(secretKey, sizeof secretKey);
     return ToBase64(signature, sizeof signature);
 }

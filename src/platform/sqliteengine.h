@@ -49,7 +49,7 @@ public:
     void commit() override;
     void rollback() override;
     // BEGIN IMMEDIATE already keeps every other writer out of the whole file.
-    void lockPair(int32_t, int32_t) override {}
+    void lockPair(int32_t, int32_t) override { }
 
 private:
     // Throws DbError naming this database.

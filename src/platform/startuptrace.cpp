@@ -33,7 +33,8 @@ void StartupMark(const char *what)
     // The processor time beside the wall time: on a busy machine the two part ways.
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::fprintf(stderr, "startup %7.1f ms, processor %7.1f ms: %s\n", static_cast<double>(trace.clock.nsecsElapsed()) / 1e6,
+    std::fprintf(stderr, "startup %7.1f ms, processor %7.1f ms: %s\n",
+                 static_cast<double>(trace.clock.nsecsElapsed()) / 1e6,
                  static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6, what);
 }
 

@@ -73,8 +73,8 @@ QImage readDecoded(const QString &file)
         return {};
     DecodedHeader header{};
     if (in.read(reinterpret_cast<char *>(&header), sizeof header) != static_cast<qint64>(sizeof header)
-        || std::memcmp(header.magic, DecodedMagic, sizeof DecodedMagic) != 0 || header.width <= 0
-        || header.height <= 0 || header.width > 16384 || header.height > 16384)
+        || std::memcmp(header.magic, DecodedMagic, sizeof DecodedMagic) != 0 || header.width <= 0 || header.height <= 0
+        || header.width > 16384 || header.height > 16384)
         return {};
     QImage image(header.width, header.height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || image.bytesPerLine() != header.bytesPerLine
@@ -116,8 +116,8 @@ void writeDecoded(const QString &file, const QImage &image)
     // keeps the newest up to a bound (a theme's pictures for one screen take about 8 MB).
     constexpr qint64 KeptBytes = 64 * 1024 * 1024;
     qint64 total = 0;
-    const QFileInfoList kept = QDir(QFileInfo(file).absolutePath())
-                                   .entryInfoList({QStringLiteral("*.pic")}, QDir::Files, QDir::Time);
+    const QFileInfoList kept =
+        QDir(QFileInfo(file).absolutePath()).entryInfoList({QStringLiteral("*.pic")}, QDir::Files, QDir::Time);
     for (const QFileInfo &each : kept) {
         total += each.size();
         if (total > KeptBytes)
@@ -430,6 +430,7 @@ void TSpriteImage::paintEvent(QPaintEvent *)
     // so that the rest of this paint goes first.
     if (!waitingStartPosted && !waitingJobs().empty()) {
         waitingStartPosted = true;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), &TSpriteImage::DecodeWaitingPictures, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &TSpriteImage::DecodeWaitingPictures,
+                                  Qt::QueuedConnection);
     }
 }

@@ -50,8 +50,7 @@ void TBoardPainter::OutTurnBox(const TSeatBoxes &boxes, bool firstSeat, const st
     OutPlayerBox(boxes.Center, name, state);
 }
 
-void TBoardPainter::OutTasks(const std::array<TTargetTextSprite *, TTaskState::QuestionCount> &texts,
-                             TTaskState &state)
+void TBoardPainter::OutTasks(const std::array<TTargetTextSprite *, TTaskState::QuestionCount> &texts, TTaskState &state)
 {
     for (int32_t i = 0; i < TTaskState::QuestionCount; ++i) {
         const std::string answer = state.GetDeskTaskAnswer(i);
@@ -64,8 +63,8 @@ void TBoardPainter::OutGameTime(QLabel *bar, int32_t seconds, int32_t minutes, c
 {
     QImage surface(bar->size(), QImage::Format_RGB32);
     QPainter painter(&surface);
-    DrawRectangle(painter, RectLTRB(0, 0, surface.width(), surface.height()),
-                  QColor(QRgb(TPaintHelper::BackgroundRgb)), QColor(QRgb(TPaintHelper::BorderRgb)));
+    DrawRectangle(painter, RectLTRB(0, 0, surface.width(), surface.height()), QColor(QRgb(TPaintHelper::BackgroundRgb)),
+                  QColor(QRgb(TPaintHelper::BorderRgb)));
     if (seconds > 0 && minutes > 0) {
         const double share = static_cast<double>(seconds) / (minutes * 60.0);
         const int right = RoundHalfEven(surface.width() * share);

@@ -253,10 +253,11 @@ namespace pgtest {
 
 void usePlayersServer(const std::string &optionsDb, const std::string &uri)
 {
-    testdata::execSql(optionsDb, "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
-                                 "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
-                                 "('PlayersServerUrl', 0, '"
-                                     + uri + "')");
+    testdata::execSql(optionsDb,
+                      "UPDATE tSettings SET intValue = 2 WHERE name = 'NetworkPlayersDb';"
+                      "INSERT OR REPLACE INTO tSettings (name, intValue, stringValue) VALUES "
+                      "('PlayersServerUrl', 0, '"
+                          + uri + "')");
 }
 
 SchoolServer::SchoolServer()

@@ -190,9 +190,9 @@ int Import(const Args &args)
     if (!found)
         return ExitFailed;
     const TClasses::ImportReport report = store.classes->Import(args[0], found->id);
-    (report.problem.empty() ? std::cout : std::cerr) << (report.problem.empty() ? "" : "quillomar-admin: ")
-                                                     << "Класс «" << found->name << "», файл «" << args[0]
-                                                     << "»: " << report.Text() << "\n";
+    (report.problem.empty() ? std::cout : std::cerr)
+        << (report.problem.empty() ? "" : "quillomar-admin: ") << "Класс «" << found->name << "», файл «" << args[0]
+        << "»: " << report.Text() << "\n";
     return report.problem.empty() && report.added() > 0 ? ExitOk : ExitFailed;
 }
 

@@ -217,8 +217,7 @@ void Answer(Connection &connection, int status, const std::string &body = {},
 {
     const off_t length = fileSize >= 0 ? fileSize : static_cast<off_t>(body.size());
     connection.head = "HTTP/1.1 " + StatusLine(status) + "\r\nContent-Type: " + type
-        + "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n"
-        + body;
+        + "\r\nContent-Length: " + std::to_string(length) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
     connection.headSent = 0;
     connection.answering = true;
     connection.lastProgress = Clock::now();
