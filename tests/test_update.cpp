@@ -14,7 +14,6 @@
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -488,7 +487,8 @@ struct BrokenDownload {
     const char *name;
     // The download's answer, given the newer catalogue's bytes.
     std::function<void(LocalServer &, const std::string &newer, httplib::Response &)> answer;
-    long stallSeconds = 30;
+    // Set for an answer that stalls: the program's stall limit for the case, in seconds.
+    long stallSeconds = 0;
 };
 
 void PrintTo(const BrokenDownload &c, std::ostream *out)
@@ -507,15 +507,21 @@ TEST_P(BrokenDownloadTest, leavesTheOldCatalogueInUse)
     offerAndAnswer([&c, newer](LocalServer &self, const httplib::Request &, httplib::Response &response) {
         c.answer(self, newer, response);
     });
-    setup.StallSeconds = c.stallSeconds;
+    if (c.stallSeconds)
+        setup.StallSeconds = c.stallSeconds;
     open();
     checkAndSeeAnUpdate();
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ExpectOneBox(click(form->btnUpdate), DownloadFailedText, true);
-    if (c.stallSeconds < 30) {
-        EXPECT_LT(elapsed.elapsed(), (c.stallSeconds + 2) * 1000) << "a stall is noticed soon after the last byte";
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, DownloadFailedText, true);
+    if (c.stallSeconds && !boxes.empty()) {
+        // Noticed by the program as a stall while the server still held its answer, rather
+        // than ended when the server let go.
+        platform::HttpGet::Result stalled;
+        stalled.outcome = platform::HttpGet::Outcome::Stalled;
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(TSetupDataModule::TransferFailure(stalled, 0))))
+            << boxes[0].text.toStdString();
+        EXPECT_FALSE(server.pastHangGuard());
     }
     expectOldCatalogueInUse();
     EXPECT_FALSE(form->btnUpdate->isHidden());
@@ -702,14 +708,16 @@ class CancelTest : public MisbehavingDialogTest, public ::testing::WithParamInte
 
 TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
 {
-    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it.
-    // Within the size the request may read, so that only the time is at stake.
+    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it (or
+    // the server's hang guard). Within the size the request may read, so that only the time
+    // is at stake.
     const size_t size = GetParam().download ? 1000000 : 4000;
-    const auto drip = [size](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(size, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return sink.write("2", 1);
-        });
+    const auto drip = [size](LocalServer &self, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(size, "application/octet-stream",
+                                      [&self](size_t, size_t, httplib::DataSink &sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          return !self.pastHangGuard() && sink.write("2", 1);
+                                      });
     };
     if (GetParam().download)
         offerAndAnswer(drip);
@@ -727,10 +735,10 @@ TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
             form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled() && !form->btnUpdate->isEnabled();
         form->btnClose->click();
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     const std::vector<Box> boxes = click(GetParam().download ? form->btnUpdate : form->btnCheckUpdate);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    // Ended by the cancel while the server still dripped: neither by the check's own time
+    // limit (which says so in a box) nor by the server giving up.
+    EXPECT_FALSE(server.pastHangGuard());
     EXPECT_TRUE(aliveMeanwhile);
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
     EXPECT_FALSE(form->isVisible());
@@ -781,7 +789,6 @@ TEST_F(MisbehavingDialogTest, aMissingLibcurlIsSaidInRussian)
 struct Unreachable {
     const char *name;
     bool fullBacklog; // otherwise nothing listens and the connection is refused
-    qint64 withinMs;
 };
 
 void PrintTo(const Unreachable &c, std::ostream *out)
@@ -806,20 +813,27 @@ TEST_P(UnreachableTest, theCheckSaysTheServiceIsUnavailableInGoodTime)
     }
     ASSERT_GT(port, 0);
     pointAt(port);
+    // The check's stall and overall limits are put past the hang guard below: only the
+    // connect limit can end the check before it.
+    setup.StallSeconds = 2 * HangGuard.count();
+    setup.CheckTotalSeconds = 2 * HangGuard.count();
     open();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // Should the check wait on, the hang guard closes the window, which cancels it: no box then.
+    QTimer hangGuard;
+    hangGuard.setSingleShot(true);
+    QObject::connect(&hangGuard, &QTimer::timeout, form.get(), [this] { form->btnClose->click(); });
+    hangGuard.start(HangGuard);
     ExpectOneBox(click(form->btnCheckUpdate), UnavailableText);
-    EXPECT_LT(elapsed.elapsed(), c.withinMs);
+    EXPECT_TRUE(hangGuard.isActive()) << "the check waited until the hang guard cancelled it";
     EXPECT_TRUE(form->memInfo->isHidden());
     EXPECT_TRUE(form->btnUpdate->isHidden());
     expectOldCatalogueInUse();
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, UnreachableTest,
-                         ::testing::Values(Unreachable{"refused", false, 3500},
-                                           // the connect time-out is 3 s
-                                           Unreachable{"noAnswerToConnect", true, 4500}),
+                         ::testing::Values(Unreachable{"refused", false},
+                                           // the connect limit is 3 s; the system's own is minutes
+                                           Unreachable{"noAnswerToConnect", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
