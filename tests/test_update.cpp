@@ -12,6 +12,7 @@
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
+#include "update-server/answers.h"
 #include "updateservers.h"
 // Qt
 #include <QLabel>
@@ -46,16 +47,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString UnavailableText =
-    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
-const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
-const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
-const QString ReplaceFailedText = QStringLiteral(
-    "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
-    "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
-    "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
-    "и повторите");
-const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
+// The texts the dialog shows from the service's answers to a check (the status byte dropped).
+const QString OfferedText = QString::fromStdString(updateanswers::Newer(99)).mid(1);
+const QString NewestText = QString::fromStdString(updateanswers::Newest).mid(1);
 
 // One box whose text is text, or begins with it followed by a paragraph of details when
 // withDetails is set.
@@ -193,8 +187,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
 
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
     EXPECT_FALSE(form->memInfo->isHidden());
-    EXPECT_EQ(form->memInfo->toPlainText(),
-              QStringLiteral("Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её."));
+    EXPECT_EQ(form->memInfo->toPlainText(), OfferedText);
     ASSERT_FALSE(form->btnUpdate->isHidden());
 
     // The file is swapped while the catalogue is closed, and nothing else runs in between.
@@ -207,7 +200,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
         QTimer::singleShot(0, [&] { openWhenEventsRan = modules->tasks.conTasks.isOpen(); });
         return TSetupDataModule::ReplaceFile(from, to);
     };
-    ExpectOneBox(click(form->btnUpdate), SuccessText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::SuccessText);
     QCoreApplication::processEvents();
     EXPECT_TRUE(closedWhenReplaced);
     EXPECT_TRUE(newFileValidWhenReplaced);
@@ -259,7 +252,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
-        ExpectOneBox(answerer.boxes, SuccessText);
+        ExpectOneBox(answerer.boxes, TfrmUpdate::SuccessText);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 2) << "the player's subject again, not the first row";
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
         EXPECT_EQ(TMainForm::TestAccess(window).TaskState1().TaskId(), 9);
@@ -308,7 +301,7 @@ TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPla
         window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
-        ExpectOneBox(answerer.boxes, SuccessText);
+        ExpectOneBox(answerer.boxes, TfrmUpdate::SuccessText);
         EXPECT_EQ(readFile(folder.tasksDb()), servedBytes);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 1000001);
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 1000001);
@@ -440,7 +433,7 @@ TEST_P(CheckAnswerTest, theDialogShowsWhatTheAnswerMeans)
     open();
     const std::vector<Box> boxes = click(form->btnCheckUpdate);
     if (c.unavailable) {
-        ExpectOneBox(boxes, UnavailableText);
+        ExpectOneBox(boxes, TfrmUpdate::UnavailableText);
         EXPECT_TRUE(form->memInfo->isHidden());
     } else {
         EXPECT_TRUE(boxes.empty());
@@ -513,7 +506,7 @@ TEST_P(BrokenDownloadTest, leavesTheOldCatalogueInUse)
     checkAndSeeAnUpdate();
 
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     if (c.stallSeconds && !boxes.empty()) {
         // Noticed by the program as a stall while the server still held its answer, rather
         // than ended when the server let go.
@@ -612,7 +605,7 @@ TEST_F(MisbehavingDialogTest, aCatalogueSignedByAKeyTheOptionsDoNotTrustIsRefuse
     checkAndSeeAnUpdate();
     execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateTrustedKeys'");
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не подходит ни к одному из доверенных ключей")))
         << boxes[0].text.toStdString();
@@ -634,7 +627,7 @@ TEST_F(MisbehavingDialogTest, aReplacementThatFailsReopensTheOldCatalogue)
         QTimer::singleShot(0, [&] { openWhenEventsRan = modules->tasks.conTasks.isOpen(); });
         return false;
     };
-    ExpectOneBox(click(form->btnUpdate), ReplaceFailedText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::ReplaceFailedText);
     QCoreApplication::processEvents();
     EXPECT_TRUE(closedWhenReplaced);
     EXPECT_EQ(openWhenEventsRan, std::optional<bool>(true)) << "events ran while the catalogue was closed";
@@ -653,7 +646,7 @@ TEST_F(MisbehavingDialogTest, aFolderWhereTasksDbIsNoLongerAFileEndsWithTheAdmin
     fs::create_directory(folder.tasksDb());
     testdata::execSql(folder.tasksDb() + "/inside.db", "CREATE TABLE t (x)");
 
-    ExpectOneBox(click(form->btnUpdate), ReplaceFailedText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::ReplaceFailedText);
     EXPECT_TRUE(fs::is_directory(folder.tasksDb()));
     EXPECT_TRUE(fs::exists(folder.tasksDb() + "/inside.db"));
     EXPECT_FALSE(newFileLeft());
@@ -670,7 +663,7 @@ TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlain
     open();
     checkAndSeeAnUpdate();
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(
         boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
@@ -764,7 +757,7 @@ TEST_F(MisbehavingDialogTest, aLinkPlantedAsTheDownloadIsNeverFollowed)
     open();
     checkAndSeeAnUpdate();
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не обычный файл"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(readFile(victim) == victimBytes);
@@ -823,7 +816,7 @@ TEST_P(UnreachableTest, theCheckSaysTheServiceIsUnavailableInGoodTime)
     hangGuard.setSingleShot(true);
     QObject::connect(&hangGuard, &QTimer::timeout, form.get(), [this] { form->btnClose->click(); });
     hangGuard.start(HangGuard);
-    ExpectOneBox(click(form->btnCheckUpdate), UnavailableText);
+    ExpectOneBox(click(form->btnCheckUpdate), TfrmUpdate::UnavailableText);
     EXPECT_TRUE(hangGuard.isActive()) << "the check waited until the hang guard cancelled it";
     EXPECT_TRUE(form->memInfo->isHidden());
     EXPECT_TRUE(form->btnUpdate->isHidden());

@@ -5,6 +5,7 @@
 #include "modules/setup.h"
 #include "testdata.h"
 #include "platform/signature.h"
+#include "update-server/answers.h"
 #include "updateservers.h"
 // Qt
 #include <QProcess>
@@ -104,8 +105,8 @@ TEST_F(UpdateServerTest, servesTheSignatureBesideTheCatalogue)
     EXPECT_EQ(result->status, 404);
 }
 
-const std::string Offered = "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";
-const std::string Newest = "1У вас самая новая версия каталога заданий.";
+const std::string Offered = updateanswers::Newer(99);
+const std::string Newest = updateanswers::Newest;
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, UpdateServerTest,
