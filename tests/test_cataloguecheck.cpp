@@ -11,7 +11,6 @@
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 // third-party
@@ -176,14 +175,13 @@ TEST_P(CraftedDownloadTest, isRefusedWithItsReasonAndTasksDbStaysUsable)
 {
     const Crafted &c = GetParam();
     ASSERT_NO_FATAL_FAILURE(serve(c.sql));
-    QElapsedTimer elapsed;
-    elapsed.start();
     const TSetupDataModule::Outcome outcome = download();
     EXPECT_FALSE(outcome.ok);
     EXPECT_FALSE(outcome.cancelled);
     const std::string reasons = TCatalogueCheck::JoinReasons(outcome.reasons);
     EXPECT_NE(reasons.find(c.reason), std::string::npos) << "reasons given:\n" << reasons;
-    EXPECT_LT(elapsed.elapsed(), 20000) << "the check must not run away";
+    // Refused for what it is, not because the check ran away until its time limit.
+    EXPECT_EQ(reasons.find(TCatalogueCheck::TimeLimitReason()), std::string::npos) << reasons;
 
     EXPECT_FALSE(fs::exists(folder.path() + "tasks.new.db"));
     EXPECT_TRUE(readFile(folder.tasksDb()) == oldTasksDb) << "tasks.db was touched";

@@ -212,9 +212,9 @@ TEST_P(AddPlayerNameTest, aNameIsAddedAsTypedOrRefusedWithANotice)
     }
 }
 
-const QString Exists = QStringLiteral("Игрок с таким именем уже существует");
-const QString Empty = QStringLiteral("Имя игрока не может быть пустым");
-const QString TooLong = QStringLiteral("Имя игрока слишком длинное: не больше 255 букв");
+const QString Exists = QString::fromStdString(TPlayersDataModule::TakenNameRefusal);
+const QString Empty = QString::fromStdString(TPlayersDataModule::EmptyNameRefusal);
+const QString TooLong = QString::fromStdString(TPlayersDataModule::TooLongNameRefusal);
 
 INSTANTIATE_TEST_SUITE_P(Names, AddPlayerNameTest,
                          ::testing::Values(NameCase{"CyrillicInCapitals", QStringLiteral("МАША"), Exists},
@@ -354,9 +354,7 @@ TEST_F(MainWindowTest, aPlayerIsRenamedFromTheMenuRefusingWhatAddingAPlayerRefus
               (QStringList{QStringLiteral("Новое имя игрока «Игрок»: [Игрок]"),
                            QStringLiteral("Новое имя игрока «Игрок»: [маша]"),
                            QStringLiteral("Новое имя игрока «Игрок»: [   ]")}));
-    EXPECT_EQ(notices,
-              (QStringList{QStringLiteral("Игрок с таким именем уже существует"),
-                           QStringLiteral("Имя игрока не может быть пустым")}));
+    EXPECT_EQ(notices, (QStringList{Exists, Empty}));
     EXPECT_EQ(queryText(folder.playersDb(), "SELECT name FROM tPlayers WHERE id = 1"), "ИГРОК");
     EXPECT_EQ(form->cmbPlayer->currentText(), QStringLiteral("ИГРОК"));
     EXPECT_EQ(frame().ImgBoxPlayer_Center->PlayerName(), "ИГРОК") << "the board shows the new name";
@@ -375,7 +373,7 @@ TEST_F(MainWindowTest, aRenameCheckedAgainstTheNamesOfTheMomentItIsStored)
     execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (2, 'Маша', 0)");
     EXPECT_EQ(modules->players.RenamePlayer(2, "Оля"), "");
     execSql(folder.playersDb(), "INSERT INTO tPlayers (id, name, soundId) VALUES (3, 'Ваня', 0)");
-    EXPECT_EQ(modules->players.RenamePlayer(2, "ваня"), "Игрок с таким именем уже существует");
+    EXPECT_EQ(modules->players.RenamePlayer(2, "ваня"), TPlayersDataModule::TakenNameRefusal);
     execSql(folder.playersDb(), "UPDATE tPlayers SET isDeleted = 1 WHERE id = 2");
     EXPECT_EQ(modules->players.RenamePlayer(2, "Петя"), "Этого игрока больше нет: его удалили");
     EXPECT_EQ(queryText(folder.playersDb(), "SELECT group_concat(name, ',') FROM tPlayers WHERE id > 1"), "Оля,Ваня");

@@ -2,6 +2,7 @@
 // window that shows them draws them as written, and never reads the picture the markup names.
 
 // own
+#include "filewatch.h"
 #include "forms/classoverview.h"
 #include "forms/lookupcombo.h"
 #include "forms/main.h"
@@ -38,13 +39,10 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
-// POSIX
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using testdata::execSql;
+using testdata::FileWatch;
 using testdata::queryInt;
 
 namespace {
@@ -52,30 +50,6 @@ namespace {
 // The start of every outside text below, kept where a window shortens the text; drawn as
 // markup it loses its tags.
 const QString Marker = QStringLiteral("<b>Маша</b>");
-
-// While alive, notes whether the file at path is opened or read by anyone.
-class FileWatch
-{
-public:
-    explicit FileWatch(const std::string &path)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd < 0 || inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS) < 0)
-            throw std::runtime_error("cannot watch " + path);
-    }
-    ~FileWatch() { ::close(m_fd); }
-    FileWatch(const FileWatch &) = delete;
-    FileWatch &operator=(const FileWatch &) = delete;
-
-    bool touched() const
-    {
-        char events[4096];
-        return ::read(m_fd, events, sizeof events) > 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // What a text looks like on the screen when a widget takes it as rich text or not.
 QString Drawn(const QString &text, bool rich)

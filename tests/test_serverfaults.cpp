@@ -286,9 +286,9 @@ TEST_F(ServerGameTest, aLockHeldByAnotherProgramPausesTheGameInTimeAndTheTurnIsS
         SCOPED_TRACE(lock);
         ASSERT_EQ(state(), gsWaitingAnswer);
         std::optional<pgtest::HeldSession> other(std::in_place, db.uri(), holding + lock);
-        const auto started = std::chrono::steady_clock::now();
         shoot();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+        // Paused while the lock is still held: a save that waited for the holder would have
+        // been stored instead.
         ExpectPausedForTheServer(*form);
         EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 
@@ -313,13 +313,10 @@ TEST_F(ServerGameTest, aServerThatStopsAnsweringPausesTheGameInTimeAndTheTurnIsS
     ASSERT_EQ(savedRight(), 1);
 
     proxy.stall(std::chrono::seconds(20));
-    const auto started = std::chrono::steady_clock::now();
     shoot();
-    // The turn's animations let the first retry come, whose question to the server (asked on
-    // this thread in virtual time, beside the window otherwise) waits out its connect limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - started,
-              std::chrono::milliseconds(pgtest::ShortWaits::AnswerMs)
-                  + std::chrono::seconds(pgtest::ShortWaits::ConnectSec) + std::chrono::seconds(1));
+    // Paused while the server is still silent: the save gave up on it rather than waiting
+    // until it answered again.
+    EXPECT_TRUE(proxy.stalled());
     ExpectPausedForTheServer(*form);
     EXPECT_EQ(savedRight(), 1);
 

@@ -3,6 +3,7 @@
 // click, Space or Enter, and names and items shown as written.
 
 // own
+#include "filewatch.h"
 #include "forms/summary.h"
 #include "forms/summarystars.h"
 #include "gameplay/taskstate.h"
@@ -19,12 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
-// POSIX
-#include <sys/inotify.h>
-#include <unistd.h>
 
 namespace {
 
@@ -321,30 +318,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- names and items as written ----
 
-// While alive, notes whether the file at path is opened or read by anyone.
-class FileWatch
-{
-public:
-    explicit FileWatch(const std::string &path)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (m_fd < 0 || inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_ACCESS) < 0)
-            throw std::runtime_error("cannot watch " + path);
-    }
-    ~FileWatch() { ::close(m_fd); }
-    FileWatch(const FileWatch &) = delete;
-    FileWatch &operator=(const FileWatch &) = delete;
-
-    bool touched() const
-    {
-        char events[4096];
-        return ::read(m_fd, events, sizeof events) > 0;
-    }
-
-private:
-    int m_fd;
-};
-
 TEST(SummaryPlainText, markupInANameOrAnItemIsShownAsWrittenAndNoPictureItNamesIsRead)
 {
     QTemporaryDir folder;
@@ -352,7 +325,7 @@ TEST(SummaryPlainText, markupInANameOrAnItemIsShownAsWrittenAndNoPictureItNamesI
     const std::string probe = folder.filePath(QStringLiteral("probe.png")).toStdString();
     std::ofstream(probe, std::ios::binary) << "";
     const std::string markup = "<b>Маша</b><img src=\"" + probe + "\">";
-    FileWatch watch(probe);
+    testdata::FileWatch watch(probe);
 
     TfrmSummary window({TSummaryData{markup, 1, 3, {{markup, "<i>10</i>"}}, {markup}, {}}});
     window.show();

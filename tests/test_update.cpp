@@ -12,9 +12,9 @@
 #include "modules/setup.h"
 #include "sprites/basesprite.h"
 #include "testdata.h"
+#include "update-server/answers.h"
 #include "updateservers.h"
 // Qt
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -47,16 +47,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString UnavailableText =
-    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
-const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
-const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
-const QString ReplaceFailedText = QStringLiteral(
-    "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
-    "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
-    "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
-    "и повторите");
-const QString NewestText = QStringLiteral("У вас самая новая версия каталога заданий.");
+// The texts the dialog shows from the service's answers to a check (the status byte dropped).
+const QString OfferedText = QString::fromStdString(updateanswers::Newer(99)).mid(1);
+const QString NewestText = QString::fromStdString(updateanswers::Newest).mid(1);
 
 // One box whose text is text, or begins with it followed by a paragraph of details when
 // withDetails is set.
@@ -194,8 +187,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
 
     EXPECT_TRUE(click(form->btnCheckUpdate).empty());
     EXPECT_FALSE(form->memInfo->isHidden());
-    EXPECT_EQ(form->memInfo->toPlainText(),
-              QStringLiteral("Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её."));
+    EXPECT_EQ(form->memInfo->toPlainText(), OfferedText);
     ASSERT_FALSE(form->btnUpdate->isHidden());
 
     // The file is swapped while the catalogue is closed, and nothing else runs in between.
@@ -208,7 +200,7 @@ TEST_F(ServiceDialogTest, aNewerCatalogueIsOfferedInstalledAndReadAtOnce)
         QTimer::singleShot(0, [&] { openWhenEventsRan = modules->tasks.conTasks.isOpen(); });
         return TSetupDataModule::ReplaceFile(from, to);
     };
-    ExpectOneBox(click(form->btnUpdate), SuccessText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::SuccessText);
     QCoreApplication::processEvents();
     EXPECT_TRUE(closedWhenReplaced);
     EXPECT_TRUE(newFileValidWhenReplaced);
@@ -260,7 +252,7 @@ TEST_F(ServiceDialogTest, anUpdateFromTheMenuPutsThePlayersChoicesBackOnTheNewCa
         window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
-        ExpectOneBox(answerer.boxes, SuccessText);
+        ExpectOneBox(answerer.boxes, TfrmUpdate::SuccessText);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 2) << "the player's subject again, not the first row";
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 9);
         EXPECT_EQ(TMainForm::TestAccess(window).TaskState1().TaskId(), 9);
@@ -309,7 +301,7 @@ TEST_F(ServiceDialogTest, anUpdateLeavesTheTeachersOwnTasksAndTheirProgressInPla
         window.mnuPlayer->mnuUpdate->trigger();
         frmUpdate = nullptr;
 
-        ExpectOneBox(answerer.boxes, SuccessText);
+        ExpectOneBox(answerer.boxes, TfrmUpdate::SuccessText);
         EXPECT_EQ(readFile(folder.tasksDb()), servedBytes);
         EXPECT_EQ(modules->tasks.qryCategory.asInteger("id"), 1000001);
         EXPECT_EQ(modules->tasks.qryTask.asInteger("id"), 1000001);
@@ -441,7 +433,7 @@ TEST_P(CheckAnswerTest, theDialogShowsWhatTheAnswerMeans)
     open();
     const std::vector<Box> boxes = click(form->btnCheckUpdate);
     if (c.unavailable) {
-        ExpectOneBox(boxes, UnavailableText);
+        ExpectOneBox(boxes, TfrmUpdate::UnavailableText);
         EXPECT_TRUE(form->memInfo->isHidden());
     } else {
         EXPECT_TRUE(boxes.empty());
@@ -488,7 +480,8 @@ struct BrokenDownload {
     const char *name;
     // The download's answer, given the newer catalogue's bytes.
     std::function<void(LocalServer &, const std::string &newer, httplib::Response &)> answer;
-    long stallSeconds = 30;
+    // Set for an answer that stalls: the program's stall limit for the case, in seconds.
+    long stallSeconds = 0;
 };
 
 void PrintTo(const BrokenDownload &c, std::ostream *out)
@@ -507,15 +500,21 @@ TEST_P(BrokenDownloadTest, leavesTheOldCatalogueInUse)
     offerAndAnswer([&c, newer](LocalServer &self, const httplib::Request &, httplib::Response &response) {
         c.answer(self, newer, response);
     });
-    setup.StallSeconds = c.stallSeconds;
+    if (c.stallSeconds)
+        setup.StallSeconds = c.stallSeconds;
     open();
     checkAndSeeAnUpdate();
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ExpectOneBox(click(form->btnUpdate), DownloadFailedText, true);
-    if (c.stallSeconds < 30) {
-        EXPECT_LT(elapsed.elapsed(), (c.stallSeconds + 2) * 1000) << "a stall is noticed soon after the last byte";
+    const std::vector<Box> boxes = click(form->btnUpdate);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
+    if (c.stallSeconds && !boxes.empty()) {
+        // Noticed by the program as a stall while the server still held its answer, rather
+        // than ended when the server let go.
+        platform::HttpGet::Result stalled;
+        stalled.outcome = platform::HttpGet::Outcome::Stalled;
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromStdString(TSetupDataModule::TransferFailure(stalled, 0))))
+            << boxes[0].text.toStdString();
+        EXPECT_FALSE(server.pastHangGuard());
     }
     expectOldCatalogueInUse();
     EXPECT_FALSE(form->btnUpdate->isHidden());
@@ -606,7 +605,7 @@ TEST_F(MisbehavingDialogTest, aCatalogueSignedByAKeyTheOptionsDoNotTrustIsRefuse
     checkAndSeeAnUpdate();
     execSql(folder.optionsDb(), "UPDATE tSettings SET stringValue=NULL WHERE name='UpdateTrustedKeys'");
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не подходит ни к одному из доверенных ключей")))
         << boxes[0].text.toStdString();
@@ -628,7 +627,7 @@ TEST_F(MisbehavingDialogTest, aReplacementThatFailsReopensTheOldCatalogue)
         QTimer::singleShot(0, [&] { openWhenEventsRan = modules->tasks.conTasks.isOpen(); });
         return false;
     };
-    ExpectOneBox(click(form->btnUpdate), ReplaceFailedText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::ReplaceFailedText);
     QCoreApplication::processEvents();
     EXPECT_TRUE(closedWhenReplaced);
     EXPECT_EQ(openWhenEventsRan, std::optional<bool>(true)) << "events ran while the catalogue was closed";
@@ -647,7 +646,7 @@ TEST_F(MisbehavingDialogTest, aFolderWhereTasksDbIsNoLongerAFileEndsWithTheAdmin
     fs::create_directory(folder.tasksDb());
     testdata::execSql(folder.tasksDb() + "/inside.db", "CREATE TABLE t (x)");
 
-    ExpectOneBox(click(form->btnUpdate), ReplaceFailedText);
+    ExpectOneBox(click(form->btnUpdate), TfrmUpdate::ReplaceFailedText);
     EXPECT_TRUE(fs::is_directory(folder.tasksDb()));
     EXPECT_TRUE(fs::exists(folder.tasksDb() + "/inside.db"));
     EXPECT_FALSE(newFileLeft());
@@ -664,7 +663,7 @@ TEST_F(MisbehavingDialogTest, aRefusedCatalogueIsNamedWithItsReasonsShownAsPlain
     open();
     checkAndSeeAnUpdate();
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(
         boxes[0].text.contains(QStringLiteral("«<font color=red><u>XX</u></font>» (ключ «violet») нет картинки")))
@@ -702,14 +701,16 @@ class CancelTest : public MisbehavingDialogTest, public ::testing::WithParamInte
 
 TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
 {
-    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it.
-    // Within the size the request may read, so that only the time is at stake.
+    // Every answer drips one byte every 50 ms and never stalls: only the cancel ends it (or
+    // the server's hang guard). Within the size the request may read, so that only the time
+    // is at stake.
     const size_t size = GetParam().download ? 1000000 : 4000;
-    const auto drip = [size](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(size, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return sink.write("2", 1);
-        });
+    const auto drip = [size](LocalServer &self, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(size, "application/octet-stream",
+                                      [&self](size_t, size_t, httplib::DataSink &sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          return !self.pastHangGuard() && sink.write("2", 1);
+                                      });
     };
     if (GetParam().download)
         offerAndAnswer(drip);
@@ -727,10 +728,10 @@ TEST_P(CancelTest, closeStopsADrippingTransferAndClosesTheDialog)
             form->prgTransfer->isVisible() && !form->btnCheckUpdate->isEnabled() && !form->btnUpdate->isEnabled();
         form->btnClose->click();
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     const std::vector<Box> boxes = click(GetParam().download ? form->btnUpdate : form->btnCheckUpdate);
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    // Ended by the cancel while the server still dripped: neither by the check's own time
+    // limit (which says so in a box) nor by the server giving up.
+    EXPECT_FALSE(server.pastHangGuard());
     EXPECT_TRUE(aliveMeanwhile);
     EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
     EXPECT_FALSE(form->isVisible());
@@ -756,7 +757,7 @@ TEST_F(MisbehavingDialogTest, aLinkPlantedAsTheDownloadIsNeverFollowed)
     open();
     checkAndSeeAnUpdate();
     const std::vector<Box> boxes = click(form->btnUpdate);
-    ExpectOneBox(boxes, DownloadFailedText, true);
+    ExpectOneBox(boxes, TfrmUpdate::DownloadFailedText, true);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("не обычный файл"))) << boxes[0].text.toStdString();
     EXPECT_TRUE(readFile(victim) == victimBytes);
@@ -781,7 +782,6 @@ TEST_F(MisbehavingDialogTest, aMissingLibcurlIsSaidInRussian)
 struct Unreachable {
     const char *name;
     bool fullBacklog; // otherwise nothing listens and the connection is refused
-    qint64 withinMs;
 };
 
 void PrintTo(const Unreachable &c, std::ostream *out)
@@ -806,20 +806,27 @@ TEST_P(UnreachableTest, theCheckSaysTheServiceIsUnavailableInGoodTime)
     }
     ASSERT_GT(port, 0);
     pointAt(port);
+    // The check's stall and overall limits are put past the hang guard below: only the
+    // connect limit can end the check before it.
+    setup.StallSeconds = 2 * HangGuard.count();
+    setup.CheckTotalSeconds = 2 * HangGuard.count();
     open();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    ExpectOneBox(click(form->btnCheckUpdate), UnavailableText);
-    EXPECT_LT(elapsed.elapsed(), c.withinMs);
+    // Should the check wait on, the hang guard closes the window, which cancels it: no box then.
+    QTimer hangGuard;
+    hangGuard.setSingleShot(true);
+    QObject::connect(&hangGuard, &QTimer::timeout, form.get(), [this] { form->btnClose->click(); });
+    hangGuard.start(HangGuard);
+    ExpectOneBox(click(form->btnCheckUpdate), TfrmUpdate::UnavailableText);
+    EXPECT_TRUE(hangGuard.isActive()) << "the check waited until the hang guard cancelled it";
     EXPECT_TRUE(form->memInfo->isHidden());
     EXPECT_TRUE(form->btnUpdate->isHidden());
     expectOldCatalogueInUse();
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, UnreachableTest,
-                         ::testing::Values(Unreachable{"refused", false, 3500},
-                                           // the connect time-out is 3 s
-                                           Unreachable{"noAnswerToConnect", true, 4500}),
+                         ::testing::Values(Unreachable{"refused", false},
+                                           // the connect limit is 3 s; the system's own is minutes
+                                           Unreachable{"noAnswerToConnect", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

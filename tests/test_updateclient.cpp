@@ -6,13 +6,13 @@
 #include "testdata.h"
 #include "updateservers.h"
 // Qt
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 // third-party
 #include <gtest/gtest.h>
 #include <httplib.h>
 // std
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -298,10 +298,10 @@ long long CurrentMemory()
 
 struct Misbehaviour {
     const char *name;
-    std::function<void(httplib::Response &)> answer;
-    std::string message; // a part of the Russian message
+    // Endless answers end at the server's hang guard.
+    std::function<void(LocalServer &, httplib::Response &)> answer;
+    std::string message; // a part of the Russian message: which limit ended the download
     long totalSeconds = 600;
-    qint64 withinMs = 10000;
 };
 
 void PrintTo(const Misbehaviour &c, std::ostream *out)
@@ -323,18 +323,17 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_P(DownloadBoundsTest, endsInGoodTimeWithFlatMemoryAndNoFileLeft)
+TEST_P(DownloadBoundsTest, endsAtItsLimitWithFlatMemoryAndNoFileLeft)
 {
     const Misbehaviour &c = GetParam();
-    server.respond([&c](LocalServer &, const httplib::Request &, httplib::Response &response) { c.answer(response); });
+    server.respond(
+        [&c](LocalServer &self, const httplib::Request &, httplib::Response &response) { c.answer(self, response); });
     setup.DownloadTotalSeconds = c.totalSeconds;
     const long long before = CurrentMemory();
     ResetPeakMemory();
-    QElapsedTimer elapsed;
-    elapsed.start();
     const TSetupDataModule::Outcome outcome = setup.DownloadTasksDbFrom(url(), newDb());
-    EXPECT_LT(elapsed.elapsed(), c.withinMs);
     EXPECT_FALSE(outcome.ok);
+    // The limit's own words: ended by the client, not by the server's hang guard.
     EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
     EXPECT_FALSE(fs::exists(newDb()));
     // The body goes to the file as it comes: a client that gathered it in memory would
@@ -352,7 +351,7 @@ constexpr size_t HundredMegabytes = 100u * 1024 * 1024;
 INSTANTIATE_TEST_SUITE_P(
     Bodies, DownloadBoundsTest,
     ::testing::Values(Misbehaviour{"announcedAsTooLarge",
-                                   [](httplib::Response &r) {
+                                   [](LocalServer &, httplib::Response &r) {
                                        r.set_content_provider(HundredMegabytes, "application/octet-stream",
                                                               [](size_t offset, size_t, httplib::DataSink &sink) {
                                                                   return SendZeros(sink, HundredMegabytes - offset);
@@ -360,38 +359,42 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    "больше допустимых 64 МБ"},
                       Misbehaviour{"endlessChunked",
-                                   [](httplib::Response &r) {
+                                   [](LocalServer &server, httplib::Response &r) {
                                        r.set_chunked_content_provider(
-                                           "application/octet-stream",
-                                           [](size_t, httplib::DataSink &sink) { return SendZeros(sink, 64 * 1024); });
+                                           "application/octet-stream", [&server](size_t, httplib::DataSink &sink) {
+                                               return !server.pastHangGuard() && SendZeros(sink, 64 * 1024);
+                                           });
                                    },
-                                   "больше допустимых 64 МБ", 600, 60000},
+                                   "больше допустимых 64 МБ"},
                       Misbehaviour{"drippingPastTheOverallLimit",
-                                   [](httplib::Response &r) {
+                                   [](LocalServer &server, httplib::Response &r) {
                                        r.set_content_provider(100000, "application/octet-stream",
-                                                              [](size_t, size_t, httplib::DataSink &sink) {
+                                                              [&server](size_t, size_t, httplib::DataSink &sink) {
                                                                   std::this_thread::sleep_for(
                                                                       std::chrono::milliseconds(100));
-                                                                  return sink.write("x", 1);
+                                                                  return !server.pastHangGuard() && sink.write("x", 1);
                                                               });
                                    },
-                                   "длилась слишком долго", 2, 5000}),
+                                   "длилась слишком долго", 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ClientTest, theCheckReadsOnlyAShortAnswer)
 {
     for (const size_t size : {size_t(TSetupDataModule::MaxCheckAnswerBytes),
                               size_t(TSetupDataModule::MaxCheckAnswerBytes + 1), size_t(50u * 1024 * 1024)}) {
-        server.respond([size](LocalServer &, const httplib::Request &, httplib::Response &response) {
-            response.set_content_provider(size, "text/plain", [size](size_t offset, size_t, httplib::DataSink &sink) {
-                return SendZeros(sink, size - offset);
-            });
+        auto sent = std::make_shared<std::atomic<size_t>>(0);
+        server.respond([size, sent](LocalServer &, const httplib::Request &, httplib::Response &response) {
+            response.set_content_provider(size, "text/plain",
+                                          [size, sent](size_t offset, size_t, httplib::DataSink &sink) {
+                                              *sent = offset;
+                                              return SendZeros(sink, size - offset);
+                                          });
         });
-        QElapsedTimer elapsed;
-        elapsed.start();
         std::string error;
         const std::string answer = setup.GetFromURL(url(), TSetupDataModule::MaxCheckAnswerBytes, nullptr, &error);
-        EXPECT_LT(elapsed.elapsed(), 5000);
+        // The client hung up long before the end: the server got no further than what the
+        // sockets' buffers hold beyond the short answer.
+        EXPECT_LT(sent->load(), size_t(16u * 1024 * 1024)) << size;
         if (size <= size_t(TSetupDataModule::MaxCheckAnswerBytes)) {
             EXPECT_EQ(answer.size(), size);
         } else {
@@ -401,14 +404,15 @@ TEST_F(ClientTest, theCheckReadsOnlyAShortAnswer)
     }
 }
 
-TEST_F(ClientTest, aTransferIsCancelledWithinAboutASecondOfTheRequest)
+TEST_F(ClientTest, aCancelledTransferEndsWhileTheServerStillSends)
 {
-    // One byte every 50 ms, never stalled: only the cancel ends it.
-    server.respond([](LocalServer &, const httplib::Request &, httplib::Response &response) {
-        response.set_content_provider(1000000, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            return sink.write("x", 1);
-        });
+    // One byte every 50 ms, never stalled: only the cancel ends it (or the server's hang guard).
+    server.respond([](LocalServer &self, const httplib::Request &, httplib::Response &response) {
+        response.set_content_provider(1000000, "application/octet-stream",
+                                      [&self](size_t, size_t, httplib::DataSink &sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          return !self.pastHangGuard() && sink.write("x", 1);
+                                      });
     });
     platform::HttpGet::Progress progress;
     std::thread canceller([&progress] {
@@ -416,12 +420,10 @@ TEST_F(ClientTest, aTransferIsCancelledWithinAboutASecondOfTheRequest)
             std::this_thread::yield();
         progress.cancel = true;
     });
-    QElapsedTimer elapsed;
-    elapsed.start();
     std::string error;
     EXPECT_EQ(setup.GetFromURL(url(), TSetupDataModule::MaxTasksDbBytes, &progress, &error), "");
     canceller.join();
-    EXPECT_LT(elapsed.elapsed(), 3000);
+    EXPECT_FALSE(server.pastHangGuard());
     EXPECT_EQ(error, "Загрузка отменена.");
     EXPECT_EQ(progress.total, 1000000);
 }

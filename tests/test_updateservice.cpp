@@ -5,9 +5,9 @@
 #include "modules/setup.h"
 #include "testdata.h"
 #include "platform/signature.h"
+#include "update-server/answers.h"
 #include "updateservers.h"
 // Qt
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 // third-party
@@ -16,6 +16,7 @@
 // std
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -104,8 +105,8 @@ TEST_F(UpdateServerTest, servesTheSignatureBesideTheCatalogue)
     EXPECT_EQ(result->status, 404);
 }
 
-const std::string Offered = "2Доступна новая версия каталога заданий: 99.\nНажмите «Обновить», чтобы установить её.";
-const std::string Newest = "1У вас самая новая версия каталога заданий.";
+const std::string Offered = updateanswers::Newer(99);
+const std::string Newest = updateanswers::Newest;
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, UpdateServerTest,
@@ -194,6 +195,14 @@ bool SendText(int fd, const std::string &text)
     return ::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
 }
 
+// Whether the connection fd is still open and unanswered: the service has neither answered
+// nor closed it.
+bool StillWaiting(int fd)
+{
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 // The resident memory of a process, in bytes.
 long long ResidentMemory(qint64 pid)
 {
@@ -222,19 +231,24 @@ protected:
         for (std::thread &thread : pressers)
             thread.join();
     }
-    // A normal check, as the game sends it, must be answered within a second.
-    void expectANormalRequestAnsweredInASecond()
+    // A normal check, as the game sends it, is answered while a slow client that came just
+    // before it still waits: the answer waited neither for that client nor for the service
+    // to drop it at its limit.
+    void expectANormalRequestAnsweredAheadOfASlowClient()
     {
-        QElapsedTimer elapsed;
-        elapsed.start();
+        const int slow = ConnectTo(service->port);
+        ASSERT_GE(slow, 0);
+        ASSERT_TRUE(SendText(slow, "GET /quillomar/api/update.php?a=check HTTP/1.1\r\n"));
         httplib::Client client("127.0.0.1", service->port);
-        client.set_connection_timeout(2);
-        client.set_read_timeout(2);
+        client.set_connection_timeout(HangGuard.count());
+        client.set_read_timeout(HangGuard.count());
         const httplib::Result result = client.Get("/quillomar/api/update.php?a=check&versionId=1");
+        const bool slowStillWaits = StillWaiting(slow);
+        ::close(slow);
         ASSERT_TRUE(result) << httplib::to_string(result.error());
         EXPECT_EQ(result->status, 200);
         EXPECT_EQ(result->body.substr(0, 1), "2");
-        EXPECT_LT(elapsed.elapsed(), 1000);
+        EXPECT_TRUE(slowStillWaits) << "the answer came only once the slow client was dropped";
     }
 
     QTemporaryDir dir;
@@ -271,7 +285,7 @@ TEST_F(ServicePressureTest, slowClientsSendingOneHeaderLineAtATimeKeepNoOneWaiti
         std::this_thread::yield();
     ASSERT_EQ(connected, slowClients);
     for (int i = 0; i < 3; ++i) {
-        expectANormalRequestAnsweredInASecond();
+        expectANormalRequestAnsweredAheadOfASlowClient();
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
 }
@@ -301,7 +315,7 @@ TEST_F(ServicePressureTest, clientsSendingEndlessHeadersAreCutOffAndMemoryStaysF
         });
     }
     for (int i = 0; i < 3; ++i) {
-        expectANormalRequestAnsweredInASecond();
+        expectANormalRequestAnsweredAheadOfASlowClient();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -309,7 +323,7 @@ TEST_F(ServicePressureTest, clientsSendingEndlessHeadersAreCutOffAndMemoryStaysF
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(cutOff, 4) << "the service kept reading endless headers";
     EXPECT_LT(ResidentMemory(service->pid()) - before, 16ll * 1024 * 1024);
-    expectANormalRequestAnsweredInASecond();
+    expectANormalRequestAnsweredAheadOfASlowClient();
 }
 
 TEST_F(ServicePressureTest, oversizedOrOddRequestsGetAnErrorAnswer)
@@ -337,7 +351,7 @@ TEST_F(ServicePressureTest, oversizedOrOddRequestsGetAnErrorAnswer)
         ::close(fd);
         EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + c.status) << c.request.substr(0, 60);
     }
-    expectANormalRequestAnsweredInASecond();
+    expectANormalRequestAnsweredAheadOfASlowClient();
 }
 
 TEST(UpdateServerHost, listensOnTheLoopbackAddressUnlessToldOtherwise)

@@ -8,7 +8,6 @@
 #include "platform/texttospeech.h"
 // Qt
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -669,7 +669,9 @@ INSTANTIATE_TEST_SUITE_P(Computers, SpeakerWithoutVoice,
                                                       "/bin/false", TextToSpeechSpeaker::NoServiceNotice}),
                          [](const ::testing::TestParamInfo<SilentCase> &info) { return info.param.name; });
 
-// A socket where the speech service should be, which takes connections and never answers.
+// A socket where the speech service should be, which takes connections and never answers
+// until its hang guard (ServiceWaitMs after it was made): then it goes away, and a client stuck
+// on it gets an error.
 class HungService
 {
 public:
@@ -684,23 +686,56 @@ public:
         std::copy(name.begin(), name.end(), address.sun_path);
         if (::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_fd, 4) != 0)
             throw std::runtime_error("cannot listen on " + path.toStdString());
+        m_guard = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_ending.wait_for(lock, std::chrono::milliseconds(ServiceWaitMs), [this] { return m_ended; })) {
+                ::close(m_fd);
+                m_fd = -1;
+                m_released = true;
+            }
+        });
     }
-    ~HungService() { ::close(m_fd); }
+    ~HungService()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ended = true;
+        }
+        m_ending.notify_all();
+        m_guard.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
     HungService(const HungService &) = delete;
     HungService &operator=(const HungService &) = delete;
 
     // Whether a client has connected and waits (its connection is never taken).
     bool connected() const
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd < 0)
+            return false;
         fd_set ready;
         FD_ZERO(&ready);
         FD_SET(m_fd, &ready);
         timeval now{0, 0};
         return ::select(m_fd + 1, &ready, nullptr, nullptr, &now) > 0;
     }
+    // Whether the hang guard has let its clients go: anyone who waited for an answer got one
+    // only then.
+    bool released() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_released;
+    }
 
 private:
     int m_fd;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_ending;
+    bool m_ended = false;
+    bool m_released = false;
+    std::thread m_guard;
 };
 
 TEST(SpeakerWithHungService, neverHoldsTheGame)
@@ -711,23 +746,20 @@ TEST(SpeakerWithHungService, neverHoldsTheGame)
     HungService hung(socket);
     ScopedEnv address("SPEECHD_ADDRESS", ("unix_socket:" + socket).toUtf8());
 
-    QElapsedTimer clock;
     auto speaker = std::make_unique<TextToSpeechSpeaker>();
-    clock.start();
     speaker->say({Ru("Найдите верную мишень")});
     speaker->say({En("cat"), Ru("кошка")});
     speaker->stop();
     // Only asked of the speaker's thread: no reply is waited for here.
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_FALSE(hung.released()) << "the game waited for the service's answer";
     // The speaker's thread is now stuck connecting.
     ASSERT_TRUE(QTest::qWaitFor([&hung] { return hung.connected(); }, ServiceWaitMs));
     EXPECT_TRUE(speaker->available());
     EXPECT_FALSE(speaker->ready());
 
-    clock.restart();
     speaker.reset();
-    // Left behind after a moment rather than waited for.
-    EXPECT_LT(clock.elapsed(), 5000);
+    // The stuck thread is left behind rather than waited for.
+    EXPECT_FALSE(hung.released()) << "the speaker's end waited for the service's answer";
 }
 
 } // namespace

@@ -27,17 +27,6 @@ TfrmUpdate *frmUpdate = nullptr;
 
 namespace {
 
-const QString UnavailableText =
-    QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
-const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
-const QString DownloadFailedText = QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
-const QString ReplaceFailedText = QStringLiteral(
-    "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту папку: "
-    "запустите игру от имени пользователя, у которого оно есть, или попросите администратора "
-    "дать его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах "
-    "и повторите");
-const QString RestoredText = QStringLiteral("Ошибка обновления: программа не смогла прочитать новый каталог заданий, "
-                                            "и прежний каталог возвращён на место.");
 const QString Paragraph = QStringLiteral("\n\n");
 
 QString Text(const std::string &text)

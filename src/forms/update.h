@@ -56,6 +56,21 @@ public:
     // Every message of the dialog: a modal box with one OK button.
     void ShowMessage(const QString &AText);
 
+    // The dialog's own messages. A failed download adds its reason to DownloadFailedText, and a
+    // catalogue put back adds why to RestoredText, each after an empty line.
+    static inline const QString UnavailableText =
+        QStringLiteral("В настоящий момент сервис обновления недоступен.\n\nПопробуйте проверить обновление позднее");
+    static inline const QString SuccessText = QStringLiteral("Обновление успешно завершено!");
+    static inline const QString DownloadFailedText =
+        QStringLiteral("Ошибка обновления.\n\nПопробуйте выполнить обновление позднее");
+    static inline const QString ReplaceFailedText = QStringLiteral(
+        "Ошибка обновления.\n\nНовый каталог не удалось записать в папку программы. Нужно право на запись в эту "
+        "папку: запустите игру от имени пользователя, у которого оно есть, или попросите администратора дать "
+        "его.\n\nЕсли программа запущена из общей папки, закройте её на других компьютерах и повторите");
+    static inline const QString RestoredText =
+        QStringLiteral("Ошибка обновления: программа не смогла прочитать новый каталог заданий, и прежний каталог "
+                       "возвращён на место.");
+
 private:
     void BindVersion();
     void ShowVersion();

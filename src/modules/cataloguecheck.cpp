@@ -111,8 +111,7 @@ struct EngineFailure {
 [[noreturn]] void FailEngine(const CheckedFile &file, const std::string &what)
 {
     if (file.timedOut())
-        throw EngineFailure{"проверка файла заняла больше " + Str(TCatalogueCheck::CheckTimeLimitSeconds)
-                            + " секунд и прервана"};
+        throw EngineFailure{TCatalogueCheck::TimeLimitReason()};
     if (file.db && sqlite3_errcode(file.db) == SQLITE_TOOBIG)
         throw EngineFailure{"в файле есть слишком длинное значение (больше " + Str(MaxValueBytes / (1024 * 1024))
                             + " МБ)"};
@@ -656,6 +655,11 @@ TCatalogueCheck::TCatalogueCheck(std::string APicturesDir)
 {
     if (!m_picturesDir.empty() && m_picturesDir.back() != '/')
         m_picturesDir += '/';
+}
+
+std::string TCatalogueCheck::TimeLimitReason()
+{
+    return "проверка файла заняла больше " + Str(CheckTimeLimitSeconds) + " секунд и прервана";
 }
 
 std::vector<std::string> TCatalogueCheck::Check(const std::string &APath) const

@@ -35,6 +35,8 @@ public:
     // The engine's work on one file is cut off after this long (a check of the largest
     // allowed file takes a few seconds).
     static constexpr int CheckTimeLimitSeconds = 30;
+    // The reason given for a file whose check ran past that limit.
+    static std::string TimeLimitReason();
 
     // APicturesDir: the folder the board reads its pictures from, with a trailing '/'.
     explicit TCatalogueCheck(std::string APicturesDir);

@@ -453,12 +453,12 @@ std::string TPlayersDataModule::NameRefusal(const std::string &AName)
 {
     const std::string name = Trimmed(AName);
     if (name.empty())
-        return "Имя игрока не может быть пустым";
+        return EmptyNameRefusal;
     int64_t letters = 0;
     for (const char c : name)
         letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     if (letters > MaxNameLength)
-        return "Имя игрока слишком длинное: не больше " + std::to_string(MaxNameLength) + " букв";
+        return TooLongNameRefusal;
     const bool control = std::any_of(name.begin(), name.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7F;
@@ -483,7 +483,7 @@ std::string TPlayersDataModule::MixedLettersNote(const std::string &AName)
 std::string TPlayersDataModule::SameNameRefusal(const std::string &AName, const std::string &AListed)
 {
     if (platform::NameKey(AName) == platform::NameKey(AListed))
-        return "Игрок с таким именем уже существует";
+        return TakenNameRefusal;
     const std::string own = MixedLettersNote(AName);
     return "Игрок с похожим именем уже существует: «" + platform::Excerpt(AListed, 40) + "» ("
         + (own.empty() ? MixedLettersNote(AListed) : own) + ")";

@@ -64,10 +64,16 @@ public:
     // Why no player can be called AName, whatever the others are called: empty, too long, or
     // not one line of text; "" when it can. Blanks around the name are not part of it.
     static std::string NameRefusal(const std::string &AName);
+    // Its refusals of an empty name and of a name too long.
+    static inline const std::string EmptyNameRefusal = "Имя игрока не может быть пустым";
+    static inline const std::string TooLongNameRefusal =
+        "Имя игрока слишком длинное: не больше " + std::to_string(MaxNameLength) + " букв";
     // Why a player cannot be called AName beside the listed player AListed whose name is the
     // same as people read names (CheckIfPlayerExists): the same in other letters, or the same
     // to the eye with Latin letters among Cyrillic ones (which is said).
     static std::string SameNameRefusal(const std::string &AName, const std::string &AListed);
+    // Its refusal of the same name in other letters.
+    static inline const std::string TakenNameRefusal = "Игрок с таким именем уже существует";
     // A note on the first word of AName that mixes Latin and Cyrillic letters ("в слове «Oля»
     // латинская буква «O» среди русских"); "" when no word does.
     static std::string MixedLettersNote(const std::string &AName);

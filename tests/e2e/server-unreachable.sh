@@ -20,13 +20,9 @@ local_before=$(sha256sum <"$work/players.db")
 
 start_program
 for answer in Return Escape; do
-    box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | tail -n 1)
-    [ -n "$box" ] || { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }
-    sleep 1
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    # Return: "Повторить", the box's default; Escape: "Выход".
-    xdotool key "$answer"
-    sleep 1
+    wait_for 20 box_shown || { echo "no message box appeared"; cat "$work/quillomar.log"; exit 1; }
+    # Return: "Повторить", the box's default; Escape: "Выход". Each try shows a box of its own.
+    answer_box "$box" "$answer" || { echo "the message box did not take $answer"; cat "$work/quillomar.log"; exit 1; }
 done
 
 expect_failed_end

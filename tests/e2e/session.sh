@@ -4,6 +4,7 @@
 work=""
 xvfb_pid=""
 app_pid=""
+box=""
 
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
@@ -11,6 +12,63 @@ cleanup() {
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
+
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds; returns
+# a failure once SECONDS have passed without.
+wait_for() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
+
+# program_ended: whether the program started last has ended.
+program_ended() {
+    ! kill -0 "$app_pid" 2>/dev/null
+}
+
+# window_shown WINDOW: whether the window WINDOW of the program is on the screen.
+window_shown() {
+    local shown
+    shown=$(xdotool search --onlyvisible --name '^Quillomar$' 2>/dev/null) || true
+    [[ $'\n'"$shown"$'\n' == *$'\n'"$1"$'\n'* ]]
+}
+
+# window_gone WINDOW: whether the window WINDOW has left the screen.
+window_gone() {
+    ! window_shown "$1"
+}
+
+# box_shown: whether the program shows a message box (a dialog window titled Quillomar, which
+# the main window is not); the box's window is left in box.
+box_shown() {
+    local window type
+    for window in $(xdotool search --onlyvisible --name '^Quillomar$' 2>/dev/null); do
+        type=$(xprop -id "$window" _NET_WM_WINDOW_TYPE 2>/dev/null) || continue
+        if [[ $type == *_NET_WM_WINDOW_TYPE_DIALOG* ]]; then
+            box=$window
+            return 0
+        fi
+    done
+    return 1
+}
+
+# answer_box BOX KEY: presses KEY in the message box BOX and waits until the box is gone. A box
+# that is on the screen but not fully shown yet does not take the keyboard: while it stays, KEY
+# is pressed again once a second, for at most twenty seconds.
+answer_box() {
+    local box=$1 key=$2
+    for _ in $(seq 20); do
+        window_gone "$box" && return 0
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        xdotool key "$key"
+        wait_for 1 window_gone "$box" && return 0
+    done
+    return 1
+}
 
 # start_session APP_DIR: copies the program folder to $work and starts Xvfb on a free display,
 # exported as DISPLAY.
@@ -77,10 +135,7 @@ saved_count() {
 # close_program WINDOW: closes the program's window and waits until the program has ended.
 close_program() {
     xdotool windowclose "$1" 2>/dev/null || kill "$app_pid"
-    for _ in $(seq 50); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    wait_for 5 program_ended || true
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
@@ -99,14 +154,8 @@ tree_sums() {
 # close_box_expecting_failure LOG: waits for the program's message box, closes it with Enter and
 # checks that the program then ends with a failure status; LOG is shown when no box comes.
 close_box_expecting_failure() {
-    timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' >/dev/null ||
-        { echo "no message box appeared"; cat "$1"; exit 1; }
-    # The box takes the keyboard once it is fully shown.
-    sleep 1
-    local box
-    box=$(xdotool search --onlyvisible --name '^Quillomar$' | tail -n 1)
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return
+    wait_for 20 box_shown || { echo "no message box appeared"; cat "$1"; exit 1; }
+    answer_box "$box" Return || { echo "the message box did not take Return"; cat "$1"; exit 1; }
     expect_failed_end
 }
 
@@ -114,15 +163,9 @@ close_box_expecting_failure() {
 # a failure status and leaves that status in exit_status.
 expect_failed_end() {
     local status=0
-    for _ in $(seq 100); do
-        if ! kill -0 "$app_pid" 2>/dev/null; then
-            wait "$app_pid" || status=$?
-            app_pid=""
-            break
-        fi
-        sleep 0.1
-    done
-    [ -z "$app_pid" ] || { echo "the program did not end"; exit 1; }
+    wait_for 10 program_ended || { echo "the program did not end"; exit 1; }
+    wait "$app_pid" || status=$?
+    app_pid=""
     [ "$status" -ne 0 ] || { echo "the program ended as if all was well"; exit 1; }
     exit_status=$status
 }

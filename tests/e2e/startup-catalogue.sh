@@ -10,10 +10,17 @@ set -euo pipefail
 app_dir=${1:?usage: startup-catalogue.sh APP_DIR}
 source "$(dirname "$0")/session.sh"
 start_session "$app_dir"
+# The program marks each step of its start-up in its log; the last comes once the window is
+# built and painted and its dialogs are made.
+export QUILLOMAR_STARTUP_TRACE=1
+started_up() {
+    grep -q ': dialogs made$' "$work/quillomar.log"
+}
 
 start_program
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1) || true
 [ -n "$window" ] || { echo "the window did not appear"; cat "$work/quillomar.log"; exit 1; }
+wait_for 20 started_up || { echo "the start-up did not end"; cat "$work/quillomar.log"; exit 1; }
 for library in libcurl libSDL2; do
     if grep -q "$library" "/proc/$app_pid/maps"; then
         echo "$library was loaded at start-up"
@@ -31,9 +38,8 @@ mv "$work"/images/{box,gun}-green-*.png "$work"/images/modern-*-green*.png "$wor
 [ -e "$work/images/time-green.png" ] || { echo "a shared picture was moved away"; exit 1; }
 [ ! -e "$work/images/modern-screen-green.png" ] || { echo "the green pictures were not moved away"; exit 1; }
 start_program
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillomar$' | head -n 1)
-[ -n "$window" ] || { echo "the window did not appear without one theme's pictures"; cat "$work/quillomar.log"; exit 1; }
-sleep 1
+wait_for 20 started_up ||
+    { echo "the start-up did not end without one theme's pictures:"; cat "$work/quillomar.log"; exit 1; }
 kill -0 "$app_pid" 2>/dev/null || { echo "the program ended without one theme's pictures:"; cat "$work/quillomar.log"; exit 1; }
 grep -q "modern-screen-green.png" "$work/quillomar.log" ||
     { echo "the missing picture was not named:"; cat "$work/quillomar.log"; exit 1; }

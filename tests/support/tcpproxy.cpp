@@ -105,6 +105,12 @@ void TcpProxy::resume()
     wake();
 }
 
+bool TcpProxy::stalled()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stalled && std::chrono::steady_clock::now() < m_stallEnds;
+}
+
 void TcpProxy::run()
 {
     std::vector<std::pair<int, int>> pairs; // client, server

@@ -28,6 +28,8 @@ public:
     // for ever.
     void stall(std::chrono::milliseconds atMost);
     void resume();
+    // Whether a stall is on: neither resumed nor ended by itself.
+    bool stalled();
 
 private:
     void listen();

@@ -107,6 +107,11 @@ private:
     std::vector<int> m_fillers;
 };
 
+// How long the update tests let a client wait on a server before they take it as hanging: a
+// held or endless answer ends then, whatever the client does, so that a client that never lets
+// go fails its test instead of hanging it.
+constexpr std::chrono::seconds HangGuard{60};
+
 // An HTTP server on 127.0.0.1 in a thread of the test, answering every GET with the current
 // responder and recording each request's target. It stops with the object.
 class LocalServer
@@ -115,6 +120,7 @@ public:
     using Responder = std::function<void(LocalServer &, const httplib::Request &, httplib::Response &)>;
 
     LocalServer()
+        : m_started(std::chrono::steady_clock::now())
     {
         m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
             Responder responder;
@@ -173,12 +179,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_targets;
     }
-    // Keeps a stalled answer hanging until the server stops (at most half a minute).
+    // Keeps a stalled answer hanging until the server stops, or until the hang guard.
     void holdUntilReleased()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_releasedChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_released; });
+        m_releasedChanged.wait_until(lock, m_started + HangGuard, [this] { return m_released; });
     }
+    // Whether the hang guard has passed since the server started: an endless answer stops
+    // then, and a client that ended only when the server let go was held past it.
+    bool pastHangGuard() const { return std::chrono::steady_clock::now() >= m_started + HangGuard; }
 
 private:
     void release()
@@ -190,6 +199,7 @@ private:
         m_releasedChanged.notify_all();
     }
 
+    const std::chrono::steady_clock::time_point m_started;
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = -1;

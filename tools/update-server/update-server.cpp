@@ -26,6 +26,8 @@
 // on the time a whole request may take, and serves every connection on a thread of a small
 // pool, so a few slow clients could keep every other one waiting.)
 
+// own
+#include "answers.h"
 // third-party
 #include <sqlite3.h>
 // std
@@ -284,12 +286,8 @@ private:
         // The client installs nothing above the version named here.
         const std::string offered = "X-Catalogue-Version: " + std::to_string(*version) + "\r\n";
         if (*version > clientVersion)
-            return Answer(connection, 200,
-                          "2Доступна новая версия каталога заданий: " + std::to_string(*version)
-                              + ".\nНажмите «Обновить», чтобы установить её.",
-                          "text/plain; charset=utf-8", -1, offered);
-        Answer(connection, 200, "1У вас самая новая версия каталога заданий.", "text/plain; charset=utf-8", -1,
-               offered);
+            return Answer(connection, 200, updateanswers::Newer(*version), "text/plain; charset=utf-8", -1, offered);
+        Answer(connection, 200, updateanswers::Newest, "text/plain; charset=utf-8", -1, offered);
     }
 
     // The catalogue's signature, the file beside it with ".sig" added (one line of text).
